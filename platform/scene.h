@@ -87,6 +87,13 @@ public:
     // After a template copy: point references that lead into the copied tree at the copies.
     virtual void remap(const CloneMap&) {}
 
+    // Animation clips set properties by name ("color", "alpha", "fillAmount", ...). A component
+    // that owns the property applies the values and returns true. Transform properties
+    // (position, scale, rotation, active) are handled by the animator itself.
+    virtual bool animate(std::string_view /*property*/, const float* /*values*/, int /*count*/) {
+        return false;
+    }
+
     // Timed routines owned by this component; stopped when the object is destroyed.
     RoutineHandle startRoutine(Routine routine);
     void stopRoutine(RoutineHandle& handle);

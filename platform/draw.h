@@ -1,0 +1,44 @@
+#pragma once
+// Draw lists: what a frame shows, as data. The engine fills them; a backend turns them into
+// pixels (the headless runtime never asks for them).
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace platform {
+
+struct Texture;
+
+enum class DrawMaterial : uint8_t { Sprite, SdfText };
+
+// One textured quad, corners in drawing order (lower-left, lower-right, upper-right, upper-left).
+// Positions are world units for the world list and canvas pixels for the UI list.
+struct DrawQuad {
+    const Texture* texture = nullptr;  // null: plain colour
+    DrawMaterial material = DrawMaterial::Sprite;
+    Vec2 pos[4];
+    Vec2 uv[4];
+    Color color;         // straight alpha tint; the backend premultiplies
+    int32_t sortKey = 0; // sorting layer and order in layer, higher drawn later
+    uint32_t sequence = 0;  // submission order, breaks ties so sorting is stable
+    float sdfSoftness = 0;  // SdfText: edge width in atlas units for the current scale
+};
+
+struct DrawList {
+    Color clearColor{0.1f, 0.1f, 0.12f, 1};
+    // World view: centre and half extents in world units.
+    Vec2 viewCenter;
+    Vec2 viewHalfExtents{2.8125f, 5};
+    // UI: canvas size in canvas pixels (the backend maps it onto the framebuffer).
+    Vec2 canvasSize{1080, 1920};
+    std::vector<DrawQuad> world;
+    std::vector<DrawQuad> ui;
+    void clear() {
+        world.clear();
+        ui.clear();
+    }
+};
+
+}  // namespace platform
