@@ -384,6 +384,7 @@ void Scene::flushDestroyed() {
     std::erase_if(ordered_, [](Component* c) { return c->owner_->destroyed_; });
     std::erase_if(pendingStart_, [](Component* c) { return c->owner_->destroyed_; });
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
+    ++destructionEpoch_;
 }
 
 GameObject* Scene::find(std::string_view path) const {

@@ -272,6 +272,8 @@ public:
     void flushDestroyed();
 
     bool started() const { return started_; }
+    // Grows each time destroyed objects are freed; caches of object pointers re-resolve then.
+    uint64_t destructionEpoch() const { return destructionEpoch_; }
     void begin();  // the first frame: creation steps of the scene, then first-frame steps
 
     // Every component in creation order (including ones of inactive objects, excluding templates).
@@ -305,7 +307,8 @@ private:
     std::vector<Component*> pendingStart_;
     std::vector<GameObject*> pendingDestroy_;
     uint32_t nextOrder_ = 0;
-    bool cloning_ = false;  // inside instantiate: creation steps wait for the whole copy
+    bool cloning_ = false;
+    uint64_t destructionEpoch_ = 0;  // inside instantiate: creation steps wait for the whole copy
 };
 
 // ---- template implementations ----
