@@ -4,14 +4,14 @@
 namespace platform {
 
 class AdNetwork {
-public:
+  public:
     virtual ~AdNetwork() = default;
     // Raises the events that became due, on the calling (main) thread, between frames.
     virtual void pumpEvents() = 0;
 };
 
 class SimulatedAdNetwork : public AdNetwork {
-public:
+  public:
     void pumpEvents() override {}
 };
 

@@ -6,13 +6,13 @@ namespace platform {
 class Engine;
 
 class AnimationSystem {
-public:
+  public:
     explicit AnimationSystem(Engine& engine);
     ~AnimationSystem();
     // Advances every animator: scaled ones by dt, unscaled ones by unscaledDt.
     void update(float dt, float unscaledDt);
 
-private:
+  private:
     Engine* engine_;
 };
 

@@ -11,7 +11,7 @@
 namespace platform {
 
 class Assets {
-public:
+  public:
     // Stores (or replaces) a resource under a name and returns it. The address stays valid for
     // the life of the store.
     template <class T>
@@ -35,7 +35,7 @@ public:
         return it == tables_.end() ? nullptr : &it->second;
     }
 
-private:
+  private:
     std::unordered_map<std::string, std::shared_ptr<void>>& table(std::type_index t) {
         return tables_[t];
     }

@@ -7,19 +7,19 @@ class Engine;
 
 // The sound output of a backend.
 class AudioDevice {
-public:
+  public:
     virtual ~AudioDevice() = default;
 };
 
 class NullAudioDevice : public AudioDevice {};
 
 class AudioSystem {
-public:
+  public:
     explicit AudioSystem(Engine& engine);
     ~AudioSystem();
     void update();
 
-private:
+  private:
     Engine* engine_;
 };
 

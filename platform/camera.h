@@ -7,7 +7,7 @@
 namespace platform {
 
 class Camera : public Component {
-public:
+  public:
     float orthographicSize = 5;  // half the visible height, world units
     Color background{0.1f, 0.1f, 0.12f, 1};
     bool isMain = true;

@@ -20,8 +20,8 @@ struct DrawQuad {
     DrawMaterial material = DrawMaterial::Sprite;
     Vec2 pos[4];
     Vec2 uv[4];
-    Color color;         // straight alpha tint; the backend premultiplies
-    int32_t sortKey = 0; // sorting layer and order in layer, higher drawn later
+    Color color;            // straight alpha tint; the backend premultiplies
+    int32_t sortKey = 0;    // sorting layer and order in layer, higher drawn later
     uint32_t sequence = 0;  // submission order, breaks ties so sorting is stable
     float sdfSoftness = 0;  // SdfText: edge width in atlas units for the current scale
 };

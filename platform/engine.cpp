@@ -16,12 +16,12 @@ namespace platform {
 
 namespace {
 class QuietAppHost : public AppHost {
-public:
+  public:
     bool openUrl(std::string_view) override { return false; }
     Reachability reachability() const override { return Reachability::ViaLocalAreaNetwork; }
 };
 class NoVibrator : public Vibrator {
-public:
+  public:
     void vibrate(std::span<const int64_t>, int) override {}
 };
 }  // namespace

@@ -46,7 +46,7 @@ struct EngineServices {
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(EngineServices services = {});
     ~Engine();
     Engine(const Engine&) = delete;
@@ -94,7 +94,7 @@ public:
     // Longest stretch of game time simulated in one frame, so a stall does not spiral.
     static constexpr float kMaxFrameTime = 0.1f;
 
-private:
+  private:
     void installDefaults();
 
     EngineServices services_;

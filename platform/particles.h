@@ -6,12 +6,12 @@ namespace platform {
 class Engine;
 
 class ParticleSystems {
-public:
+  public:
     explicit ParticleSystems(Engine& engine);
     ~ParticleSystems();
     void update(float dt);
 
-private:
+  private:
     Engine* engine_;
 };
 

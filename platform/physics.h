@@ -9,7 +9,7 @@ namespace platform {
 class Engine;
 
 class PhysicsWorld {
-public:
+  public:
     explicit PhysicsWorld(Engine& engine);
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -24,7 +24,7 @@ public:
     // Calls the queued contact and trigger hooks.
     void dispatchEvents();
 
-private:
+  private:
     Engine* engine_;
     Vec2 gravity_{0, -9.81f};
 };

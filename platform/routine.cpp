@@ -38,8 +38,8 @@ void RoutineScheduler::resume(size_t index) {
     h.resume();
     running_ = outer;
     // The routine may have started others (entries_ may have grown): find it again.
-    auto it = std::find_if(entries_.begin(), entries_.end(),
-                           [id](const Entry& e) { return e.id == id; });
+    auto it =
+        std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
     if (it == entries_.end()) return;
     if (h.done() || it->stopRequested || h.promise().wait == Routine::Wait::None) {
         h.destroy();
@@ -97,11 +97,15 @@ void RoutineScheduler::tick(double gameTime, uint64_t frame) {
         if (e.stopRequested) continue;
         bool due = false;
         switch (e.handle.promise().wait) {
-            case Routine::Wait::Frame: due = frame >= e.resumeFrame; break;
+            case Routine::Wait::Frame:
+                due = frame >= e.resumeFrame;
+                break;
             case Routine::Wait::Seconds:
                 due = frame >= e.resumeFrame && gameTime + 1e-6 >= e.resumeAt;
                 break;
-            case Routine::Wait::None: due = true; break;
+            case Routine::Wait::None:
+                due = true;
+                break;
         }
         if (due) due_.push_back(e.id);
     }

@@ -18,7 +18,7 @@ namespace platform {
 class Component;
 
 class Routine {
-public:
+  public:
     enum class Wait : uint8_t { None, Seconds, Frame };
     struct promise_type {
         Wait wait = Wait::None;
@@ -50,7 +50,7 @@ public:
     }
     Handle release() { return std::exchange(handle_, {}); }
 
-private:
+  private:
     Handle handle_;
 };
 
@@ -74,20 +74,20 @@ struct NextFrame {
 
 // Identifies a started routine; empty when none. Stopping an ended routine is harmless.
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     explicit operator bool() const { return id_ != 0; }
     uint64_t id() const { return id_; }
     bool operator==(const RoutineHandle&) const = default;
 
-private:
+  private:
     friend class RoutineScheduler;
     explicit RoutineHandle(uint64_t id) : id_(id) {}
     uint64_t id_ = 0;
 };
 
 class RoutineScheduler {
-public:
+  public:
     RoutineScheduler();
     ~RoutineScheduler();
     RoutineScheduler(const RoutineScheduler&) = delete;
@@ -108,7 +108,7 @@ public:
         frame_ = frame;
     }
 
-private:
+  private:
     struct Entry {
         uint64_t id;
         Routine::Handle handle;

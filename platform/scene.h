@@ -30,8 +30,8 @@ class Routine;
 // Contact of a solid collider with another, reported once per new contact after a physics step.
 struct Collision {
     GameObject* other = nullptr;
-    Vec2 point;          // first contact point, world units
-    Vec2 normal;         // from this object towards the other
+    Vec2 point;   // first contact point, world units
+    Vec2 normal;  // from this object towards the other
     Vec2 relativeVelocity;
     int pointCount = 0;
     Vec2 points[2];
@@ -51,13 +51,13 @@ struct EventTable {
     }
 };
 
-// Builds an EventTable from member functions: makeEvents<Ball>({{"changeColor", &Ball::changeColor}}).
-// Build it once per class, in a function-local static of events().
+// Builds an EventTable from member functions: makeEvents<Ball>({{"changeColor",
+// &Ball::changeColor}}). Build it once per class, in a function-local static of events().
 template <class T>
 EventTable makeEvents(std::initializer_list<std::pair<const char*, void (T::*)()>> list);
 
 class Component {
-public:
+  public:
     Component() = default;
     Component(const Component&) = default;  // copies field values; the owner is set by the copy
     Component& operator=(const Component&) = delete;
@@ -68,10 +68,10 @@ public:
     Engine& engine() const;
 
     // Hooks called by the engine.
-    virtual void awake() {}          // creation step
-    virtual void start() {}          // before the first per-frame step
-    virtual void update() {}         // every frame
-    virtual void fixedUpdate() {}    // every physics step, before the world steps
+    virtual void awake() {}        // creation step
+    virtual void start() {}        // before the first per-frame step
+    virtual void update() {}       // every frame
+    virtual void fixedUpdate() {}  // every physics step, before the world steps
     virtual void onCollisionEnter(const Collision&) {}
     virtual void onTriggerEnter(GameObject& /*other*/) {}
     virtual void onTriggerExit(GameObject& /*other*/) {}
@@ -100,7 +100,7 @@ public:
 
     bool enabled = true;
 
-private:
+  private:
     friend class GameObject;
     friend class Scene;
     GameObject* owner_ = nullptr;
@@ -110,7 +110,7 @@ private:
 };
 
 class GameObject {
-public:
+  public:
     GameObject(Scene& scene, std::string name);
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
@@ -134,8 +134,7 @@ public:
     void setParent(GameObject* parent, bool keepWorld = false);
     int childCount() const { return static_cast<int>(children_.size()); }
     GameObject* child(int index) const {
-        return index >= 0 && index < childCount() ? children_[static_cast<size_t>(index)]
-                                                  : nullptr;
+        return index >= 0 && index < childCount() ? children_[static_cast<size_t>(index)] : nullptr;
     }
     const std::vector<GameObject*>& children() const { return children_; }
     // Path lookup below this object: "Rotator180/Guard 1".
@@ -145,11 +144,20 @@ public:
 
     // Placement. Rotation is about z in degrees.
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; markDirty(); }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        markDirty();
+    }
     float localRotation() const { return localRotation_; }
-    void setLocalRotation(float degrees) { localRotation_ = degrees; markDirty(); }
+    void setLocalRotation(float degrees) {
+        localRotation_ = degrees;
+        markDirty();
+    }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; markDirty(); }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        markDirty();
+    }
 
     Vec3 position() const;  // world
     void setPosition(Vec3 world);
@@ -175,7 +183,7 @@ public:
     // Calls a named method on every component of this object that has it. Returns whether any did.
     bool sendMessage(std::string_view method);
 
-private:
+  private:
     friend class Scene;
     void markDirty() const;
     void updateHierarchyActive(bool parentActive);
@@ -212,28 +220,26 @@ private:
 // A stored object tree that Scene::instantiate copies. Built like any object, but under the
 // scene's template store, so it never runs.
 class Template {
-public:
+  public:
     Template() = default;
     explicit Template(GameObject* root) : root_(root) {}
     GameObject* root() const { return root_; }
     explicit operator bool() const { return root_ != nullptr; }
 
-private:
+  private:
     GameObject* root_ = nullptr;
 };
 
 // Maps objects and components of a template tree to their copies.
 class CloneMap {
-public:
+  public:
     GameObject* operator()(GameObject* original) const;
     template <class T>
-    T* operator()(T* original) const
-        requires std::is_base_of_v<Component, T>
-    {
+    T* operator()(T* original) const requires std::is_base_of_v<Component, T> {
         return static_cast<T*>(mapComponent(original));
     }
 
-private:
+  private:
     friend class Scene;
     Component* mapComponent(Component* c) const;
     std::vector<std::pair<const GameObject*, GameObject*>> objects_;
@@ -241,7 +247,7 @@ private:
 };
 
 class Scene {
-public:
+  public:
     explicit Scene(Engine& engine);
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -288,7 +294,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     friend class GameObject;
     void registerComponent(Component& c);
     void onActivated(GameObject& o);

@@ -1,7 +1,7 @@
+#include "platform/services.h"
+
 #include <cstdio>
 #include <random>
-
-#include "platform/services.h"
 
 namespace platform {
 
@@ -59,9 +59,12 @@ float Random::range(float a, float b) {
 
 const char* Log::levelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }

@@ -19,7 +19,7 @@ namespace platform {
 
 // ---- time ----
 class Time {
-public:
+  public:
     // Game-time length of the current frame, or of the physics step while one runs; 0 while the
     // time scale is 0.
     float deltaTime() const { return inFixedStep_ ? fixedDeltaTime_ : deltaTime_; }
@@ -33,7 +33,7 @@ public:
     uint64_t frameCount() const { return frameCount_; }
     bool inFixedStep() const { return inFixedStep_; }
 
-private:
+  private:
     friend class Engine;
     float deltaTime_ = 0;
     float unscaledDeltaTime_ = 0;
@@ -48,7 +48,7 @@ private:
 // ---- input ----
 // The backend feeds pointer and key events; the engine reads them once per frame.
 class Input {
-public:
+  public:
     // Pointer position in screen pixels, (0, 0) the lower-left corner.
     Vec2 pointerPosition() const { return pointer_; }
     bool pointerHeld() const { return held_; }
@@ -71,7 +71,7 @@ public:
     void pressBackKey() { backDown_ = true; }
     void endFrame() { wentDown_ = wentUp_ = backDown_ = false; }
 
-private:
+  private:
     Vec2 pointer_;
     bool held_ = false, wentDown_ = false, wentUp_ = false, backDown_ = false;
 };
@@ -79,13 +79,13 @@ private:
 // ---- random ----
 // The source of raw 32-bit numbers; tests plug in a controllable one.
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     virtual uint32_t next() = 0;
 };
 
 class Random {
-public:
+  public:
     Random();  // seeded from entropy
     explicit Random(uint64_t seed);
     void seed(uint64_t seed);
@@ -97,7 +97,7 @@ public:
     float value() { return range(0.0f, 1.0f); }
     uint32_t nextRaw();
 
-private:
+  private:
     uint64_t state_[2];
     RandomSource* external_ = nullptr;
 };
@@ -105,7 +105,7 @@ private:
 // ---- log ----
 enum class LogLevel { Info, Warning, Error };
 class Log {
-public:
+  public:
     using Sink = std::function<void(LogLevel, std::string_view)>;
     void info(std::string_view m) { write(LogLevel::Info, m); }
     void warning(std::string_view m) { write(LogLevel::Warning, m); }
@@ -115,14 +115,14 @@ public:
     void setSink(Sink sink) { sink_ = std::move(sink); }
     static const char* levelName(LogLevel level);
 
-private:
+  private:
     Sink sink_;
 };
 
 // ---- settings ----
 // A key-value store of 32-bit integers.
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
     virtual bool hasKey(std::string_view key) const = 0;
     virtual int32_t getInt(std::string_view key, int32_t fallback = 0) const = 0;
@@ -134,7 +134,7 @@ public:
 enum class Reachability { NotReachable, ViaCarrierData, ViaLocalAreaNetwork };
 
 class AppHost {
-public:
+  public:
     virtual ~AppHost() = default;
     // Opens an address outside the game (browser). Returns false when it was refused.
     virtual bool openUrl(std::string_view url) = 0;
@@ -143,7 +143,7 @@ public:
 
 // ---- vibration ----
 class Vibrator {
-public:
+  public:
     virtual ~Vibrator() = default;
     // Durations in milliseconds, alternating pause and vibration, starting with a pause.
     // repeat is the index to repeat from, -1 to play once.
@@ -176,7 +176,7 @@ struct TraceEvent {
 };
 
 class Recorder {
-public:
+  public:
     virtual ~Recorder() = default;
     virtual void record(const TraceEvent& event) = 0;
 };

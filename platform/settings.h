@@ -9,7 +9,7 @@
 namespace platform {
 
 class MemorySettingsStore : public SettingsStore {
-public:
+  public:
     bool hasKey(std::string_view key) const override { return values_.count(std::string(key)) > 0; }
     int32_t getInt(std::string_view key, int32_t fallback) const override {
         auto it = values_.find(std::string(key));
@@ -18,7 +18,7 @@ public:
     void setInt(std::string_view key, int32_t value) override { values_[std::string(key)] = value; }
     void save() override {}
 
-private:
+  private:
     std::map<std::string, int32_t> values_;
 };
 

@@ -6,13 +6,13 @@ namespace platform {
 class Engine;
 
 class UISystem {
-public:
+  public:
     explicit UISystem(Engine& engine);
     ~UISystem();
     // Turns this frame's pointer edges into taps and drag start / end calls.
     void processInput();
 
-private:
+  private:
     Engine* engine_;
 };
 

@@ -1,0 +1,32 @@
+# Shared by ./play and ./test: installs missing Debian packages.
+# Usage: ensure_packages NAME...
+ensure_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            sudo=(sudo)
+        else
+            echo "error: missing packages (${missing[*]}) and no sudo to install them" >&2
+            return 1
+        fi
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The packages every build needs.
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
+    libbox2d-dev nlohmann-json3-dev libstb-dev
+    libgtest-dev libgmock-dev libbenchmark-dev)
+
+jobs() { nproc 2>/dev/null || echo 2; }

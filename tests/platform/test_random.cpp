@@ -1,0 +1,80 @@
+// The shared generator's two draws and the smoothing step.
+#include <gtest/gtest.h>
+
+#include "platform/math.h"
+#include "platform/services.h"
+
+using namespace platform;
+
+namespace {
+struct Fixed : RandomSource {
+    uint32_t v;
+    explicit Fixed(uint32_t x) : v(x) {}
+    uint32_t next() override { return v; }
+};
+}  // namespace
+
+TEST(Random, IntegerDrawNeverReturnsTheUpperBound) {
+    Fixed low(0), high(0xFFFFFFFFu);
+    Random r(1);
+    struct Case {
+        int a, b;
+    };
+    for (Case c : {Case{0, 1}, Case{0, 2}, Case{2, 5}, Case{-3, 3}, Case{0, 1000}}) {
+        r.setSource(&low);
+        EXPECT_EQ(r.range(c.a, c.b), c.a);
+        r.setSource(&high);
+        EXPECT_EQ(r.range(c.a, c.b), c.b - 1);
+    }
+    r.setSource(nullptr);
+    for (int i = 0; i < 10000; ++i) {
+        int v = r.range(0, 4);
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, 4);
+    }
+    EXPECT_EQ(r.range(5, 5), 5);  // empty range
+}
+
+TEST(Random, FloatDrawReachesBothEnds) {
+    Fixed low(0), high(0xFFFFFFFFu);
+    Random r(1);
+    r.setSource(&low);
+    EXPECT_EQ(r.range(0.25f, 0.75f), 0.25f);
+    r.setSource(&high);
+    EXPECT_EQ(r.range(0.25f, 0.75f), 0.75f);
+    EXPECT_EQ(r.range(2.0f, 2.0f), 2.0f);
+    r.setSource(nullptr);
+    for (int i = 0; i < 10000; ++i) {
+        float v = r.range(-1.0f, 1.0f);
+        ASSERT_GE(v, -1.0f);
+        ASSERT_LE(v, 1.0f);
+    }
+}
+
+TEST(Random, SeededGeneratorsRepeat) {
+    Random a(42), b(42);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(a.range(0, 1000), b.range(0, 1000));
+}
+
+TEST(SmoothDamp, ApproachesWithoutOvershootAndHonoursTheSpeedLimit) {
+    Vec3 v{};
+    Vec3 c{0, 0, -10};
+    const Vec3 goal{0, 10, -10};
+    float prev = 0;
+    for (int i = 0; i < 600; ++i) {
+        c = smoothDamp(c, goal, v, 0.3f, -1, 1.0f / 120);
+        ASSERT_GE(c.y, prev);
+        ASSERT_LE(c.y, 10.0f);
+        prev = c.y;
+    }
+    EXPECT_NEAR(c.y, 10, 1e-3);
+    // A limit of M caps the correction to M * T per call.
+    Vec3 v2{};
+    Vec3 d = smoothDamp(Vec3{0, 0, 0}, Vec3{0, 100, 0}, v2, 1.0f, 2.0f, 1.0f / 60);
+    EXPECT_LT(d.y, 2.0f * 1.0f);
+    // A smoothing time of 0 is treated as 0.0001: almost there in one step, and finite.
+    Vec2 v3{};
+    Vec2 e = smoothDamp(Vec2{0, 0}, Vec2{1, 1}, v3, 0.0f, -1, 1.0f / 60);
+    EXPECT_NEAR(e.x, 1, 0.02);
+    EXPECT_TRUE(std::isfinite(v3.x));
+}
