@@ -1,0 +1,21 @@
+#pragma once
+// The translucent circle around the station that grows with the pull.
+
+#include "platform/scene.h"
+
+namespace platform {
+class SpriteRenderer;
+}
+
+class CircleDragingEfect : public platform::Component {
+public:
+    platform::GameObject* _ball = nullptr;
+    platform::Vec2 _stationPos;
+    float _spriteSize = 0;
+    platform::SpriteRenderer* _spriteRenderer = nullptr;
+
+    void start() override;
+    void ShowDragingEfect(platform::Vec2 stationPos);
+    void UpdateDragingEfect(float colorAlpha);
+    void HideDragingEfect();
+};

@@ -1,0 +1,75 @@
+#pragma once
+// Turns the designer's step list into a climbing sequence of levels: measures the playfield,
+// validates the steps, places walls and the catcher strip, recycles three rings as station,
+// target and waiting ring, and configures every new target.
+
+#include <string>
+#include <vector>
+
+#include "game/level/GuardType.h"
+#include "game/level/Step.h"
+#include "platform/scene.h"
+
+class Ball;
+class Target;
+class Trajectory;
+namespace platform {
+class Camera;
+}
+
+class LevelDesigner : public platform::Component {
+public:
+    static LevelDesigner* Instance;
+
+    static constexpr const char* TARGET_TAG = "Target";
+    static constexpr const char* STATION_TAG = "Station";
+    static constexpr const char* SHOOTER_TAG = "Shooter";
+    static constexpr const char* GUARD_TAG = "Guard";
+    static constexpr const char* SELECTED_GUARD_TAG = "Selected Guard";
+    static constexpr const char* LOSS_LINE_TAG = "LossLine";
+    static constexpr const char* PAUSEDER_BALL_TAG = "Ball Pauseder";
+
+    // Designer data and scene references.
+    std::vector<platform::Color> _gameObjectsColor;
+    std::vector<Step> _steps;
+    Ball* _ballCs = nullptr;
+    platform::GameObject* _environment = nullptr;
+    platform::GameObject* _wall_R = nullptr;
+    platform::GameObject* _wall_L = nullptr;
+    platform::GameObject* _ballPauseder = nullptr;
+    platform::Template targetTemplate;
+    platform::GameObject* targetParent = nullptr;
+
+    platform::GameObject* station = nullptr;
+    platform::GameObject* target = nullptr;
+    platform::GameObject* _nextTarget = nullptr;
+    platform::GameObject* _container = nullptr;
+    platform::Vec2 firstPositionOfStation;
+    platform::Vec2 firstPositionOfTarget;
+    platform::Vec2 screenToWorldSize;
+    Trajectory* _trajectoryCs = nullptr;
+    int32_t _numberLevel = 0;
+    platform::Camera* _mainCamera = nullptr;
+    const Step* _stepOfPattern = nullptr;  // empty until the first GoToNextLevel
+
+    void awake() override;
+    void onDestroy() override;
+
+    void GoToStartLevel();
+    void ResetToStartLevel();
+    void GoToNextLevel(int32_t numberLevel);
+    void ShowTargetAndStation();
+    void HideTargetAndStation();
+
+    // Private operations, public for tests.
+    void checkDataOfSteps();
+    void emergencyExit();
+    void createTargets();
+    void setPatternStep(int32_t numberLvl);
+    void preparationEnvironment();
+    void setTarget();
+    void setGuardsColor(Target& targetCs);
+    platform::Color setSelectedGuard(platform::GameObject& activeRotatorTransform);
+    void setBarrier();
+    void setMoveTarget();
+};

@@ -1,0 +1,51 @@
+#pragma once
+// The one ball: its body, the loss test, the glide to a ring's centre, contacts and scoring.
+
+#include <cstdint>
+
+#include "platform/scene.h"
+
+class CameraManeger;
+namespace platform {
+class RigidBody2D;
+class CircleCollider2D;
+class ParticleSystem;
+}  // namespace platform
+
+class Ball : public platform::Component {
+public:
+    bool canMoveToTarget = false;
+    float _speedOfMoveToTarget = 0;
+    platform::Template _vFXOfBallCollisionWithWallTemplate;
+    int32_t _excellentNumberShootHistory = 1;  // E
+    int32_t _jumpShootHistory = 0;             // J
+    platform::RigidBody2D* _rb = nullptr;
+    platform::CircleCollider2D* _col = nullptr;
+    platform::Vec2 _target_position;
+    float _stationYPositaion = 0;
+    float _stationColliderRadius = 0;
+    float _ballColloderDiameter = 0;
+    bool _canCheckForLossing = false;
+    platform::Color _nextColor;
+    platform::ParticleSystem* ballTrailer = nullptr;
+    CameraManeger* _cameraManeger = nullptr;
+    int32_t _newScoreReceive = 0;
+
+    void awake() override;
+    void update() override;
+    void onCollisionEnter(const platform::Collision& collision) override;
+    void onTriggerEnter(platform::GameObject& other) override;
+    void onTriggerExit(platform::GameObject& other) override;
+    const platform::EventTable* events() const override;  // changeColor
+
+    platform::Vec2 humanPos() const;
+    void SetActiveRb(bool active);
+    void Add_force(platform::Vec2 force);
+    void SetCanCheckForLossing(bool canCheck);
+    void SetColor(platform::Color c);
+    void SetNextColor(platform::Color c);
+    void changeColor();
+    void ResetOptions(platform::Vec2 stationPos);
+    void PlayGoalSound(int32_t excellentHistoryNumber);
+    platform::Color color() const;  // the ball's sprite colour
+};

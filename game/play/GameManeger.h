@@ -1,0 +1,70 @@
+#pragma once
+// The controller of play: the run's life cycle, score and best score, and drag-to-shoot input.
+
+#include <cstdint>
+
+#include "platform/scene.h"
+
+class Ball;
+class CameraManeger;
+class Trajectory;
+class CircleDragingEfect;
+namespace platform {
+class Camera;
+}
+
+class GameManeger : public platform::Component {
+public:
+    static GameManeger* Instance;
+    static constexpr const char* BEST_SCORE = "Best score";
+
+    // Game flow.
+    Ball* _ballCs = nullptr;
+    platform::GameObject* _dragBtn = nullptr;
+    int32_t _score = 0;
+    int32_t _bestScore = 0;
+    bool _canPlayBestRecordEfect = true;
+    int32_t _numberLevel = 0;
+    platform::Camera* _mainCamera = nullptr;
+    CameraManeger* _cameraManeger = nullptr;
+
+    // Drag and shoot.
+    float _pushforce = 0;
+    float _ratioMoveBallInTrajectory = 0;
+    float _minDistance = 0;
+    float _maxDistance = 0;
+    Trajectory* _trajectory = nullptr;
+    CircleDragingEfect* _circledragingEfectCs = nullptr;
+    platform::Vec2 _startPoint;
+    platform::Vec2 _endPoint;
+    platform::Vec2 _dirction;
+    float _distance = 0;
+    platform::Vec2 _force;
+    float _colorAlphaOfTrajectory = 0;
+    platform::Vec3 _positionOfMoveBallAtTrajectory;
+    bool isDraging = false;
+
+    void awake() override;
+    void start() override;
+    void update() override;
+    void onDestroy() override;
+    const platform::EventTable* events() const override;  // OnDragStart, OnDragEnd
+
+    void StartOnDeley();
+    void Pause();
+    void Resume();
+    void Loss();
+    void ContinueAfterLoss();
+    void Restart();
+    void ReturnedToStation();
+    void SuccessfulThrow(int32_t score);
+
+    void OnDragStart();
+    void onDraging();
+    void OnDragEnd();
+    void setCanDraw(bool canDraw);
+
+    void loadPrefs();
+    // The pointer's screen position converted to world units.
+    platform::Vec2 pointerPosition() const;
+};

@@ -1,0 +1,116 @@
+#pragma once
+// Everything on the UI canvas: menus through named animation triggers, the back key, the
+// score text, the new-record effect, the loss menus with the continue countdown, the
+// settings switches and the outbound links.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/routine.h"
+#include "platform/scene.h"
+
+namespace platform {
+class Image;
+class Text;
+class Button;
+class RectTransform;
+class ParticleSystem;
+class Animator;
+struct Sprite;
+}  // namespace platform
+
+class UIManeger : public platform::Component {
+public:
+    static UIManeger* instance;
+
+    std::string _instagramPageLink;
+    float _totalTimeForTimer = 0;
+    float _variableTime = 0;
+    platform::Image* _progressFill = nullptr;
+    platform::Text* _timerTxt = nullptr;
+    bool _canStartTimerOfContinueWithAds = false;
+    platform::RectTransform* _uiCanvasRectTransform = nullptr;
+    platform::ParticleSystem* _newRecordVfxPs = nullptr;
+    platform::Text* _scoreTxt = nullptr;
+    platform::Text* _lossMenuScoreTxt = nullptr;
+    platform::Text* _lossMenuBestScoreTxt = nullptr;
+    platform::GameObject* _HelpEfect = nullptr;
+    platform::Button* _pauseBtn = nullptr;
+    platform::Image* _soundBtnImg = nullptr;
+    platform::Image* _vibrationBtnImg = nullptr;
+    platform::Image* _musicBtnImg = nullptr;
+    platform::Image* _soundBtnImgShodow = nullptr;
+    platform::Image* _vibrationBtnImgShodow = nullptr;
+    platform::Image* _musicBtnImgShodow = nullptr;
+    const platform::Sprite* _soundBtnOnStatusSp = nullptr;
+    const platform::Sprite* _musicBtnOnStatusSp = nullptr;
+    const platform::Sprite* _vibrationBtnOnStatusSp = nullptr;
+    const platform::Sprite* _soundBtnOffStatusSp = nullptr;
+    const platform::Sprite* _musicBtnOffStatusSp = nullptr;
+    const platform::Sprite* _vibrationBtnOffStatusSp = nullptr;
+    platform::Animator* _animator = nullptr;
+    bool isStartMenuShowed = false;
+    bool _isSettingMenuShowed = false;
+    bool _isPauseMenuShowed = false;
+    bool _isLossMenuShowed = false;
+    bool _isExitDialogShowed = false;
+    // Where the rating link goes: https:// + host + /store/apps/details?id= + identifier.
+    std::string _storeHost;
+
+    void awake() override;
+    void update() override;
+    void onDestroy() override;
+    const platform::EventTable* events() const override;  // buttons and animation events
+
+    // Menu flow.
+    void ShowFirstStartMenu();
+    void ShowStartMenu();
+    void HideStartMenu();
+    void ShowPauseMenu();
+    void HidePauseMenu();
+    void showHeader(bool show);
+    void SetScoreText(int32_t score);
+    void PlayNewRecordVFX();
+    void showGameName(bool show, bool isStartGame);
+    void showDownBtns(bool show);
+    void showSettingMenu();
+    void hideSettingMenu();
+    void showExitMenu();
+    void hideExitMenu();
+    void showAboutMenu();
+    void hideAboutmenu();
+    void EscapeButtonClick();
+    void ShowHelpEfect();
+    void HideHelpEfect();
+    platform::Routine t();
+    void playGameNameSound();
+    void startGameAnimationEnded();
+    void PauseBtnClick();
+    void ResumeBtnClick();
+    void SettingBtnClick();
+    void AboutBtnClick();
+    void OkAboutBtnClick();
+    void YesExitBtnClick();
+    void NoExitBtnClick();
+
+    // Loss menus and the continue countdown.
+    void ShowLossMenuWithContinue(int32_t score, int32_t bestScore);
+    void ShowLossMenu(int32_t score, int32_t bestScore);
+    void HideLossMenu();
+    void ShowLossMenuAfterNotCompletWatchRewardVideo();
+    void startTimerForContinueWithAds();
+    void timerOfContinueIsEnded();
+    void ContinueBtnClick();
+    void NothanksBtnClick();
+    void RestartBtnClick();
+
+    // Settings switches and links.
+    void changeSoundBtnStatus(bool mute);
+    void changeMusicBtnStatus(bool mute);
+    void changeVibrationBtnStatus(bool mute);
+    void SoundBtnClick();
+    void MusicBtnClick();
+    void VibrationBtnClick();
+    void RatingBtnClick();
+    void InstagramBtnClick();
+};
