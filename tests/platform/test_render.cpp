@@ -1,0 +1,489 @@
+// Sprites, gradients, particles, trails and the world draw list, driven through a real engine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/camera.h"
+#include "platform/draw_world.h"
+#include "platform/engine.h"
+#include "platform/particles.h"
+#include "platform/sprite.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+
+class RenderFixture : public ::testing::Test {
+  protected:
+    Engine engine;
+    Camera* camera = nullptr;
+    Texture texture;
+    Sprite square;  // 1 x 1 unit
+
+    void SetUp() override {
+        engine.setScreenSize({1080, 1920});  // view 5.625 x 10 at size 5
+        engine.random().seed(7);
+        camera = &engine.scene().createObject("Main Camera").addComponent<Camera>();
+        texture.id = Texture::nextId();
+        square.texture = &texture;
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.frame(kDt);
+    }
+    GameObject& object(const char* name, Vec3 pos = {}) {
+        GameObject& o = engine.scene().createObject(name);
+        o.setLocalPosition(pos);
+        return o;
+    }
+    // A still emitter that only emits when told.
+    ParticleSystem& quietEmitter(GameObject& o) {
+        auto& ps = o.addComponent<ParticleSystem>();
+        ps.rateOverTime = 0;
+        ps.startSpeed = 0;
+        ps.startLifetime = 100;
+        ps.maxParticles = 500;
+        return ps;
+    }
+};
+
+void expectNear(Vec2 a, Vec2 b, const char* what) {
+    EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
+}
+
+void expectColor(Color a, Color b, const char* what) {
+    EXPECT_NEAR(a.r, b.r, 1e-5f) << what;
+    EXPECT_NEAR(a.g, b.g, 1e-5f) << what;
+    EXPECT_NEAR(a.b, b.b, 1e-5f) << what;
+    EXPECT_NEAR(a.a, b.a, 1e-5f) << what;
+}
+
+// One fixture, a suite per part.
+using RenderSprite = RenderFixture;
+using RenderParticles = RenderFixture;
+using RenderTrail = RenderFixture;
+using RenderDrawList = RenderFixture;
+
+Vec2 quadCenter(const DrawQuad& q) { return (q.pos[0] + q.pos[1] + q.pos[2] + q.pos[3]) * 0.25f; }
+
+}  // namespace
+
+// ---------------- sprites ----------------
+
+TEST_F(RenderSprite, BoundsFollowScaleRotationPivotAndParent) {
+    struct Case {
+        const char* what;
+        Vec2 pixels, pivot;
+        Vec3 pos;
+        float rotation;
+        Vec3 scale;
+        bool rotatedParent;  // under a parent at (5, 0) turned 90 degrees
+        Vec2 center, size;
+    };
+    const float r2 = std::sqrt(2.0f);
+    const Case cases[] = {
+        {"scaled", {200, 100}, {0.5f, 0.5f}, {1, 2}, 0, {2, 3, 1}, false, {1, 2}, {4, 3}},
+        {"scaled and turned",
+         {200, 100},
+         {0.5f, 0.5f},
+         {1, 2},
+         90,
+         {2, 3, 1},
+         false,
+         {1, 2},
+         {3, 4}},
+        {"turned 45", {100, 100}, {0.5f, 0.5f}, {0, 0}, 45, {1, 1, 1}, false, {0, 0}, {r2, r2}},
+        {"corner pivot", {100, 100}, {0, 0}, {0, 0}, 0, {2, 2, 1}, false, {1, 1}, {2, 2}},
+        {"mirrored", {200, 100}, {0, 0.5f}, {0, 0}, 0, {-1, 1, 1}, false, {-1, 0}, {2, 1}},
+        {"under a turned parent",
+         {200, 100},
+         {0.5f, 0.5f},
+         {1, 0},
+         0,
+         {1, 1, 1},
+         true,
+         {5, 1},
+         {1, 2}},
+    };
+    for (const Case& c : cases) {
+        Sprite s;
+        s.sizePixels = c.pixels;
+        s.pivot = c.pivot;
+        GameObject* parent = nullptr;
+        if (c.rotatedParent) {
+            parent = &object("parent", {5, 0});
+            parent->setLocalRotation(90);
+        }
+        GameObject& o = engine.scene().createObject(c.what, parent);
+        o.setLocalPosition(c.pos);
+        o.setLocalRotation(c.rotation);
+        o.setLocalScale(c.scale);
+        auto& r = o.addComponent<SpriteRenderer>(&s);
+        expectNear(r.spriteSize(), c.pixels / 100, c.what);
+        QuadBounds b = r.bounds();
+        expectNear(b.center, c.center, c.what);
+        expectNear(b.size, c.size, c.what);
+    }
+    auto& bare = object("bare").addComponent<SpriteRenderer>();
+    EXPECT_EQ(bare.spriteSize(), Vec2{});
+}
+
+TEST_F(RenderSprite, TakesAnimatedColourAndAlpha) {
+    auto& r = object("s").addComponent<SpriteRenderer>(&square);
+    const float rgba[] = {0.1f, 0.2f, 0.3f, 0.4f};
+    EXPECT_TRUE(r.animate("color", rgba, 4));
+    expectColor(r.color, {0.1f, 0.2f, 0.3f, 0.4f}, "color");
+    const float half = 0.5f;
+    EXPECT_TRUE(r.animate("alpha", &half, 1));
+    expectColor(r.color, {0.1f, 0.2f, 0.3f, 0.5f}, "alpha");
+    EXPECT_FALSE(r.animate("color", rgba, 3));  // too few values: not ours to guess
+    EXPECT_FALSE(r.animate("fillAmount", &half, 1));
+}
+
+// ---------------- gradients ----------------
+
+TEST(RenderGradient, FixedModeStepsToTheFirstKeyAtOrAfterT) {
+    const Color ball{1, 0.5f, 0, 1}, guard{0, 0.2f, 1, 1};
+    // The ball's burst: its own colour up to 0.2, the guard's after.
+    Gradient g({{ball, 0.2f}, {guard, 1.0f}}, {{1, 1.0f}}, GradientMode::Fixed);
+    const struct {
+        float t;
+        Color expected;
+    } cases[] = {{-0.5f, ball},    {0, ball},     {0.1f, ball},  {0.2f, ball},
+                 {0.2001f, guard}, {0.5f, guard}, {1.0f, guard}, {1.5f, guard}};
+    for (const auto& c : cases) {
+        Color got = g.evaluate(c.t);
+        expectColor(got, c.expected, ("t = " + std::to_string(c.t)).c_str());
+    }
+}
+
+TEST(RenderGradient, BlendModeInterpolatesColourAndAlphaSeparately) {
+    Gradient g({{{0, 0, 1, 1}, 1.0f}, {{1, 0, 0, 1}, 0.0f}},  // given out of order
+               {{0, 0}, {1, 0.5f}});
+    expectColor(g.evaluate(-1), {1, 0, 0, 0}, "before the first key");
+    expectColor(g.evaluate(0.25f), {0.75f, 0, 0.25f, 0.5f}, "between keys");
+    expectColor(g.evaluate(0.75f), {0.25f, 0, 0.75f, 1}, "after the last alpha key");
+    expectColor(Gradient{}.evaluate(0.3f), Color::white(), "no keys");
+}
+
+TEST(RenderGradient, RejectsBadKeysAndKeepsTheOldOnes) {
+    Gradient g({{{1, 0, 0, 1}, 0}}, {{0.5f, 0}});
+    std::vector<GradientColorKey> nine(9);
+    EXPECT_THROW(g.setKeys(nine, {}), std::invalid_argument);
+    GradientAlphaKey nan{1, std::nanf("")};
+    EXPECT_THROW(g.setKeys({}, {&nan, 1}), std::invalid_argument);
+    expectColor(g.evaluate(0.7f), {1, 0, 0, 0.5f}, "unchanged after a refused edit");
+}
+
+// ---------------- particles ----------------
+
+TEST_F(RenderParticles, BurstEmitsItsCountAndParticlesDieAfterTheirLifetime) {
+    auto& ps = object("burst").addComponent<ParticleSystem>();
+    ps.looping = false;
+    ps.duration = 1;
+    ps.rateOverTime = 0;
+    ps.bursts = {{0, 30}};
+    ps.startLifetime = {0.4f, 0.5f};
+    frames(1);
+    EXPECT_EQ(ps.particleCount(), 30);
+    EXPECT_TRUE(ps.isPlaying());
+    frames(20);  // 0.35 s: all still alive
+    EXPECT_EQ(ps.particleCount(), 30);
+    frames(13);  // 0.57 s: all gone
+    EXPECT_EQ(ps.particleCount(), 0);
+    frames(90);  // past the cycle: a one-shot does not fire again
+    EXPECT_EQ(ps.particleCount(), 0);
+    EXPECT_FALSE(ps.isPlaying());
+
+    auto& loop = object("loop").addComponent<ParticleSystem>();
+    loop.duration = 0.5f;
+    loop.rateOverTime = 0;
+    loop.startLifetime = 100;
+    loop.bursts = {{0.1f, 5}};
+    frames(72);  // 1.2 s: bursts at 0.1, 0.6 and 1.1
+    EXPECT_EQ(loop.particleCount(), 15);
+}
+
+TEST_F(RenderParticles, RateStopClearAndPoolLimit) {
+    auto& ps = object("stream").addComponent<ParticleSystem>();
+    ps.rateOverTime = 30;
+    ps.startLifetime = 100;
+    ps.maxParticles = 40;
+    frames(60);
+    EXPECT_NEAR(ps.particleCount(), 30, 1);
+    const ParticleSystem::Particle* pool = &ps.particle(0);
+
+    ps.stop();
+    int before = ps.particleCount();
+    frames(30);
+    EXPECT_FALSE(ps.isPlaying());
+    EXPECT_EQ(ps.particleCount(), before);  // no new ones; the live ones carry on
+
+    ps.play();
+    frames(60);
+    EXPECT_EQ(ps.particleCount(), 40);  // the pool is full, not grown
+    ps.emit(10);
+    EXPECT_EQ(ps.particleCount(), 40);
+    EXPECT_EQ(&ps.particle(0), pool);
+
+    ps.clear();
+    EXPECT_EQ(ps.particleCount(), 0);
+    EXPECT_TRUE(ps.isPlaying());
+}
+
+TEST_F(RenderParticles, ShapeScaleWidensTheEmissionArea) {
+    GameObject& o = object("emitter", {2, 1});
+    auto& ps = quietEmitter(o);
+    ps.radius = 1;
+    ps.simulationSpace = SimulationSpace::World;
+    frames(1);
+    for (Vec3 scale : {Vec3{1, 1, 1}, Vec3{3, 1, 1}}) {
+        ps.clear();
+        ps.shapeScale = scale;
+        ps.emit(400);
+        float widest = 0;
+        for (int i = 0; i < ps.particleCount(); ++i) {
+            Vec2 p = ps.particlePosition(i) - Vec2{2, 1};
+            float ex = p.x / scale.x, ey = p.y / scale.y;
+            EXPECT_LE(ex * ex + ey * ey, 1.0001f)
+                << "outside the scaled disc at x scale " << scale.x;
+            widest = std::max(widest, std::fabs(p.x));
+        }
+        EXPECT_GT(widest, 0.8f * scale.x) << "the area does not reach its scaled edge";
+    }
+}
+
+TEST_F(RenderParticles, WorldSpaceStaysBehindLocalSpaceFollows) {
+    GameObject& w = object("world");
+    GameObject& l = object("local");
+    auto& world = quietEmitter(w);
+    auto& local = quietEmitter(l);
+    world.simulationSpace = SimulationSpace::World;
+    world.radius = local.radius = 0;
+    frames(1);
+    world.emit(5);
+    local.emit(5);
+    w.setLocalPosition({3, 0, 0});
+    l.setLocalPosition({3, 0, 0});
+    frames(1);
+    for (int i = 0; i < 5; ++i) {
+        expectNear(world.particlePosition(i), {0, 0}, "world space");
+        expectNear(local.particlePosition(i), {3, 0}, "local space");
+    }
+}
+
+TEST_F(RenderParticles, GravityAndOverLifetimeSettings) {
+    GameObject& o = object("fall");
+    auto& ps = quietEmitter(o);
+    ps.radius = 0;
+    ps.simulationSpace = SimulationSpace::World;
+    ps.startLifetime = 1;
+    ps.gravityModifier = 1;
+    ps.sizeOverLifetimeStart = 1;
+    ps.sizeOverLifetimeEnd = 0;
+    ps.colorOverLifetime = Gradient({}, {{1, 0}, {0, 1}});
+    ps.setStartColor({1, 0, 0, 1});
+    frames(1);
+    ps.emit(1);
+    frames(30);  // half a second of falling
+    EXPECT_NEAR(ps.particlePosition(0).y, -0.5f * 9.81f * 0.25f, 0.1f);
+    std::vector<DrawQuad> quads;
+    uint32_t seq = 0;
+    ps.appendQuads(quads, seq);
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_NEAR(quads[0].color.a, 0.5f, 0.02f);
+    EXPECT_NEAR(quads[0].pos[1].x - quads[0].pos[0].x, 0.5f, 0.02f);  // half the start size
+    EXPECT_EQ(quads[0].color.r, 1);
+}
+
+TEST_F(RenderParticles, StartColourFromFixedGradientTakesOnlyItsKeys) {
+    const Color ball{1, 0.5f, 0, 1}, guard{0, 0.2f, 1, 1};
+    auto& ps = quietEmitter(object("burst"));
+    ps.setStartColorRandomFromGradient(
+        Gradient({{ball, 0.2f}, {guard, 1.0f}}, {{1, 1.0f}}, GradientMode::Fixed));
+    frames(1);
+    ps.emit(200);
+    int balls = 0, guards = 0;
+    for (int i = 0; i < ps.particleCount(); ++i) {
+        Color c = ps.particle(i).color;
+        balls += c == ball;
+        guards += c == guard;
+    }
+    EXPECT_EQ(balls + guards, 200);
+    EXPECT_GT(balls, 15);  // about a fifth
+    EXPECT_GT(guards, 120);
+}
+
+TEST_F(RenderParticles, CopyTakesSettingsNotParticles) {
+    auto& ps = quietEmitter(object("a"));
+    ps.maxParticles = 64;
+    ps.bursts = {{0.5f, 7}};
+    frames(1);
+    ps.emit(20);
+    auto& copy = object("b").addComponent<ParticleSystem>(ps);
+    EXPECT_EQ(copy.particleCount(), 0);
+    EXPECT_EQ(copy.maxParticles, 64);
+    ASSERT_EQ(copy.bursts.size(), 1u);
+    EXPECT_EQ(copy.bursts[0].count, 7);
+    frames(1);
+    EXPECT_EQ(copy.capacity(), 64);
+    EXPECT_EQ(ps.particleCount(), 20);
+}
+
+TEST_F(RenderParticles, OversizedPoolIsCappedWithAWarningNamingTheObject) {
+    std::vector<std::string> warnings;
+    engine.log().setSink([&](LogLevel level, std::string_view m) {
+        if (level == LogLevel::Warning) warnings.emplace_back(m);
+    });
+    auto& ps = object("confetti").addComponent<ParticleSystem>();
+    ps.maxParticles = 50'000'000;
+    frames(1);
+    EXPECT_EQ(ps.capacity(), 65536);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("confetti"), std::string::npos) << warnings[0];
+}
+
+// ---------------- trails ----------------
+
+TEST_F(RenderTrail, RecordsMovementAndFades) {
+    GameObject& ball = object("ball");
+    auto& trail = ball.addComponent<TrailRenderer>();
+    trail.time = 0.5f;
+    trail.minVertexDistance = 0.09f;  // steps of 0.05 land just under 0.1
+    trail.startWidth = 0.2f;
+    trail.endWidth = 0;
+    trail.startColor = {1, 0, 0, 1};
+    trail.endColor = {1, 0, 0, 0};
+    trail.capacity = 16;
+    for (int i = 0; i < 60; ++i) {  // 3 units a second
+        ball.setLocalPosition({-2.0f + 0.05f * static_cast<float>(i), 0, 0});
+        frames(1);
+    }
+    // Half a second of points, one every other frame, capped by the ring.
+    EXPECT_GE(trail.pointCount(), 14);
+    EXPECT_LE(trail.pointCount(), 16);
+    for (int i = 1; i < trail.pointCount(); ++i)
+        EXPECT_GT(trail.point(i).position.x, trail.point(i - 1).position.x);
+
+    DrawList list;
+    buildWorldDrawList(engine.scene(), *camera, list);
+    ASSERT_FALSE(list.world.empty());
+    const DrawQuad& newest = list.world.back();
+    EXPECT_NEAR(newest.pos[2].y - newest.pos[1].y, 0.2f, 0.02f);  // full width at the ball
+    EXPECT_GT(newest.color.a, list.world.front().color.a);        // fading towards the tail
+
+    frames(40);  // the ball stands still: the trail shrinks away
+    buildWorldDrawList(engine.scene(), *camera, list);
+    EXPECT_TRUE(list.world.empty());
+}
+
+// ---------------- the world draw list ----------------
+
+TEST_F(RenderDrawList, SortsByLayerThenOrderStablyAndCulls) {
+    camera->gameObject().setLocalPosition({1, 2, -10});
+    camera->background = {0.2f, 0.3f, 0.4f, 1};
+    // id in the red channel; (layer, order) pairs; ties keep creation order.
+    const struct {
+        int layer, order;
+        Vec3 pos;
+    } sprites[] = {
+        {1, 0, {1, 2}},  {0, 5, {1, 2}},   {0, -3, {1, 2}},      {0, 5, {1, 2}},
+        {-1, 9, {1, 2}}, {0, 5, {100, 0}}, {0, 0, {4.3f, 2, 0}},  // last: half in view
+    };
+    int id = 0;
+    for (const auto& s : sprites) {
+        auto& r = object("sprite", s.pos).addComponent<SpriteRenderer>(&square);
+        r.sortingLayer = s.layer;
+        r.sortingOrder = s.order;
+        r.color = {static_cast<float>(id++), 1, 1, 1};
+    }
+    // Not drawn: hidden, disabled, inactive, transparent, on a template.
+    object("hidden", {1, 2}).addComponent<SpriteRenderer>(&square).visible = false;
+    object("disabled", {1, 2}).addComponent<SpriteRenderer>(&square).enabled = false;
+    GameObject& off = object("inactive", {1, 2});
+    off.addComponent<SpriteRenderer>(&square);
+    off.setActive(false);
+    object("clear", {1, 2}).addComponent<SpriteRenderer>(&square).color.a = 0;
+    Template t = engine.scene().createTemplate("template");
+    t.root()->addComponent<SpriteRenderer>(&square);
+    // Particles: one in the world on layer 0 order 1, one for the UI.
+    auto& ps = quietEmitter(object("sparks", {1, 2}));
+    ps.sortingOrder = 1;
+    ps.startSize = 0.1f;
+    auto& ui = quietEmitter(object("ui sparks", {1, 2}));
+    ui.inCanvas = true;
+    frames(1);
+    ps.emit(2);
+    ui.emit(3);
+
+    DrawList list;
+    buildWorldDrawList(engine.scene(), *camera, list);
+    expectNear(list.viewCenter, {1, 2}, "view centre");
+    expectNear(list.viewHalfExtents, {2.8125f, 5}, "view half extents");
+    EXPECT_EQ(list.clearColor, camera->background);
+
+    std::vector<int> order;
+    for (const DrawQuad& q : list.world) order.push_back(q.texture ? int(q.color.r) : -1);
+    // -1: a particle (plain colour, no sprite).
+    EXPECT_EQ(order, (std::vector<int>{4, 2, 6, -1, -1, 1, 3, 0}));
+    for (size_t i = 1; i < list.world.size(); ++i) {
+        if (list.world[i - 1].sortKey != list.world[i].sortKey) continue;
+        EXPECT_LT(list.world[i - 1].sequence, list.world[i].sequence)
+            << "equal keys must keep submission order";
+    }
+
+    // The UI gets its own quads, mapped into its frame.
+    std::vector<DrawQuad> uiQuads;
+    uint32_t seq = 0;
+    Affine2 toCanvas = Affine2::trs({540, 960}, 0, {100, 100});
+    ui.appendQuads(uiQuads, seq, toCanvas);
+    ASSERT_EQ(uiQuads.size(), 3u);
+    expectNear(quadCenter(uiQuads[0]), toCanvas.apply(ui.particlePosition(0)), "canvas frame");
+
+    // Rebuilding reuses the list's storage.
+    const DrawQuad* storage = list.world.data();
+    frames(1);
+    buildWorldDrawList(engine.scene(), *camera, list);
+    EXPECT_EQ(list.world.size(), order.size());
+    EXPECT_EQ(list.world.data(), storage);
+}
+
+TEST_F(RenderDrawList, ForgetsDestroyedObjects) {
+    GameObject& a = object("a");
+    a.addComponent<SpriteRenderer>(&square);
+    object("b").addComponent<SpriteRenderer>(&square).color.r = 0.5f;
+    frames(1);
+    DrawList list;
+    buildWorldDrawList(engine.scene(), *camera, list);
+    EXPECT_EQ(list.world.size(), 2u);
+    engine.scene().destroy(a);
+    frames(1);
+    object("c").addComponent<SpriteRenderer>(&square).color.r = 0.25f;
+    buildWorldDrawList(engine.scene(), *camera, list);
+    ASSERT_EQ(list.world.size(), 2u);
+    EXPECT_EQ(list.world[0].color.r, 0.5f);
+    EXPECT_EQ(list.world[1].color.r, 0.25f);
+}
+
+TEST(RenderDrawListSort, KeepsSubmissionOrderWithinEqualKeysOnLongLists) {
+    // Long enough that an unstable sort would shuffle ties.
+    std::vector<DrawQuad> quads(200);
+    for (uint32_t i = 0; i < quads.size(); ++i) {
+        quads[i].sortKey = drawSortKey(static_cast<int>(i % 3) - 1, static_cast<int>(i % 2));
+        quads[i].sequence = i;
+    }
+    sortQuads(quads);
+    for (size_t i = 1; i < quads.size(); ++i) {
+        const DrawQuad &a = quads[i - 1], &b = quads[i];
+        ASSERT_TRUE(a.sortKey < b.sortKey || (a.sortKey == b.sortKey && a.sequence < b.sequence))
+            << "at " << i;
+    }
+    // Layer outranks order: the lowest layer with the highest order still comes first.
+    EXPECT_LT(drawSortKey(-1, 32767), drawSortKey(0, -32768));
+    EXPECT_LT(drawSortKey(0, 1000000), drawSortKey(1, -1000000));  // orders clamp, not wrap
+}
