@@ -46,11 +46,12 @@ struct PhysicsHost {
     int users = 0;          // colliders on this body
     uint32_t version = 0;   // the object's transform version the body was last synced with
     bool placed = false;    // body-less: put at its object's place at least once
-    bool moving = false;    // body-less: driven by velocity through the current step
     bool resync = false;    // shapes changed in place: refresh the broad-phase
     bool massDirty = true;  // rigid: mass data must be set again
     bool warnedMass = false;
-    b2Vec2 target{0, 0};  // body-less: where the current step must end
+    int idleSteps = 0;    // body-less: steps since its object last moved
+    int stepsLeft = 0;    // body-less: steps until its glide reaches the object
+    b2Vec2 target{0, 0};  // body-less: where the glide ends
     float targetAngle = 0;
     b2Vec2 before{0, 0};  // rigid: where the current step started
     float beforeAngle = 0;
@@ -256,7 +257,7 @@ struct PhysicsWorld::Impl : public b2ContactListener, public b2QueryCallback {
         def.userData.pointer = reinterpret_cast<uintptr_t>(h);
         h->body = world.CreateBody(&def);
         h->version = o.transformVersion();
-        h->placed = true;
+        h->placed = false;  // wherever code puts it before the first step is not a glide
         hosts.push_back(h);
         return h;
     }
@@ -507,47 +508,58 @@ struct PhysicsWorld::Impl : public b2ContactListener, public b2QueryCallback {
         h.beforeAngle = b->GetAngle();
     }
 
-    // A body-less object's body travels to where its object is now over the step, so that
-    // what it hits is pushed with the right speed. Jumps too large to sweep are teleports.
+    // A body-less object's body glides to where its object is now at the speed the object
+    // moved, so that what it hits is pushed right, and ends exactly there. Code usually moves
+    // objects once a frame, across several steps: the glide takes as many steps as went by
+    // since the object last moved (at most a frame's worth). Jumps too large to sweep are
+    // teleports.
     void syncFollower(PhysicsHost& h, float dt) {
         b2Body* b = h.body;
         GameObject& o = *h.object;
-        h.moving = false;
         uint32_t v = o.transformVersion();
-        if (v == h.version && h.placed) {
-            if (h.resync) b->SetTransform(b->GetPosition(), b->GetAngle());
-            h.resync = false;
-            return;
-        }
-        b2Vec2 target = toB2(o.position().xy());
-        float angle = o.rotation() * kDegToRad;
-        b2Vec2 d = target - b->GetPosition();
-        float da = std::remainder(angle - b->GetAngle(), 2 * kPi);
-        if (!h.placed || d.LengthSquared() > b2_maxTranslationSquared ||
-            std::fabs(da) > b2_maxRotation) {
-            b->SetTransform(target, angle);
-            b->SetLinearVelocity(b2Vec2(0, 0));
-            b->SetAngularVelocity(0);
-            h.placed = true;
+        if (v != h.version || !h.placed) {
+            const Time& time = owner.engine_->time();
+            float frame = time.unscaledDeltaTime() * time.timeScale();
+            int perFrame = std::max(1, static_cast<int>(std::ceil(frame / dt - 1e-3f)));
+            int steps = std::clamp(h.idleSteps + 1, 1, perFrame);
+            h.idleSteps = 0;
+            h.version = v;
+            h.target = toB2(o.position().xy());
+            h.targetAngle = o.rotation() * kDegToRad;
+            float span = static_cast<float>(steps) * dt;
+            b2Vec2 velocity = (1.0f / span) * (h.target - b->GetPosition());
+            float spin = std::remainder(h.targetAngle - b->GetAngle(), 2 * kPi) / span;
+            if (!h.placed || (dt * dt) * velocity.LengthSquared() > b2_maxTranslationSquared ||
+                dt * std::fabs(spin) > b2_maxRotation) {
+                b->SetTransform(h.target, h.targetAngle);
+                b->SetLinearVelocity(b2Vec2(0, 0));
+                b->SetAngularVelocity(0);
+                h.placed = true;
+                h.stepsLeft = 0;
+                h.resync = false;
+                return;
+            }
+            h.stepsLeft = steps;
+            b->SetLinearVelocity(velocity);
+            b->SetAngularVelocity(spin);
         } else {
-            if (h.resync) b->SetTransform(b->GetPosition(), b->GetAngle());
-            b->SetLinearVelocity((1.0f / dt) * d);
-            b->SetAngularVelocity(da / dt);
-            h.target = target;
-            h.targetAngle = angle;
-            h.moving = true;
+            ++h.idleSteps;
         }
+        if (h.resync) b->SetTransform(b->GetPosition(), b->GetAngle());
         h.resync = false;
-        h.version = v;
+        if (h.stepsLeft == 1) {  // the last step goes exactly the rest of the way
+            b->SetLinearVelocity((1.0f / dt) * (h.target - b->GetPosition()));
+            b->SetAngularVelocity(std::remainder(h.targetAngle - b->GetAngle(), 2 * kPi) / dt);
+        }
     }
 
     void settleFollower(PhysicsHost& h) {
+        if (h.stepsLeft == 0 || --h.stepsLeft > 0) return;
         b2Body* b = h.body;
         b->SetLinearVelocity(b2Vec2(0, 0));
         b->SetAngularVelocity(0);
         if (b->GetPosition() != h.target || b->GetAngle() != h.targetAngle)
             b->SetTransform(h.target, h.targetAngle);
-        h.moving = false;
     }
 
     void writeBack(PhysicsHost& h) {
@@ -721,7 +733,7 @@ void PhysicsWorld::step(float dt) {
     for (PhysicsHost* h : m.hosts) {
         if (h->rigid)
             m.writeBack(*h);
-        else if (h->moving)
+        else
             m.settleFollower(*h);
     }
     m.findOverlaps();
@@ -756,7 +768,7 @@ void PhysicsWorld::addBody(RigidBody2D& rb) {
         // The object's colliders were riding a body-less body: it becomes the rigid body.
         h->body->SetTransform(toB2(o.position().xy()), o.rotation() * kDegToRad);
         h->version = o.transformVersion();
-        h->moving = false;
+        h->stepsLeft = 0;
     }
     h->rigid = &rb;
     rb.host_ = h;
@@ -789,7 +801,8 @@ void PhysicsWorld::removeBody(RigidBody2D& rb) {
     h->body->SetLinearVelocity(b2Vec2(0, 0));
     h->body->SetAngularVelocity(0);
     h->version = h->object->transformVersion();
-    h->placed = true;
+    h->placed = false;
+    h->stepsLeft = 0;
 }
 
 void PhysicsWorld::addCollider(Collider2D& c) {

@@ -286,6 +286,21 @@ TEST_F(PhysicsTest, CollidersOfInactiveObjectsDoNotAct) {
     EXPECT_EQ(parked.position(), Vec3(-5, 5, 0));
 }
 
+TEST_F(PhysicsTest, BodylessColliderMovedByCodePushesAtItsOwnSpeed) {
+    e.physics().setGravity({0, 0});
+    GameObject& paddle = wall({0, 0});
+    GameObject& b = ball({0, 1.5f}, 0.5f);
+    const float speed = 3;
+    for (int i = 0; i < 60; ++i) {
+        paddle.setPosition(paddle.position() + Vec3(0, speed * kFrame, 0));
+        frames(1);
+    }
+    ASSERT_EQ(probe(b).hits.size(), 1u);
+    EXPECT_NEAR(body(b).velocity().y, speed, 0.2f);
+    EXPECT_NEAR(probe(b).hits[0].relativeVelocity.y, -speed, 0.2f);  // the paddle closing in
+    EXPECT_GE(b.position().y - paddle.position().y, 0.98f);          // not sunk into it
+}
+
 TEST_F(PhysicsTest, BodyFollowsCodeAndHonoursMass) {
     e.physics().setGravity({0, 0});
     GameObject& b = ball({0, 0}, 3.0f);  // large collider: mass must not depend on it
@@ -337,8 +352,17 @@ TEST_F(PhysicsTest, DestroyingFromCallbacksAndTemplatesAreSafe) {
     EXPECT_EQ(e.physics().bodyCount(), 1u);  // only the second ball is left
     EXPECT_LT(c.position().y, -2.0f);
 
+    // A trigger destroyed around a held ball: the ball hears it leave, at the end of the frame.
+    GameObject& r = ring({20, 0});
+    GameObject& held = ball({20, 0}, 0.25f, true);
+    frames(1);
+    EXPECT_EQ(probe(held).takeTriggers(), std::vector<std::string>{"+ring"});
+    scene().destroy(r);
+    frames(1);
+    EXPECT_EQ(probe(held).takeTriggers(), std::vector<std::string>{"-ring"});
+
     // Torn down with an overlap still going: no hooks, nothing left behind.
     ring({20, 0});
-    ball({20, 0}, 0.25f, true);
     frames(1);
+    EXPECT_EQ(probe(held).takeTriggers(), std::vector<std::string>{"+ring"});
 }
