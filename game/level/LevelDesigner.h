@@ -18,7 +18,7 @@ class Camera;
 }
 
 class LevelDesigner : public platform::Component {
-public:
+  public:
     static LevelDesigner* Instance;
 
     static constexpr const char* TARGET_TAG = "Target";
@@ -72,4 +72,6 @@ public:
     platform::Color setSelectedGuard(platform::GameObject& activeRotatorTransform);
     void setBarrier();
     void setMoveTarget();
+    // The first level, shared by GoToStartLevel and ResetToStartLevel.
+    void setUpStartLevel(bool restart);
 };
