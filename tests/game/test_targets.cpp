@@ -13,6 +13,7 @@
 #include "game/targets/Rotator.h"
 #include "game/targets/Target.h"
 #include "platform/animation.h"
+#include "platform/assets.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -462,18 +463,41 @@ TEST(TargetGuards, CountPicksTheRotatorAndAResetPutsItToRest) {
 
 TEST(TargetGuards, ComeBackWhenTheirRotatorIsUsedAgainAfterHiding) {
     Rings w;
-    w.t->SetGuards(GuardType::_3Guard);
+    // A hide that shrinks the rotator, switches a guard off and holds there.
+    auto loaded = AnimationLibrary::loadText(R"({
+      "clips": {"guardsHide": {"length": 0.2, "curves": [
+        {"path": "", "property": "scale", "keys": [{"t": 0, "v": [1, 1]}, {"t": 0.2, "v": [0, 0]}]},
+        {"path": "Guard 1", "property": "active", "interpolation": "step",
+         "keys": [{"t": 0, "v": 1}, {"t": 0.2, "v": 0}]}]}},
+      "controllers": {"Rotator": {"parameters": [{"name": "hide", "type": "trigger"}],
+        "layers": [{"name": "Base", "default": "Idle",
+          "states": [{"name": "Idle", "clip": null}, {"name": "Hidden", "clip": "guardsHide"}],
+          "transitions": [{"from": "Idle", "to": "Hidden", "conditions": [{"trigger": "hide"}]}]}]}}
+    })",
+                                             w.e.assets());
+    ASSERT_TRUE(loaded.ok());
     GameObject* rot = w.t->_rotator120;
-    // What a hide animation may leave behind.
-    rot->setLocalScale({0, 0, 1});
-    rot->child(0)->setLocalScale({0, 0, 0});
-    rot->child(1)->setActive(false);
+    auto* animator = rot->getComponent<Animator>();
+    animator->controller = w.e.assets().get<AnimatorController>("Rotator");
+
+    rot->child(0)->setLocalScale({0.8f, 0.8f, 1});  // the ring's own guard size
+    w.t->SetGuards(GuardType::_3Guard);
+    w.frames(1);
+    w.t->HideGuards();
+    w.frames(20);
+    ASSERT_EQ(animator->currentState(), "Hidden");
+    ASSERT_EQ(rot->localScale().x, 0);
+    ASSERT_FALSE(rot->child(1)->activeSelf());
     rot->child(2)->getComponent<EdgeCollider2D>()->enabled = false;
+
+    // Three levels later the same ring draws three guards again.
     w.t->SetGuards(GuardType::_4Guard);
     w.t->SetGuards(GuardType::_3Guard);
+    w.frames(5);
+    EXPECT_EQ(animator->currentState(), "Idle");
     EXPECT_EQ(rot->localScale(), Vec3(1, 1, 1));
-    EXPECT_EQ(rot->child(0)->localScale(), Vec3(1, 1, 1));
     EXPECT_TRUE(rot->child(1)->activeSelf());
+    EXPECT_EQ(rot->child(0)->localScale(), Vec3(0.8f, 0.8f, 1));
     EXPECT_TRUE(rot->child(2)->getComponent<EdgeCollider2D>()->enabled);
 }
 
