@@ -404,7 +404,7 @@ TEST(Barrier, PulsesBetweenItsScalesAfterShowing) {
     still.Hide();
     float peak = 0;
     GameObject* obj = &still.gameObject();
-    for (int i = 0; i < 30 && !obj->isDestroyed(); ++i) {
+    for (int i = 0; i < 30 && e.scene().roots().size() == 2; ++i) {
         peak = std::max(peak, obj->localScale().x);
         e.frame(1 / 60.f);
     }
