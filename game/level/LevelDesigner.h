@@ -18,7 +18,7 @@ class Camera;
 }
 
 class LevelDesigner : public platform::Component {
-  public:
+public:
     static LevelDesigner* Instance;
 
     static constexpr const char* TARGET_TAG = "Target";

@@ -11,7 +11,7 @@ class Random;
 }
 
 class RandomUtils {
-  public:
+public:
     // Set once by the level designer: the generator every draw uses.
     static platform::Random* generator;
 
