@@ -411,6 +411,7 @@ struct LevelScene {
     std::vector<Line> lines;
     LevelDesigner* ld = nullptr;
     Ball* ball = nullptr;
+    Trajectory* trajectory = nullptr;
     GameObject* environment = nullptr;
     GameObject* wallL = nullptr;
     GameObject* wallR = nullptr;
@@ -467,11 +468,13 @@ struct LevelScene {
         ballObj.addComponent<SpriteRenderer>();
         ball = &ballObj.addComponent<Ball>();
         s.createObject("Dotted line").addComponent<DottedLine>();
+        trajectory = &s.createObject("Trajectory").addComponent<Trajectory>();
 
         ld = &s.createObject("Level").addComponent<LevelDesigner>();
         ld->_steps = std::move(steps);
         ld->_gameObjectsColor.assign(std::begin(kPalette), std::end(kPalette));
         ld->_ballCs = ball;
+        ld->_trajectoryCs = trajectory;
         ld->_environment = environment;
         ld->_wall_L = wallL;
         ld->_wall_R = wallR;
@@ -503,6 +506,7 @@ TEST(LevelDesigner, CreationMeasuresTheViewAndSetsUpTheFirstLevel) {
     EXPECT_EQ(LevelDesigner::Instance, &ld);
     EXPECT_EQ(RandomUtils::generator, &w.e.random());
     EXPECT_EQ(ld.screenToWorldSize, Vec2(2.5f, 5));
+    EXPECT_EQ(w.trajectory->_screenToWorldSizeX, 2.5f);
     EXPECT_EQ(ld.firstPositionOfStation, Vec2(-1.25f, -0.5f));
     EXPECT_EQ(ld.firstPositionOfTarget, Vec2(1.25f, 0.5f));
     EXPECT_EQ(w.wallR->position(), Vec3(2.5f, -0.5f, 0));
