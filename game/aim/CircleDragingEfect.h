@@ -8,7 +8,7 @@ class SpriteRenderer;
 }
 
 class CircleDragingEfect : public platform::Component {
-  public:
+public:
     platform::GameObject* _ball = nullptr;
     platform::Vec2 _stationPos;
     float _spriteSize = 0;

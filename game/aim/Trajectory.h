@@ -11,7 +11,7 @@ class SpriteRenderer;
 }
 
 class Trajectory : public platform::Component {
-  public:
+public:
     int32_t _dotsNumber = 0;
     platform::GameObject* _dotsParent = nullptr;
     platform::Template _dotTemplate;

@@ -15,7 +15,7 @@ class Animator;
 }  // namespace platform
 
 class Ball : public platform::Component {
-  public:
+public:
     bool canMoveToTarget = false;
     float _speedOfMoveToTarget = 0;
     platform::Template _vFXOfBallCollisionWithWallTemplate;

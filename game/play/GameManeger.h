@@ -14,7 +14,7 @@ class Camera;
 }
 
 class GameManeger : public platform::Component {
-  public:
+public:
     static GameManeger* Instance;
     static constexpr const char* BEST_SCORE = "Best score";
 
