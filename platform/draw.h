@@ -14,7 +14,8 @@ struct Texture;
 enum class DrawMaterial : uint8_t { Sprite, SdfText };
 
 // One textured quad, corners in drawing order (lower-left, lower-right, upper-right, upper-left).
-// Positions are world units for the world list and canvas pixels for the UI list.
+// Positions are world units for the world list and screen pixels ((0, 0) lower-left) for the UI
+// list: every canvas is already mapped onto the screen.
 struct DrawQuad {
     const Texture* texture = nullptr;  // null: plain colour
     DrawMaterial material = DrawMaterial::Sprite;
@@ -31,7 +32,8 @@ struct DrawList {
     // World view: centre and half extents in world units.
     Vec2 viewCenter;
     Vec2 viewHalfExtents{2.8125f, 5};
-    // UI: canvas size in canvas pixels (the backend maps it onto the framebuffer).
+    // UI: the size of the UI list's space, the screen in pixels (the backend maps it onto the
+    // framebuffer).
     Vec2 canvasSize{1080, 1920};
     std::vector<DrawQuad> world;
     std::vector<DrawQuad> ui;

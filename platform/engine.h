@@ -72,6 +72,7 @@ class Engine {
     AdNetwork& ads() { return *services_.ads; }
     Vibrator& vibrator() { return *services_.vibrator; }
     AppHost& app() { return *services_.app; }
+    AudioDevice& audioDevice() { return *services_.audio; }
     const std::string& applicationIdentifier() const { return services_.applicationIdentifier; }
 
     // Outward effects for the recorder (no-op without one).

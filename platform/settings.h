@@ -1,8 +1,11 @@
 #pragma once
-// Settings stores: in memory, and file-backed with atomic saves. (Stub.)
+// Settings stores: in memory, file-backed with atomic saves, and a recording decorator.
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "platform/services.h"
 
@@ -10,16 +13,78 @@ namespace platform {
 
 class MemorySettingsStore : public SettingsStore {
   public:
-    bool hasKey(std::string_view key) const override { return values_.count(std::string(key)) > 0; }
-    int32_t getInt(std::string_view key, int32_t fallback) const override {
-        auto it = values_.find(std::string(key));
+    bool hasKey(std::string_view key) const override { return values_.contains(key); }
+    int32_t getInt(std::string_view key, int32_t fallback = 0) const override {
+        auto it = values_.find(key);
         return it == values_.end() ? fallback : it->second;
     }
-    void setInt(std::string_view key, int32_t value) override { values_[std::string(key)] = value; }
+    void setInt(std::string_view key, int32_t value) override;
     void save() override {}
 
   private:
-    std::map<std::string, int32_t> values_;
+    std::map<std::string, int32_t, std::less<>> values_;
+};
+
+// A small readable JSON file: {"Best score": 12, "Sound mute": 0}.
+//
+// Saving writes a temporary file beside the real one, syncs it and renames it over the old file,
+// so a crash leaves either the old or the new file, never half of one. A file that cannot be
+// read is reported once and treated as empty (bad keys alone are skipped); it is kept aside as
+// "<file>.corrupt" before the first save replaces it.
+class FileSettingsStore : public SettingsStore {
+  public:
+    FileSettingsStore(std::string path, Log& log);
+
+    // $XDG_DATA_HOME/ringshot/settings.json, else $HOME/.local/share/ringshot/settings.json.
+    // The folders are made by the first save.
+    static std::string defaultPath();
+
+    bool hasKey(std::string_view key) const override { return values_.contains(key); }
+    int32_t getInt(std::string_view key, int32_t fallback = 0) const override {
+        auto it = values_.find(key);
+        return it == values_.end() ? fallback : it->second;
+    }
+    void setInt(std::string_view key, int32_t value) override;
+    // Writes only when something changed since the last good save. A failure is logged once
+    // (until a save works again); the values stay in memory.
+    void save() override;
+
+    const std::string& path() const { return path_; }
+    // Whether the last save attempt reached the disk.
+    bool lastSaveFailed() const { return failing_; }
+
+  protected:
+    // Writes the whole text to an open file. A seam for tests that fail a save midway.
+    virtual bool writeAll(int fd, std::string_view bytes);
+
+  private:
+    void load();
+    bool writeFile(std::string& error);
+
+    std::string path_;
+    Log* log_;
+    std::map<std::string, int32_t, std::less<>> values_;
+    bool dirty_ = false;
+    bool keepAside_ = false;  // the file on disk holds something we could not read
+    bool failing_ = false;
+};
+
+// Passes everything to another store and records sets and saves.
+class RecordingSettingsStore : public SettingsStore {
+  public:
+    RecordingSettingsStore(SettingsStore& inner, Recorder& recorder)
+        : inner_(&inner), recorder_(&recorder) {}
+    bool hasKey(std::string_view key) const override { return inner_->hasKey(key); }
+    int32_t getInt(std::string_view key, int32_t fallback = 0) const override {
+        return inner_->getInt(key, fallback);
+    }
+    void setInt(std::string_view key, int32_t value) override;
+    void save() override;
+    SettingsStore& inner() const { return *inner_; }
+
+  private:
+    SettingsStore* inner_;
+    Recorder* recorder_;
 };
 
 }  // namespace platform

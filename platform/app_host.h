@@ -1,0 +1,41 @@
+#pragma once
+// Application services of the desktop: opening addresses in the browser and network reachability.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace platform {
+
+class DesktopAppHost : public AppHost {
+  public:
+    // `opener` is the program given the address; tests use a harmless one.
+    explicit DesktopAppHost(std::string opener = "xdg-open");
+    ~DesktopAppHost() override;
+    DesktopAppHost(const DesktopAppHost&) = delete;
+    DesktopAppHost& operator=(const DesktopAppHost&) = delete;
+
+    // Starts the opener on http:// and https:// addresses without waiting for it; anything
+    // else is refused. Returns whether the program could be started.
+    bool openUrl(std::string_view url) override;
+    // ViaLocalAreaNetwork when a non-loopback interface with an address is up. Looked up at
+    // most once a second.
+    Reachability reachability() const override;
+
+    // Collects openers that have ended, without blocking. Also done on every call above.
+    void reapChildren() const;
+    size_t runningChildren() const { return children_.size(); }
+
+  private:
+    std::string opener_;
+    mutable std::vector<pid_t> children_;
+    mutable Reachability cached_ = Reachability::NotReachable;
+    mutable std::chrono::steady_clock::time_point checkedAt_{};
+    mutable bool checked_ = false;
+};
+
+}  // namespace platform

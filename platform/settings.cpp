@@ -1,0 +1,271 @@
+#include "platform/settings.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+namespace {
+
+// Anything bigger is not ours; refuse before reading it all.
+constexpr size_t kMaxFileBytes = 1 << 20;
+
+std::string errnoText() { return std::strerror(errno); }
+
+std::string parentOf(const std::string& path) {
+    std::string parent = std::filesystem::path(path).parent_path().string();
+    return parent.empty() ? "." : parent;
+}
+
+// Reads a whole file. Returns 0, or the error number (ENOENT when it does not exist).
+int readFile(const std::string& path, std::string& out, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int e = errno;
+        error = std::strerror(e);
+        return e;
+    }
+    out.clear();
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int e = errno;
+            error = std::strerror(e);
+            ::close(fd);
+            return e;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+        if (out.size() > kMaxFileBytes) {
+            error = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
+            ::close(fd);
+            return EFBIG;
+        }
+    }
+    ::close(fd);
+    return 0;
+}
+
+void syncFolder(const std::string& folder) {
+    // Makes the rename itself durable. Some file systems refuse; the data is already safe.
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+// ---- MemorySettingsStore ----
+
+void MemorySettingsStore::setInt(std::string_view key, int32_t value) {
+    auto it = values_.find(key);
+    if (it != values_.end())
+        it->second = value;
+    else
+        values_.emplace(std::string(key), value);
+}
+
+// ---- FileSettingsStore ----
+
+FileSettingsStore::FileSettingsStore(std::string path, Log& log)
+    : path_(std::move(path)), log_(&log) {
+    load();
+}
+
+std::string FileSettingsStore::defaultPath() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    // The XDG rules say a relative value is to be ignored.
+    if (data && data[0] == '/') return std::string(data) + "/ringshot/settings.json";
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && h[0]) {
+        home = h;
+    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+        home = pw->pw_dir;
+    }
+    if (home.empty()) return "ringshot/settings.json";
+    return home + "/.local/share/ringshot/settings.json";
+}
+
+void FileSettingsStore::load() {
+    std::string text, error;
+    if (int e = readFile(path_, text, error)) {
+        if (e == ENOENT || e == ENOTDIR) return;  // first run
+        log_->warning("settings file " + path_ + ": cannot be read (" + error +
+                      "); starting with empty settings");
+        keepAside_ = true;
+        return;
+    }
+
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        log_->warning("settings file " + path_ + ": not valid JSON (" + e.what() +
+                      "); starting with empty settings");
+        keepAside_ = true;
+        return;
+    }
+    if (!doc.is_object()) {
+        log_->warning("settings file " + path_ +
+                      ": expected an object of names and integers; starting with empty settings");
+        keepAside_ = true;
+        return;
+    }
+
+    std::string problems;
+    auto skip = [&](const std::string& key, const char* why) {
+        if (!problems.empty()) problems += "; ";
+        problems += "\"" + key + "\" " + why;
+    };
+    for (const auto& [key, value] : doc.items()) {
+        if (value.is_number_unsigned()) {
+            if (value.get<uint64_t>() > uint64_t(std::numeric_limits<int32_t>::max())) {
+                skip(key, "is out of the 32-bit range");
+                continue;
+            }
+            values_[key] = static_cast<int32_t>(value.get<uint64_t>());
+        } else if (value.is_number_integer()) {
+            int64_t v = value.get<int64_t>();
+            if (v < std::numeric_limits<int32_t>::min() ||
+                v > std::numeric_limits<int32_t>::max()) {
+                skip(key, "is out of the 32-bit range");
+                continue;
+            }
+            values_[key] = static_cast<int32_t>(v);
+        } else {
+            skip(key, "is not an integer");
+        }
+    }
+    if (!problems.empty()) {
+        log_->warning("settings file " + path_ + ": skipped " + problems);
+        keepAside_ = true;
+    }
+}
+
+void FileSettingsStore::setInt(std::string_view key, int32_t value) {
+    auto it = values_.find(key);
+    if (it != values_.end()) {
+        if (it->second == value) return;
+        it->second = value;
+    } else {
+        values_.emplace(std::string(key), value);
+    }
+    dirty_ = true;
+}
+
+void FileSettingsStore::save() {
+    if (!dirty_ && !failing_) return;
+    std::string error;
+    if (writeFile(error)) {
+        dirty_ = false;
+        failing_ = false;
+        return;
+    }
+    if (!failing_)
+        log_->warning("settings file " + path_ + ": could not save (" + error +
+                      "); the settings are kept for this session");
+    failing_ = true;
+}
+
+bool FileSettingsStore::writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool FileSettingsStore::writeFile(std::string& error) {
+    nlohmann::json doc = nlohmann::json::object();
+    for (const auto& [key, value] : values_) doc[key] = value;
+    // Keys come from code; a stray invalid byte must not stop the save.
+    std::string text = doc.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+
+    const std::string folder = parentOf(path_);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot make the folder " + folder + ": " + ec.message();
+        return false;
+    }
+
+    // A temporary left by an interrupted save is stale: replace it.
+    const std::string temp = path_ + ".tmp";
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
+        error = "cannot remove " + temp + ": " + errnoText();
+        return false;
+    }
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot create " + temp + ": " + errnoText();
+        return false;
+    }
+    auto abandon = [&](std::string why) {
+        error = std::move(why);
+        ::unlink(temp.c_str());
+        return false;
+    };
+    if (!writeAll(fd, text)) {
+        std::string why = "cannot write " + temp + ": " + errnoText();
+        ::close(fd);
+        return abandon(why);
+    }
+    if (::fsync(fd) != 0) {
+        std::string why = "cannot sync " + temp + ": " + errnoText();
+        ::close(fd);
+        return abandon(why);
+    }
+    if (::close(fd) != 0) return abandon("cannot close " + temp + ": " + errnoText());
+
+    if (keepAside_) {
+        // A hard link keeps the unreadable file under its new name while the rename below
+        // still replaces the original in one step.
+        const std::string aside = path_ + ".corrupt";
+        ::unlink(aside.c_str());
+        bool kept = ::link(path_.c_str(), aside.c_str()) == 0;
+        if (!kept && errno != ENOENT) {
+            // No hard links here: move it instead (a crash now leaves no settings file, but
+            // the new values are in the temporary and the old ones aside).
+            kept = ::rename(path_.c_str(), aside.c_str()) == 0;
+            if (!kept && errno != ENOENT)
+                return abandon("cannot keep the unreadable file aside as " + aside + ": " +
+                               errnoText());
+        }
+        if (kept)
+            log_->info("settings file " + path_ + ": the unreadable file was kept as " + aside);
+        keepAside_ = false;
+    }
+
+    if (::rename(temp.c_str(), path_.c_str()) != 0)
+        return abandon("cannot replace " + path_ + ": " + errnoText());
+    syncFolder(folder);
+    return true;
+}
+
+// ---- RecordingSettingsStore ----
+
+void RecordingSettingsStore::setInt(std::string_view key, int32_t value) {
+    inner_->setInt(key, value);
+    recorder_->record({TraceEvent::Kind::SettingsSet, std::string(key), {}, double(value)});
+}
+
+void RecordingSettingsStore::save() {
+    inner_->save();
+    recorder_->record({TraceEvent::Kind::SettingsSave, {}, {}, 0});
+}
+
+}  // namespace platform
