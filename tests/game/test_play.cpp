@@ -16,6 +16,7 @@
 #include "platform/animation.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
+#include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/settings.h"
 #include "platform/sprite.h"
@@ -117,7 +118,9 @@ class PlayTest : public ::testing::Test {
         ballObj->addComponent<CircleCollider2D>().radius = 0.25f;
         ballObj->addComponent<SpriteRenderer>(&sprite).color = {1, 0, 0, 1};
         ballObj->addComponent<Animator>();
+        auto& trail = ballObj->addComponent<ParticleSystem>();
         ball = &ballObj->addComponent<Ball>();
+        ball->ballTrailer = &trail;
         ball->_speedOfMoveToTarget = 6;
         ball->_vFXOfBallCollisionWithWallTemplate = marker;
         cam->_ballCs = ball;
@@ -288,6 +291,16 @@ TEST_F(PlayTest, GateGuardIsPressedWhileTheBallPassesIt) {
         if (e.kind == TraceEvent::Kind::Bool && e.name == "press") press.push_back(e.value);
     EXPECT_EQ(press, (std::vector<double>{1, 0}));
     EXPECT_TRUE(gate->compareTag("Selected Guard")) << "passing the gate is not a score";
+}
+
+TEST_F(PlayTest, BallTakesTheNextColourWhenItsAnimationAsks) {
+    EXPECT_TRUE(ball->ballTrailer->isPlaying()) << "stopped at creation, started by the controller";
+    ball->SetNextColor({0, 1, 0, 1});
+    EXPECT_EQ(ball->color(), (Color{1, 0, 0, 1}));
+    EXPECT_TRUE(ballObj->sendMessage("changeColor"));
+    EXPECT_EQ(ball->color(), (Color{0, 1, 0, 1}));
+    EXPECT_EQ(ball->ballTrailer->startColor(), (Color{0, 1, 0, 1}));
+    EXPECT_FALSE(ball->ballTrailer->startColorFromGradient());
 }
 
 // ---- stations, loss and glide ----
@@ -495,7 +508,7 @@ TEST_F(PlayTest, DragPullsTheBallBackAndReleaseLaunchesOnlyBeyondTheMinimum) {
         cam->_canFollowBall = false;
         ball->canMoveToTarget = false;
         pointerAt(0, 0);
-        gm->OnDragStart();
+        ASSERT_TRUE(gm->gameObject().sendMessage("OnDragStart"));
         EXPECT_TRUE(gm->isDraging);
         EXPECT_TRUE(ball->_rb->isKinematic());
         pointerAt(0, -c.pullDown);
@@ -506,7 +519,7 @@ TEST_F(PlayTest, DragPullsTheBallBackAndReleaseLaunchesOnlyBeyondTheMinimum) {
         EXPECT_NEAR(ballObj->position().y, -0.5f * d, 1e-4f) << c.what;
         EXPECT_NEAR(gm->_force.y, 2 * d, 1e-4f) << c.what << ": pulled down, launched up";
 
-        gm->OnDragEnd();
+        ASSERT_TRUE(gm->gameObject().sendMessage("OnDragEnd"));
         EXPECT_FALSE(gm->isDraging);
         EXPECT_TRUE(cam->_canFollowBall) << c.what << ": following in both cases";
         EXPECT_EQ(station->compareTag("Shooter"), c.launched) << c.what;
