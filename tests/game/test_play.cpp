@@ -324,6 +324,34 @@ TEST_F(PlayTest, BallLandingFromAboveMakesTheRingItsStationAndGlidesToItsCentre)
     EXPECT_FLOAT_EQ(ball->_stationYPositaion, -5);
 }
 
+// Through the physics: the drop onto a ring and a throw straight up that falls back into it.
+TEST_F(PlayTest, BallLaunchedStraightUpIsCaughtAgainByItsOwnStation) {
+    engine.physics().setGravity({0, -9.81f});
+    station->setPosition({0.2f, 0, 0});
+    ball->ResetOptions({0.2f, 0});
+    for (int i = 0; i < 120; ++i) frame();
+    EXPECT_EQ(ballObj->position(), (Vec3{0.2f, 0, 0})) << "glided to the centre";
+    EXPECT_TRUE(ball->_rb->isKinematic());
+    EXPECT_EQ(infoCount("returned to station"), 1);
+
+    ball->_excellentNumberShootHistory = 3;
+    station->setTag("Shooter");  // as a release does
+    ball->SetActiveRb(true);
+    ball->Add_force({0, 6});
+    bool armed = false;
+    for (int i = 0; i < 240; ++i) {
+        frame();
+        armed = armed || ball->_canCheckForLossing;
+    }
+    EXPECT_TRUE(armed) << "leaving the ring switched the loss test on";
+    EXPECT_TRUE(station->compareTag("Station"));
+    EXPECT_EQ(ballObj->position(), (Vec3{0.2f, 0, 0}));
+    EXPECT_EQ(infoCount("returned to station"), 2);
+    EXPECT_EQ(infoCount("You Loss!!!"), 0);
+    EXPECT_EQ(ball->_excellentNumberShootHistory, 3);
+    EXPECT_EQ(gm->_score, 0);
+}
+
 TEST_F(PlayTest, LeavingTheStationArmsTheLossTestOnlyWhenLaunched) {
     gm->isDraging = true;
     ball->onTriggerExit(*station);
