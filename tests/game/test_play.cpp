@@ -7,6 +7,7 @@
 
 #include "game/ads/AdsManeger.h"
 #include "game/aim/CollitionWithWall.h"
+#include "game/audio/AudioAndVibrationManeger.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "game/play/CameraManeger.h"
@@ -227,6 +228,28 @@ TEST_F(PlayTest, PointsAreStreakPlusOneTimesBouncesPlusOne) {
     }
     EXPECT_EQ(gm->_score, total);
     EXPECT_EQ(gm->_numberLevel, 4);
+}
+
+TEST_F(PlayTest, GoalSoundFollowsTheStreakBeforeItGrows) {
+    auto& audio = s.createObject("audio").addComponent<AudioAndVibrationManeger>();
+    for (const char* name : {"Goal sound 0", "Goal sound 1", "Goal sound 2", "Collosion with wall",
+                             "Collosion with fail guard"}) {
+        Sound snd;
+        snd.name = name;
+        snd.audioType = AudioType::Sound;
+        audio._sounds.push_back(snd);
+    }
+    frame();  // the players are made on the audio manager's first frame
+    rec.events.clear();
+    throwInto("");
+    throwInto("W");
+    throwInto("G");
+    std::vector<std::string> started;
+    for (const auto& e : rec.events)
+        if (e.kind == TraceEvent::Kind::AudioStart) started.push_back(e.name);
+    EXPECT_EQ(started,
+              (std::vector<std::string>{"Goal sound 1", "Collosion with wall", "Goal sound 2",
+                                        "Collosion with fail guard", "Goal sound 0"}));
 }
 
 TEST_F(PlayTest, StreakStopsAtTen) {
