@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/ads/AdsManeger.h"
+#include "game/audio/AudioAndVibrationManeger.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "game/play/CameraManeger.h"
@@ -99,6 +100,10 @@ json gameState(const GameScene& s, platform::Engine& engine) {
                    {"isLossMenuShowed", ui->_isLossMenuShowed},
                    {"isExitDialogShowed", ui->_isExitDialogShowed},
                    {"countdown", ui->_canStartTimerOfContinueWithAds}};
+    if (AudioAndVibrationManeger* a = s.audio)
+        j["settings"] = {{"soundMute", a->_soundMute},
+                         {"musicMute", a->_musicMute},
+                         {"vibrationMute", a->_vibrationMute}};
     if (AdsManeger* ads = s.ads)
         j["ads"] = {
             {"isInterstitialAdsLoaded", ads->isInterstitialAdsLoaded},

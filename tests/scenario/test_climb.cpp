@@ -1,6 +1,7 @@
 // A whole climb: an aiming player throws level after level through barriers and glides; the
 // script it writes replays through the command line to the same result.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -28,7 +29,8 @@ const char* kSteps = R"({"LevelDesigner": {"steps": [
 ]}})";
 
 std::string dataFile() {
-    auto dir = std::filesystem::temp_directory_path() / "ringshot-climb";
+    auto dir =
+        std::filesystem::temp_directory_path() / ("ringshot-climb-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto path = (dir / "steps.json").string();
     std::ofstream(path) << kSteps;

@@ -1,5 +1,6 @@
 // The command line itself: validation output and exit codes, malformed commands, data files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +10,9 @@
 namespace {
 
 std::string writeTemp(const std::string& name, const std::string& text) {
-    auto dir = std::filesystem::temp_directory_path() / "ringshot-cli-tests";
+    // One folder per process: ctest runs tests in parallel.
+    auto dir = std::filesystem::temp_directory_path() /
+               ("ringshot-cli-tests-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto path = (dir / name).string();
     std::ofstream(path) << text;
