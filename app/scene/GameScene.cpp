@@ -231,6 +231,8 @@ struct Builder {
         if (p.read("gravity", g)) engine.physics().setGravity(g);
         DataNode a = section("Application");
         a.allowKeys({"identifier", "frameTime", "fixedTimeStep"});
+        std::string id;
+        if (a.read("identifier", id)) engine.setApplicationIdentifier(id);
         float fixed = engine.time().fixedDeltaTime();
         if (a.read("fixedTimeStep", fixed, Range{0.001, 0.05}) && fixed > 0)
             engine.time().setFixedDeltaTime(fixed);

@@ -149,3 +149,16 @@ TEST(Menus, TheCountdownRunsOutThenTheRestartShowsAnInterstitial) {
     EXPECT_EQ(s[1]["ui"]["isStartMenuShowed"], true);
     EXPECT_EQ(s[1]["ads"]["numberOfCanShowRewardAdAfterEveryLoss"], 1);  // refilled
 }
+
+TEST(Menus, TheLinksOpenTheirAddressesAndYesQuits) {
+    auto r = scenario::run(std::string(kStart) +
+                               "click RatingBtnClick\nclick InstagramBtnClick\nkey back\nrun 0.5\n"
+                               "click YesExitBtnClick\nstate\n",
+                           scenario::traced());
+    EXPECT_TRUE(
+        r.has("trace: open \"https://play.google.com/store/apps/details?id=com.ringshot.game\""))
+        << r.out;
+    EXPECT_TRUE(r.has("trace: open \"https://www.instagram.com/ringshot.game/\""));
+    EXPECT_TRUE(r.has("trace: quit"));
+    EXPECT_TRUE(r.states().empty());  // the quit request ended the run
+}
