@@ -481,6 +481,11 @@ struct Builder {
         auto& ld = o.addComponent<LevelDesigner>();
         readPalette(d, ld._gameObjectsColor);
         readSteps(d, ld._steps);
+        // Like a fault of the step list: reported, then the game asks to quit.
+        if (std::string msg = checkPalette(ld._gameObjectsColor, ld._steps); !msg.empty()) {
+            engine.log().error(msg);
+            engine.quit();
+        }
         ld._ballCs = &ball;
         ld._environment = &env;
         ld._wall_L = out.walls[0];

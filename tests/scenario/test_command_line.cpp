@@ -98,3 +98,17 @@ TEST(CommandLine, ABrokenDataFileStopsTheRunWithStatusTwo) {
     EXPECT_NE(r.err.find("GameManeger.pushforce: expected a number"), std::string::npos) << r.err;
     EXPECT_TRUE(r.states().empty());
 }
+
+TEST(CommandLine, AShortPaletteIsAnErrorAndTheGameQuits) {
+    ringshot::HeadlessOptions o = scenario::traced();
+    o.dataFile =
+        writeTemp("palette.json", R"({"LevelDesigner": {"gameObjectsColor": ["#FF0000"]}})");
+    auto r = scenario::run("run 1\nstate\n", o);
+    EXPECT_TRUE(
+        r.has("error: LevelDesigner.gameObjectsColor: the palette has 1 colours but a "
+              "level may have 4 guards, each needing its own colour; add colours or "
+              "allow fewer guards"))
+        << r.out;
+    EXPECT_TRUE(r.has("trace: quit"));
+    EXPECT_TRUE(r.states().empty());
+}
