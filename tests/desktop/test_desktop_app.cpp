@@ -1,0 +1,83 @@
+// The window and its frame loop: the hook before the first frame, the screen size from the
+// framebuffer, both ways out (the game quits, the window closes) and the settings saved after.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "desktop_test.h"
+#include "platform/desktop/desktop_app.h"
+#include "platform/engine.h"
+
+using namespace platform;
+using namespace desktop_test;
+
+namespace {
+
+// Counts frames; quits the game, or closes the window, on a chosen one.
+class Leaver : public Component {
+  public:
+    int updates = 0;
+    int quitOn = -1, closeOn = -1;
+    GLFWwindow* window = nullptr;
+    void update() override {
+        ++updates;
+        engine().settings().setInt("Best score", 12);
+        if (updates == quitOn) engine().quit();
+        if (updates == closeOn) glfwSetWindowShouldClose(window, GLFW_TRUE);
+    }
+};
+
+class DesktopAppTest : public ::testing::Test {
+  protected:
+    std::string settingsPath = outputPath("desktop-app-settings.json");
+    DesktopServices services{nullptr, settingsPath};
+    Engine engine{services.engineServices("com.example.ringshot")};
+    DesktopOptions options;
+    Leaver* leaver = nullptr;
+
+    void SetUp() override {
+        REQUIRE_DISPLAY();
+        std::remove(settingsPath.c_str());
+        leaver = &engine.scene().createObject("Leaver").addComponent<Leaver>();
+        options.width = 180;
+        options.height = 320;
+    }
+};
+
+TEST_F(DesktopAppTest, RunsUntilTheGameQuitsAndSavesTheSettings) {
+    leaver->quitOn = 3;
+    DesktopApp app(engine, options);
+    int hookCalls = 0;
+    uint64_t framesBeforeHook = 99;
+    EXPECT_EQ(app.run([&](Engine& e) {
+        ++hookCalls;
+        framesBeforeHook = e.time().frameCount();
+    }),
+              0);
+    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(framesBeforeHook, 0u);
+    EXPECT_EQ(leaver->updates, 3);
+    EXPECT_EQ(engine.screenSize(), (Vec2{180, 320}));
+
+    std::ifstream file(settingsPath);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("\"Best score\": 12"), std::string::npos) << text.str();
+}
+
+TEST_F(DesktopAppTest, ClosingTheWindowIsTheGamesQuit) {
+    DesktopApp app(engine, options);
+    std::string error;
+    ASSERT_TRUE(app.open(error)) << error;
+    leaver->window = app.window();
+    leaver->closeOn = 2;
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(leaver->updates, 2);
+    EXPECT_TRUE(engine.quitRequested());
+}
+
+}  // namespace
