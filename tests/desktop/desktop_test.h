@@ -20,6 +20,9 @@
 
 namespace desktop_test {
 
+// Allocations made by the test program so far.
+uint64_t allocationCount();
+
 struct Rgb {
     int r, g, b;
 };

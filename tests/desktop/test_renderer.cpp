@@ -1,5 +1,5 @@
 // The renderer on hand-made draw lists: batching into draw calls, batches larger than one
-// vertex buffer, the texture cache and unusable textures.
+// vertex buffer, the texture cache, unusable textures, and no allocation once warmed up.
 #include <string>
 #include <vector>
 
@@ -161,6 +161,22 @@ TEST_F(RendererTest, UnusableTexturesDrawAsPlainColourAndWarnOnce) {
     list.ui[0].color = Color::white();
     EXPECT_TRUE(near(draw().at(32, 32), {255, 0, 0}));
     EXPECT_EQ(warnings.size(), 1u);
+}
+
+TEST_F(RendererTest, WarmFramesDoNotAllocate) {
+    const Texture a = solidTexture("a", 255, 0, 0), b = solidTexture("b", 0, 0, 255);
+    list.viewHalfExtents = {1, 1};
+    for (int i = 0; i < 300; ++i) {
+        const float x = static_cast<float>(i % 8) / 8;
+        list.world.push_back(quad(x - 1, -1, x, 0, i % 3 ? &a : &b));
+        list.ui.push_back(quad(x, 0, x + 8, 8, i % 2 ? &a : nullptr, Color::white(),
+                               i % 5 ? DrawMaterial::Sprite : DrawMaterial::SdfText));
+    }
+    target.render(list);
+    target.render(list);
+    const uint64_t before = allocationCount();
+    for (int i = 0; i < 3; ++i) target.render(list);
+    EXPECT_EQ(allocationCount() - before, 0u);
 }
 
 }  // namespace
