@@ -128,14 +128,19 @@ bool DesktopApp::open(std::string& error) {
     return true;
 }
 
+Vec2 windowToFramebuffer(Vec2 cursor, Vec2 windowSize, Vec2 framebufferSize) {
+    if (windowSize.x <= 0 || windowSize.y <= 0) return {};
+    const float sx = framebufferSize.x / windowSize.x, sy = framebufferSize.y / windowSize.y;
+    return {cursor.x * sx, framebufferSize.y - cursor.y * sy};
+}
+
 Vec2 DesktopApp::toFramebuffer(double x, double y) const {
-    int w = 0, h = 0;
+    int w = 0, h = 0, fw = 0, fh = 0;
     glfwGetWindowSize(window_, &w, &h);
-    if (w <= 0 || h <= 0) return {};
-    // Window coordinates run from the top-left; the engine's pixels from the lower-left.
-    const double sx = static_cast<double>(framebufferWidth_) / w;
-    const double sy = static_cast<double>(framebufferHeight_) / h;
-    return {static_cast<float>(x * sx), static_cast<float>(framebufferHeight_ - y * sy)};
+    glfwGetFramebufferSize(window_, &fw, &fh);  // current even mid-resize
+    return windowToFramebuffer({static_cast<float>(x), static_cast<float>(y)},
+                               {static_cast<float>(w), static_cast<float>(h)},
+                               {static_cast<float>(fw), static_cast<float>(fh)});
 }
 
 void DesktopApp::syncScreenSize() {

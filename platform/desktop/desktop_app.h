@@ -65,6 +65,10 @@ struct DesktopOptions {
     double quitAfterSeconds = 0;
 };
 
+// A cursor position in window coordinates (from the top-left) to framebuffer pixels with
+// (0, 0) the lower-left corner, as the engine's input wants them.
+Vec2 windowToFramebuffer(Vec2 cursor, Vec2 windowSize, Vec2 framebufferSize);
+
 class DesktopApp {
   public:
     // The engine comes built (scene and all); it must outlive the app.

@@ -1,5 +1,6 @@
 // The window and its frame loop: the hook before the first frame, the screen size from the
-// framebuffer, both ways out (the game quits, the window closes) and the settings saved after.
+// framebuffer, both ways out (the game quits, the window closes), the settings saved after, and
+// pointer positions in engine pixels.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -78,6 +79,21 @@ TEST_F(DesktopAppTest, ClosingTheWindowIsTheGamesQuit) {
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(leaver->updates, 2);
     EXPECT_TRUE(engine.quitRequested());
+}
+
+TEST(DesktopPointer, WindowCoordinatesBecomeFramebufferPixelsFromTheLowerLeft) {
+    struct Case {
+        Vec2 cursor, window, framebuffer, expected;
+    };
+    const Case cases[] = {
+        {{30, 40}, {180, 320}, {180, 320}, {30, 280}},
+        {{0, 0}, {180, 320}, {180, 320}, {0, 320}},
+        {{30, 40}, {180, 320}, {360, 640}, {60, 560}},  // a dense screen: two pixels a point
+        {{30, 40}, {0, 0}, {360, 640}, {0, 0}},         // minimised
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(windowToFramebuffer(c.cursor, c.window, c.framebuffer), c.expected)
+            << c.cursor.x << ", " << c.cursor.y;
 }
 
 }  // namespace
