@@ -20,9 +20,6 @@
 
 namespace desktop_test {
 
-// Allocations made by the test program so far.
-uint64_t allocationCount();
-
 struct Rgb {
     int r, g, b;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "desktop_test.h"
+#include "platform/desktop/allocation_counter.h"
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/screenshot.h"
 #include "platform/draw.h"
@@ -174,9 +175,9 @@ TEST_F(RendererTest, WarmFramesDoNotAllocate) {
     }
     target.render(list);
     target.render(list);
-    const uint64_t before = allocationCount();
+    const uint64_t before = heapAllocationCount();
     for (int i = 0; i < 3; ++i) target.render(list);
-    EXPECT_EQ(allocationCount() - before, 0u);
+    EXPECT_EQ(heapAllocationCount() - before, 0u);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// Counts every allocation of the desktop test program, for the no-allocation checks. Every form
-// of new and delete is replaced, so libraries (the GL driver's among them) never mix ours with
-// the default ones.
+#include "platform/desktop/allocation_counter.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +11,7 @@ namespace {
 std::atomic<uint64_t> allocations{0};
 
 void* allocate(std::size_t size, std::size_t alignment = 0) {
-    ++allocations;
+    allocations.fetch_add(1, std::memory_order_relaxed);
     if (size == 0) size = 1;
     if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
     // aligned_alloc wants a multiple of the alignment.
@@ -26,9 +25,9 @@ void* allocateOrThrow(std::size_t size, std::size_t alignment = 0) {
 
 }  // namespace
 
-namespace desktop_test {
-uint64_t allocationCount() { return allocations.load(); }
-}  // namespace desktop_test
+namespace platform {
+uint64_t heapAllocationCount() { return allocations.load(std::memory_order_relaxed); }
+}  // namespace platform
 
 using std::align_val_t;
 using std::nothrow_t;
