@@ -33,9 +33,16 @@ class Leaver : public Component {
     }
 };
 
+// A path with no file yet: the settings store reads it when it is made.
+std::string freshFile(const std::string& name) {
+    std::string path = outputPath(name);
+    std::remove(path.c_str());
+    return path;
+}
+
 class DesktopAppTest : public ::testing::Test {
   protected:
-    std::string settingsPath = outputPath("desktop-app-settings.json");
+    std::string settingsPath = freshFile("desktop-app-settings.json");
     DesktopServices services{nullptr, settingsPath};
     Engine engine{services.engineServices("com.example.ringshot")};
     DesktopOptions options;
@@ -43,7 +50,6 @@ class DesktopAppTest : public ::testing::Test {
 
     void SetUp() override {
         REQUIRE_DISPLAY();
-        std::remove(settingsPath.c_str());
         leaver = &engine.scene().createObject("Leaver").addComponent<Leaver>();
         options.width = 180;
         options.height = 320;
