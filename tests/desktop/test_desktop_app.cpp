@@ -1,5 +1,5 @@
 // The window and its frame loop: the hook before the first frame, the screen size from the
-// framebuffer, both ways out (the game quits, the window closes), the settings saved after, and
+// framebuffer, both ways out (the game quits, the window closes), the settings saved after,
 // ads covering the screen, and pointer positions in engine pixels.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -61,11 +61,11 @@ TEST_F(DesktopAppTest, RunsUntilTheGameQuitsAndSavesTheSettings) {
     DesktopApp app(engine, options);
     int hookCalls = 0;
     uint64_t framesBeforeHook = 99;
-    EXPECT_EQ(app.run([&](Engine& e) {
+    const int status = app.run([&](Engine& e) {
         ++hookCalls;
         framesBeforeHook = e.time().frameCount();
-    }),
-              0);
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(hookCalls, 1);
     EXPECT_EQ(framesBeforeHook, 0u);
     EXPECT_EQ(leaver->updates, 3);
