@@ -275,7 +275,9 @@ void AudioSource::setVolume(float v) {
     volume_ = v;
     if (gameObject().isTemplate()) return;
     if (voice_) engine().audioDevice().setVolume(voice_, volume_);
-    engine().record({TraceEvent::Kind::AudioVolume, traceName, {}, double(volume_)});
+    // Only a change that can be heard is an outward effect (fades, not set-up).
+    if (isPlaying())
+        engine().record({TraceEvent::Kind::AudioVolume, traceName, {}, double(volume_)});
 }
 
 void AudioSource::play() {

@@ -74,6 +74,7 @@ class Engine {
     AppHost& app() { return *services_.app; }
     AudioDevice& audioDevice() { return *services_.audio; }
     const std::string& applicationIdentifier() const { return services_.applicationIdentifier; }
+    void setApplicationIdentifier(std::string id) { services_.applicationIdentifier = std::move(id); }
 
     // Outward effects for the recorder (no-op without one).
     void record(TraceEvent event);

@@ -240,8 +240,9 @@ bool Image::animate(std::string_view property, const float* v, int count) {
 void Text::setText(std::string text) {
     if (text == text_) return;
     text_ = std::move(text);
+    // Texts written while the scene is being built are its content, not changes the game shows.
     const GameObject& o = gameObject();
-    if (!o.isTemplate() && engine().recording())
+    if (!o.isTemplate() && o.scene().started() && engine().recording())
         engine().record({TraceEvent::Kind::Text, text_, pathOf(o), 0});
 }
 

@@ -13,6 +13,7 @@ namespace platform {
 class InterstitialAd;
 class RewardedAd;
 class NativeAd;
+class AdLoader;
 class RawImage;
 class Text;
 struct AdError;
@@ -20,7 +21,7 @@ struct Reward;
 }  // namespace platform
 
 class AdsManeger : public platform::Component {
-public:
+  public:
     static AdsManeger* instance;
 
     bool enableInterstitial = false;
@@ -48,6 +49,8 @@ public:
     platform::Text* _adCallToAction = nullptr;
     platform::Text* _adAdvertiser = nullptr;
     bool _isRewardReceived = false;
+    // The loader of the native request in flight; the network keeps ads only while we do.
+    std::shared_ptr<platform::AdLoader> _nativeLoader;
 
     void awake() override;
     void onDestroy() override;

@@ -6,6 +6,10 @@
 
 #include "platform/scene.h"
 
+namespace platform {
+class SpriteRenderer;
+}
+
 class Trajectory : public platform::Component {
 public:
     int32_t _dotsNumber = 0;
@@ -19,6 +23,7 @@ public:
     platform::Vec2 _pos;
     float _timeStamp = 0;
     std::vector<platform::GameObject*> _dotsList;
+    std::vector<platform::SpriteRenderer*> _dotRenderers;  // beside _dotsList, looked up once
 
     void start() override;
     void prepareDots();

@@ -10,7 +10,7 @@
 #include "platform/scene.h"
 
 class AudioAndVibrationManeger : public platform::Component {
-public:
+  public:
     static AudioAndVibrationManeger* instance;
     static constexpr const char* SOUND_MUTE = "Sound mute";
     static constexpr const char* Music_MUTE = "Music mute";
@@ -44,6 +44,6 @@ public:
     void PlayWhenBallWentToStationOrTarget();
     void LoadPrefs();
 
-private:
+  private:
     Sound* find(std::string_view soundName);
 };

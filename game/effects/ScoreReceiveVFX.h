@@ -15,7 +15,7 @@ class Camera;
 }  // namespace platform
 
 class ScoreReceiveVFX : public platform::Component {
-public:
+  public:
     platform::Text* _totalReceiveScoreTxt = nullptr;
     platform::Text* _excellentTxt = nullptr;
     platform::Text* _jumpTxt = nullptr;
@@ -36,8 +36,8 @@ public:
     const platform::EventTable* events() const override;
 
     void setPosition();
-    void ShowScoreReceiveVFX(platform::GameObject& target, platform::Color ballColor,
-                             int32_t score, int32_t excellentNumber, int32_t jumpNumber);
+    void ShowScoreReceiveVFX(platform::GameObject& target, platform::Color ballColor, int32_t score,
+                             int32_t excellentNumber, int32_t jumpNumber);
     void StopShowingScoreVFX();
     void PlayTotalVFXSound();
     void PlayExcellentVFXSound();

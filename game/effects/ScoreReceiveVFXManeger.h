@@ -6,7 +6,7 @@
 #include "platform/scene.h"
 
 class ScoreReceiveVFXManeger : public platform::Component {
-public:
+  public:
     static ScoreReceiveVFXManeger* Instance;
     platform::Template ScoreReceiveVFXTemplate;
 

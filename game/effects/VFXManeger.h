@@ -8,7 +8,7 @@ class ParticleSystem;
 }
 
 class VFXManeger : public platform::Component {
-public:
+  public:
     static VFXManeger* Instance;
     platform::ParticleSystem* _ballToGuardVFX = nullptr;
     platform::ParticleSystem* _ballToGuardVfxMainModule = nullptr;  // its main settings

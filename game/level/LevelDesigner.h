@@ -72,4 +72,6 @@ public:
     platform::Color setSelectedGuard(platform::GameObject& activeRotatorTransform);
     void setBarrier();
     void setMoveTarget();
+    // The first level, shared by GoToStartLevel and ResetToStartLevel.
+    void setUpStartLevel(bool restart);
 };

@@ -10,6 +10,8 @@ namespace platform {
 class RigidBody2D;
 class CircleCollider2D;
 class ParticleSystem;
+class SpriteRenderer;
+class Animator;
 }  // namespace platform
 
 class Ball : public platform::Component {
@@ -30,6 +32,8 @@ public:
     platform::ParticleSystem* ballTrailer = nullptr;
     CameraManeger* _cameraManeger = nullptr;
     int32_t _newScoreReceive = 0;
+    platform::SpriteRenderer* _spriteRenderer = nullptr;  // own sprite, cached at creation
+    platform::Animator* _animator = nullptr;              // own controller, cached at creation
 
     void awake() override;
     void update() override;

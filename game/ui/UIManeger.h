@@ -20,7 +20,7 @@ struct Sprite;
 }  // namespace platform
 
 class UIManeger : public platform::Component {
-public:
+  public:
     static UIManeger* instance;
 
     std::string _instagramPageLink;
@@ -113,4 +113,11 @@ public:
     void VibrationBtnClick();
     void RatingBtnClick();
     void InstagramBtnClick();
+
+    // Helpers.
+    void trigger(const char* name);
+    void countdownStep();
+    void showLossScores(int32_t score, int32_t bestScore);
+    static constexpr long kNoDigits = -1000000;
+    long _shownTimerDigits = kNoDigits;  // what _timerTxt shows, so it is rewritten only on change
 };

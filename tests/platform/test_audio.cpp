@@ -60,6 +60,12 @@ using K = TraceEvent::Kind;
 TEST_F(Audio, VolumeIsClampedReadBackAndRecordedOnlyWhenItChanges) {
     AudioSource& s = source("Music");
     engine.frame(0.01f);
+    // A silent source's volume is set-up, not something heard: not recorded.
+    s.setVolume(0.9f);
+    EXPECT_TRUE(recorder.events.empty());
+    s.loop = true;
+    s.play();
+    recorder.events.clear();
     struct Case {
         float set, read;
         bool recorded;

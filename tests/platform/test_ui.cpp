@@ -374,6 +374,8 @@ TEST_F(UIFixture, UIPointerStormsNeverCrashOrDoubleReport) {
 TEST_F(UIFixture, UITextRecordsOnlyRealChanges) {
     GameObject& header = element("Header", {0, 0, 100, 100});
     auto& score = element("Score", {0, 0, 100, 100}, &header).addComponent<Text>();
+    score.setText("built");  // content of the scene as it is built: not a change
+    e.frame(1.0f / 60);
     score.setText("0");
     score.setText("0");
     score.setText("12");

@@ -1,0 +1,116 @@
+#include "app/headless/GameState.h"
+
+#include <cmath>
+
+#include "game/ads/AdsManeger.h"
+#include "game/audio/AudioAndVibrationManeger.h"
+#include "game/level/LevelDesigner.h"
+#include "game/play/Ball.h"
+#include "game/play/CameraManeger.h"
+#include "game/play/GameManeger.h"
+#include "game/targets/Rotator.h"
+#include "game/targets/Target.h"
+#include "game/ui/UIManeger.h"
+#include "platform/physics.h"
+#include "platform/sprite.h"
+
+namespace ringshot {
+
+using nlohmann::json;
+using platform::GameObject;
+
+namespace {
+
+// Rounded so that printed states are stable and short.
+double r4(double v) { return std::round(v * 10000.0) / 10000.0; }
+
+json xy(platform::Vec2 v) { return json::array({r4(v.x), r4(v.y)}); }
+
+json ring(GameObject* o, bool detailed) {
+    if (!o) return nullptr;
+    json j = {{"x", r4(o->position().x)},
+              {"y", r4(o->position().y)},
+              {"tag", o->tag()},
+              {"scale", r4(o->localScale().x)}};
+    if (!detailed) return j;
+    auto* t = o->getComponent<Target>();
+    GameObject* rot = t ? t->activeRotator : nullptr;
+    int guards = 0, selected = -1;
+    if (rot && rot->activeInHierarchy()) {
+        guards = rot->childCount();
+        if (auto* r = rot->getComponent<Rotator>())
+            for (int i = 0; i < rot->childCount(); ++i)
+                if (rot->child(i) == r->selectedGuard) selected = i;
+    }
+    j["guards"] = guards;
+    j["rotation"] = rot ? r4(rot->localRotation()) : 0.0;
+    j["selectedGuard"] = selected;
+    j["gliding"] = t && t->_canMove;
+    j["barrier"] = t && t->_isBarrierSeted;
+    return j;
+}
+
+}  // namespace
+
+json gameState(const GameScene& s, platform::Engine& engine) {
+    json j;
+    j["frame"] = engine.time().frameCount();
+    j["time"] = r4(engine.time().time());
+    j["timeScale"] = engine.time().timeScale();
+    if (GameManeger* gm = s.gameManeger) {
+        j["score"] = gm->_score;
+        j["bestScore"] = gm->_bestScore;
+        j["numberLevel"] = gm->_numberLevel;
+        j["dragging"] = gm->isDraging;
+        j["dragArea"] = gm->_dragBtn && gm->_dragBtn->activeSelf();
+    }
+    if (Ball* b = s.ball) {
+        platform::Vec3 p = b->gameObject().position();
+        j["ball"] = {{"x", r4(p.x)},
+                     {"y", r4(p.y)},
+                     {"simulated", b->_rb && !b->_rb->isKinematic()},
+                     {"color", platform::formatColor(b->color())},
+                     {"E", b->_excellentNumberShootHistory},
+                     {"J", b->_jumpShootHistory},
+                     {"gliding", b->canMoveToTarget}};
+    }
+    if (LevelDesigner* ld = s.levelDesigner) {
+        j["station"] = ring(ld->station, false);
+        j["target"] = ring(ld->target, true);
+        j["nextTarget"] = ring(ld->_nextTarget, false);
+        j["step"] = ld->_stepOfPattern ? json(ld->_stepOfPattern->name) : json(nullptr);
+        j["screenToWorldSize"] = xy(ld->screenToWorldSize);
+        j["firstPositionOfStation"] = xy(ld->firstPositionOfStation);
+        j["firstPositionOfTarget"] = xy(ld->firstPositionOfTarget);
+    }
+    if (s.camera) {
+        platform::Vec3 c = s.camera->gameObject().position();
+        j["camera"] = {{"x", r4(c.x)}, {"y", r4(c.y)}, {"following", s.camera->_canFollowBall}};
+    }
+    if (s.walls[0] && s.walls[1])
+        j["walls"] = {{"left", xy(s.walls[0]->position())}, {"right", xy(s.walls[1]->position())}};
+    if (s.catcher)
+        j["catcher"] = {{"x", r4(s.catcher->position().x)},
+                        {"y", r4(s.catcher->position().y)},
+                        {"scaleX", r4(s.catcher->localScale().x)}};
+    if (UIManeger* ui = s.ui)
+        j["ui"] = {{"isStartMenuShowed", ui->isStartMenuShowed},
+                   {"isSettingMenuShowed", ui->_isSettingMenuShowed},
+                   {"isPauseMenuShowed", ui->_isPauseMenuShowed},
+                   {"isLossMenuShowed", ui->_isLossMenuShowed},
+                   {"isExitDialogShowed", ui->_isExitDialogShowed},
+                   {"countdown", ui->_canStartTimerOfContinueWithAds}};
+    if (AudioAndVibrationManeger* a = s.audio)
+        j["settings"] = {{"soundMute", a->_soundMute},
+                         {"musicMute", a->_musicMute},
+                         {"vibrationMute", a->_vibrationMute}};
+    if (AdsManeger* ads = s.ads)
+        j["ads"] = {
+            {"isInterstitialAdsLoaded", ads->isInterstitialAdsLoaded},
+            {"isRewardAdLoaded", ads->isRewardAdLoaded},
+            {"isNativeLoaded", ads->isNativeLoaded},
+            {"numberOfCanShowRewardAdAfterEveryLoss", ads->numberOfCanShowRewardAdAfterEveryLoss}};
+    return j;
+}
+
+}  // namespace ringshot

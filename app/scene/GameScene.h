@@ -1,0 +1,78 @@
+#pragma once
+// Builds the game's scene from the designer data: every object the game's classes expect,
+// with its components, references and designer values, and the object templates.
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/data.h"
+#include "platform/engine.h"
+
+class GameManeger;
+class Ball;
+class CameraManeger;
+class LevelDesigner;
+class Trajectory;
+class CircleDragingEfect;
+class DottedLine;
+class UIManeger;
+class AudioAndVibrationManeger;
+class AdsManeger;
+class ScoreReceiveVFXManeger;
+class VFXManeger;
+struct Step;
+
+namespace ringshot {
+
+// The shipped designer data, merged with an optional file holding some of its sections:
+// each key of a section in `overrides` replaces the shipped key, the others stay.
+struct GameDataFiles {
+    std::string shipped;     // assets/ringshot.json
+    std::string animations;  // assets/animations.json
+    std::string overrides;   // --data FILE, may be empty
+};
+
+// Where the shipped data lives: $RINGSHOT_ASSETS, else the source tree's assets folder.
+std::string assetsDirectory();
+GameDataFiles defaultDataFiles();
+
+// Loads and merges the files. Syntax errors and unreadable files are errors.
+bool loadGameData(const GameDataFiles& files, nlohmann::json& data, nlohmann::json& animations,
+                  platform::DataIssues& issues);
+
+// Reads the step list and the palette (used by the scene and by --validate).
+void readSteps(const platform::DataNode& levelDesigner, std::vector<Step>& steps);
+void readPalette(const platform::DataNode& levelDesigner, std::vector<platform::Color>& palette);
+
+// The palette needs as many colours as the largest guard count any step allows (and two for
+// the first level). Returns the error message, or "" when it is long enough.
+std::string checkPalette(const std::vector<platform::Color>& palette,
+                         const std::vector<Step>& steps);
+
+// Pointers to the objects tools and tests look at.
+struct GameScene {
+    GameManeger* gameManeger = nullptr;
+    Ball* ball = nullptr;
+    CameraManeger* camera = nullptr;
+    LevelDesigner* levelDesigner = nullptr;
+    Trajectory* trajectory = nullptr;
+    CircleDragingEfect* dragCircle = nullptr;
+    DottedLine* dottedLine = nullptr;
+    UIManeger* ui = nullptr;
+    AudioAndVibrationManeger* audio = nullptr;
+    AdsManeger* ads = nullptr;
+    ScoreReceiveVFXManeger* popups = nullptr;
+    VFXManeger* vfx = nullptr;
+    platform::GameObject* dragArea = nullptr;
+    platform::GameObject* walls[2] = {nullptr, nullptr};  // left, right
+    platform::GameObject* catcher = nullptr;
+    platform::GameObject* environment = nullptr;
+};
+
+// Builds everything into the engine's scene (nothing runs until the first frame). Problems
+// are added to `issues`; with errors the scene must not be run.
+GameScene buildGameScene(platform::Engine& engine, const nlohmann::json& data,
+                         const nlohmann::json& animations, platform::DataIssues& issues);
+
+}  // namespace ringshot

@@ -1,0 +1,258 @@
+#include "app/scene/NodeBuilder.h"
+
+#include "platform/animation.h"
+#include "platform/assets.h"
+#include "platform/font.h"
+#include "platform/particles.h"
+#include "platform/sprite.h"
+#include "platform/ui.h"
+
+namespace ringshot {
+
+using platform::Color;
+using platform::DataNode;
+using platform::GameObject;
+using platform::Vec2;
+using Range = DataNode::Range;
+
+void NodeBuilder::loadAnimations(const nlohmann::json& animations) {
+    auto result = platform::AnimationLibrary::load(animations, engine_.assets(), "Animations");
+    for (auto& e : result.errors) issues_.errors.push_back(e);
+    for (auto& w : result.warnings) issues_.warnings.push_back(w);
+}
+
+const platform::Sprite* NodeBuilder::sprite(const std::string& name, const std::string& path) {
+    if (name.empty()) return nullptr;
+    const platform::Sprite* s = engine_.assets().get<platform::Sprite>(name);
+    if (!s) issues_.error(path, "unknown sprite \"" + name + "\"");
+    return s;
+}
+
+void NodeBuilder::controller(platform::Animator& animator, const std::string& name,
+                             const std::string& path) {
+    animator.controller = engine_.assets().get<platform::AnimatorController>(name);
+    if (!animator.controller)
+        issues_.error(path, "needs the animation controller \"" + name + "\" in Animations");
+}
+
+void NodeBuilder::trail(platform::ParticleSystem& ps, const DataNode& t, int sortingOrder) {
+    float rate = 90, lifetime = 0.35f, size = 0.3f, endFactor = 0.1f;
+    int32_t maxParticles = 64;
+    t.read("rate", rate, Range{0, 1000});
+    t.read("lifetime", lifetime, Range{0.01, 10});
+    t.read("startSize", size, Range{0, 10});
+    t.read("endSizeFactor", endFactor, Range{0, 10});
+    t.read("maxParticles", maxParticles, Range{1, 4096});
+    ps.looping = true;
+    ps.playOnAwake = false;
+    ps.simulationSpace = platform::SimulationSpace::World;
+    ps.rateOverTime = rate;
+    ps.startLifetime = platform::FloatRange{lifetime};
+    ps.startSpeed = platform::FloatRange{0};
+    ps.startSize = platform::FloatRange{size};
+    ps.sizeOverLifetimeStart = 1;
+    ps.sizeOverLifetimeEnd = endFactor;
+    ps.colorOverLifetime =
+        platform::Gradient({{Color{1, 1, 1, 1}, 0}, {Color{1, 1, 1, 1}, 1}}, {{0.6f, 0}, {0, 1}});
+    ps.maxParticles = maxParticles;
+    ps.radius = 0;
+    ps.sprite = engine_.assets().get<platform::Sprite>("particle");
+    ps.sortingOrder = sortingOrder;
+}
+
+void NodeBuilder::burst(platform::ParticleSystem& ps, const DataNode& n) {
+    n.allowKeys({"count", "lifetime", "speed", "size", "radius", "gravity", "sprite",
+                 "sortingOrder", "endSizeFactor"});
+    int32_t count = 24;
+    float lifetime = 0.5f, speedMin = 1.5f, speedMax = 4, size = 0.12f, radius = 0.05f,
+          gravity = 0.5f, endFactor = 0.2f;
+    n.read("count", count, Range{1, 1000});
+    n.read("lifetime", lifetime, Range{0.01, 10});
+    Vec2 speed{speedMin, speedMax};
+    n.read("speed", speed);
+    n.read("size", size, Range{0, 1000});  // world units, or canvas units on a canvas
+    n.read("radius", radius, Range{0, 1000});
+    n.read("gravity", gravity);
+    n.read("endSizeFactor", endFactor, Range{0, 10});
+    ps.looping = false;
+    ps.playOnAwake = false;
+    ps.duration = lifetime;
+    ps.simulationSpace = platform::SimulationSpace::World;
+    ps.rateOverTime = 0;
+    ps.bursts = {{0, count}};
+    ps.startLifetime = platform::FloatRange{lifetime * 0.6f, lifetime};
+    ps.startSpeed = platform::FloatRange{speed.x, speed.y};
+    ps.startSize = platform::FloatRange{size * 0.6f, size};
+    ps.gravityModifier = gravity;
+    ps.radius = radius;
+    ps.sizeOverLifetimeEnd = endFactor;
+    ps.colorOverLifetime =
+        platform::Gradient({{Color{1, 1, 1, 1}, 0}, {Color{1, 1, 1, 1}, 1}}, {{1, 0}, {0, 1}});
+    ps.maxParticles = count * 4;
+    std::string sprite = "particle";
+    n.read("sprite", sprite);
+    ps.sprite = this->sprite(sprite, n.path() + ".sprite");
+    n.read("sortingOrder", ps.sortingOrder);
+}
+
+namespace {
+
+void readRect(const DataNode& n, platform::RectTransform& rt) {
+    n.read("anchorMin", rt.anchorMin);
+    n.read("anchorMax", rt.anchorMax);
+    Vec2 anchor;
+    if (n.read("anchor", anchor)) rt.anchorMin = rt.anchorMax = anchor;
+    n.read("pivot", rt.pivot);
+    n.read("pos", rt.anchoredPosition);
+    n.read("size", rt.sizeDelta);
+}
+
+void readAlignment(const DataNode& n, platform::Text& text) {
+    std::string a = "center";
+    n.read("align", a);
+    using H = platform::HorizontalAlign;
+    using V = platform::VerticalAlign;
+    struct Name {
+        const char* name;
+        H h;
+        V v;
+    };
+    static const Name names[] = {
+        {"center", H::Center, V::Middle},    {"left", H::Left, V::Middle},
+        {"right", H::Right, V::Middle},      {"top", H::Center, V::Top},
+        {"bottom", H::Center, V::Bottom},    {"topLeft", H::Left, V::Top},
+        {"topRight", H::Right, V::Top},      {"bottomLeft", H::Left, V::Bottom},
+        {"bottomRight", H::Right, V::Bottom}};
+    for (const Name& e : names)
+        if (a == e.name) {
+            text.horizontalAlign = e.h;
+            text.verticalAlign = e.v;
+            return;
+        }
+    n.issues().error(n.path() + ".align", "unknown alignment \"" + a + "\"");
+}
+
+}  // namespace
+
+GameObject& NodeBuilder::uiNode(const DataNode& n, GameObject& parent) {
+    std::string name = "Element";
+    n.read("name", name);
+    GameObject& o = engine_.scene().createObject(name, &parent);
+    if (!n.expectObject()) {
+        o.addComponent<platform::RectTransform>();
+        return o;
+    }
+    n.allowKeys({"name",   "ref",   "active",   "anchor",    "anchorMin",   "anchorMax", "pivot",
+                 "pos",    "size",  "scale",    "rotation",  "image",       "rawImage",  "text",
+                 "button", "group", "animator", "particles", "pointerArea", "children",  "tag"});
+    auto& rt = o.addComponent<platform::RectTransform>();
+    readRect(n, rt);
+    Vec2 scale{1, 1};
+    if (n.read("scale", scale)) o.setLocalScale({scale.x, scale.y, 1});
+    float rotation = 0;
+    if (n.read("rotation", rotation)) o.setLocalRotation(rotation);
+    std::string tag;
+    if (n.read("tag", tag)) o.setTag(tag);
+
+    if (DataNode g = n.child("group"); g.expectObject()) {
+        g.allowKeys({"alpha", "interactable", "blocksRaycasts"});
+        auto& cg = o.addComponent<platform::CanvasGroup>();
+        g.read("alpha", cg.alpha, Range{0, 1});
+        g.read("interactable", cg.interactable);
+        g.read("blocksRaycasts", cg.blocksRaycasts);
+    }
+    if (DataNode im = n.child("image"); im.expectObject()) {
+        im.allowKeys({"sprite", "color", "fill", "fillAmount", "raycast", "preserveAspect"});
+        auto& img = o.addComponent<platform::Image>();
+        std::string sp;
+        if (im.read("sprite", sp)) img.sprite = sprite(sp, im.path() + ".sprite");
+        im.read("color", img.color);
+        std::string fill;
+        if (im.read("fill", fill)) {
+            img.type = platform::ImageType::Filled;
+            if (fill == "radial")
+                img.fillMethod = platform::FillMethod::Radial360;
+            else if (fill == "horizontal")
+                img.fillMethod = platform::FillMethod::Horizontal;
+            else if (fill == "vertical")
+                img.fillMethod = platform::FillMethod::Vertical;
+            else
+                im.issues().error(im.path() + ".fill", "expected radial, horizontal or vertical");
+        }
+        float amount = 1;
+        if (im.read("fillAmount", amount, Range{0, 1})) img.setFillAmount(amount);
+        im.read("raycast", img.raycastTarget);
+        im.read("preserveAspect", img.preserveAspect);
+    }
+    if (DataNode ri = n.child("rawImage"); ri.expectObject()) {
+        ri.allowKeys({"color", "raycast"});
+        auto& raw = o.addComponent<platform::RawImage>();
+        ri.read("color", raw.color);
+        ri.read("raycast", raw.raycastTarget);
+    }
+    if (DataNode tx = n.child("text"); tx.expectObject()) {
+        tx.allowKeys({"text", "size", "color", "align", "font", "richText"});
+        auto& text = o.addComponent<platform::Text>();
+        std::string s;
+        if (tx.read("text", s)) text.setText(s);
+        tx.read("size", text.fontSize, Range{1, 1000});
+        tx.read("color", text.color);
+        readAlignment(tx, text);
+        bool rich = false;
+        if (tx.read("richText", rich)) text.setRichText(rich);
+        std::string font = "main";
+        tx.read("font", font);
+        text.font = engine_.assets().get<platform::Font>(font);
+        text.raycastTarget = false;
+    }
+    std::string handler;
+    if (n.read("button", handler)) {
+        auto& b = o.addComponent<platform::Button>();
+        b.onClick.handler = handler;
+        buttons_.push_back(&o);
+    }
+    bool pointer = false;
+    if (n.read("pointerArea", pointer) && pointer) {
+        auto& pa = o.addComponent<platform::PointerArea>();
+        pa.dragStartHandler = "OnDragStart";
+        pa.dragEndHandler = "OnDragEnd";
+    }
+    std::string anim;
+    if (n.read("animator", anim)) controller(o.addComponent<platform::Animator>(), anim, n.path());
+    if (DataNode p = n.child("particles"); p.expectObject()) {
+        auto& ps = o.addComponent<platform::ParticleSystem>();
+        burst(ps, p);
+        ps.inCanvas = true;
+        ps.simulationSpace = platform::SimulationSpace::Local;
+    }
+    std::string refName;
+    if (n.read("ref", refName)) {
+        if (refs_.count(refName))
+            n.issues().error(n.path() + ".ref", "\"" + refName + "\" is used twice");
+        refs_[refName] = &o;
+    }
+    if (DataNode kids = n.child("children"); kids.expectArray())
+        for (size_t i = 0; i < kids.size(); ++i) uiNode(kids.at(i), o);
+    bool active = true;
+    if (n.read("active", active)) o.setActive(active);
+    return o;
+}
+
+GameObject* NodeBuilder::ref(const std::string& name) const {
+    auto it = refs_.find(name);
+    return it == refs_.end() ? nullptr : it->second;
+}
+
+GameObject* NodeBuilder::need(const std::string& name, const std::string& path) {
+    GameObject* o = ref(name);
+    if (!o) issues_.error(path, "no element has \"ref\": \"" + name + "\"");
+    return o;
+}
+
+void NodeBuilder::setButtonTarget(GameObject& target) {
+    for (GameObject* b : buttons_)
+        if (auto* button = b->getComponent<platform::Button>(); button && !button->onClick.target)
+            button->onClick.target = &target;
+}
+
+}  // namespace ringshot

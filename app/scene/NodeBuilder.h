@@ -1,0 +1,73 @@
+#pragma once
+// Shared pieces of scene building: sprites and animation controllers by name, particle
+// set-ups, and generic object nodes (UI elements and their children) read from the data.
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/data.h"
+#include "platform/engine.h"
+
+namespace platform {
+struct Sprite;
+class Animator;
+class ParticleSystem;
+}  // namespace platform
+
+namespace ringshot {
+
+struct GameScene;
+
+class NodeBuilder {
+  public:
+    NodeBuilder(platform::Engine& engine, platform::DataIssues& issues)
+        : engine_(engine), issues_(issues) {}
+
+    platform::Engine& engine() { return engine_; }
+    platform::DataIssues& issues() { return issues_; }
+
+    void loadAnimations(const nlohmann::json& animations);
+    // Unknown names are errors naming `path`; the result is then null.
+    const platform::Sprite* sprite(const std::string& name, const std::string& path);
+    void controller(platform::Animator& animator, const std::string& name, const std::string& path);
+    // A continuous world-space trail of particles.
+    void trail(platform::ParticleSystem& ps, const platform::DataNode& n, int sortingOrder);
+    // A burst emitter from {"count", "lifetime", "speed", "size", "radius", "gravity", ...}.
+    void burst(platform::ParticleSystem& ps, const platform::DataNode& n);
+
+    // A UI element and its children (see docs/designer-data.md). Elements with "ref" are
+    // remembered by that name.
+    platform::GameObject& uiNode(const platform::DataNode& n, platform::GameObject& parent);
+    platform::GameObject* ref(const std::string& name) const;
+    // A reference that must exist: an error naming `path` when it does not.
+    platform::GameObject* need(const std::string& name, const std::string& path);
+    template <class T>
+    T* needComponent(const std::string& name, const std::string& path);
+    // Every button made so far gets this object as the target of its handler.
+    void setButtonTarget(platform::GameObject& target);
+
+    void forgetRefs() { refs_.clear(); }
+
+  private:
+    platform::Engine& engine_;
+    platform::DataIssues& issues_;
+    std::map<std::string, platform::GameObject*> refs_;
+    std::vector<platform::GameObject*> buttons_;
+};
+
+template <class T>
+T* NodeBuilder::needComponent(const std::string& name, const std::string& path) {
+    platform::GameObject* o = need(name, path);
+    if (!o) return nullptr;
+    T* c = o->getComponent<T>();
+    if (!c) issues_.error(path, "the element \"" + name + "\" lacks the component it needs");
+    return c;
+}
+
+// The menus, the header, the popups (UIManeger and ScoreReceiveVFXManeger).
+void buildInterface(NodeBuilder& nodes, const platform::DataNode& root, GameScene& out);
+// Sound catalogue, advertising and the guard-hit burst.
+void buildServices(NodeBuilder& nodes, const platform::DataNode& root, GameScene& out);
+
+}  // namespace ringshot

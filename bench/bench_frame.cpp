@@ -1,0 +1,133 @@
+// The cost of one headless frame of steady play, and the heap allocations it makes.
+//
+//   build/bench/ringshot_bench            (or --benchmark_filter=Aiming)
+//
+// Each benchmark reports time per frame and the `allocs/frame` counter.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "app/scene/GameScene.h"
+#include "game/level/LevelDesigner.h"
+#include "game/play/Ball.h"
+#include "platform/camera.h"
+#include "platform/headless.h"
+#include "platform/physics.h"
+
+namespace {
+
+std::atomic<uint64_t> allocations{0};
+
+}  // namespace
+
+// The replaced global operators below pair malloc with free by design.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+struct Game {
+    platform::HeadlessRuntime runtime{[] {
+        platform::HeadlessRuntime::Options o;
+        o.seed = 1;
+        return o;
+    }()};
+    ringshot::GameScene scene;
+
+    Game() {
+        nlohmann::json data, animations;
+        platform::DataIssues issues;
+        ringshot::loadGameData(ringshot::defaultDataFiles(), data, animations, issues);
+        scene = ringshot::buildGameScene(runtime.engine(), data, animations, issues);
+        if (!issues.ok()) std::abort();
+        // The opening title, the ball's fall onto the start station and its glide.
+        runtime.runSeconds(4);
+    }
+    platform::Vec2 screen(platform::Vec2 world) {
+        return runtime.engine().mainCamera()->worldToScreenPoint({world.x, world.y, 0});
+    }
+    platform::Vec2 station() { return scene.levelDesigner->station->position(); }
+};
+
+void report(benchmark::State& state, uint64_t allocs, uint64_t frames) {
+    state.counters["allocs/frame"] =
+        benchmark::Counter(frames ? static_cast<double>(allocs) / frames : 0);
+}
+
+// Pointer held and moving: the ball pulled back, the dots and the circle following.
+void Aiming(benchmark::State& state) {
+    Game g;
+    platform::Vec2 s = g.station();
+    g.runtime.pointerDown(g.screen(s));
+    g.runtime.frame();
+    uint64_t frames = 0, allocs = 0;
+    float t = 0;
+    auto aim = [&] {
+        t += 0.05f;
+        g.runtime.pointerMove(g.screen(s + platform::Vec2{0.3f * std::sin(t), -1.2f}));
+    };
+    for (int i = 0; i < 120; ++i) {  // warm-up: buffers reach their steady sizes
+        aim();
+        g.runtime.frame();
+    }
+    for (auto _ : state) {
+        aim();
+        uint64_t before = allocations.load();
+        g.runtime.frame();
+        allocs += allocations.load() - before;
+        ++frames;
+    }
+    report(state, allocs, frames);
+}
+BENCHMARK(Aiming);
+
+// The ball in flight: launched hard upward so it flies for many frames, then re-thrown.
+void Flying(benchmark::State& state) {
+    Game g;
+    uint64_t frames = 0, allocs = 0;
+    auto launch = [&] {
+        platform::Vec2 s = g.station();
+        g.runtime.pointerDown(g.screen(s));
+        g.runtime.frame();
+        g.runtime.pointerMove(g.screen(s + platform::Vec2{0.05f, -2.5f}));
+        g.runtime.frame();
+        g.runtime.pointerUp();
+        g.runtime.frame();
+    };
+    launch();  // warm-up: one whole throw, so buffers reach their steady sizes
+    g.runtime.runSeconds(4);
+    launch();
+    int inFlight = 0;
+    for (auto _ : state) {
+        if (++inFlight > 60) {
+            state.PauseTiming();
+            g.runtime.runSeconds(4);  // lands or falls and is put back
+            launch();
+            inFlight = 0;
+            state.ResumeTiming();
+        }
+        uint64_t before = allocations.load();
+        g.runtime.frame();
+        allocs += allocations.load() - before;
+        ++frames;
+    }
+    report(state, allocs, frames);
+}
+BENCHMARK(Flying);
+
+}  // namespace
+
+BENCHMARK_MAIN();

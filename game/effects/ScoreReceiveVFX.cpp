@@ -1,0 +1,100 @@
+#include "game/effects/ScoreReceiveVFX.h"
+
+#include <string>
+
+#include "game/audio/AudioAndVibrationManeger.h"
+#include "platform/animation.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace {
+void playSound(const char* name) {
+    if (AudioAndVibrationManeger::instance) AudioAndVibrationManeger::instance->play(name);
+}
+}  // namespace
+
+void ScoreReceiveVFX::awake() {
+    platform::GameObject* parent = gameObject().parent();
+    _scoreVFXCanvas = parent ? parent->getComponent<platform::Canvas>() : nullptr;
+    _animator = gameObject().getComponent<platform::Animator>();
+    _rectTransform = gameObject().getComponent<platform::RectTransform>();
+    _cam = engine().mainCamera();
+}
+
+void ScoreReceiveVFX::start() {
+    if (_scoreVFXCanvas) _uiScreenSize = _scoreVFXCanvas->size();
+}
+
+void ScoreReceiveVFX::fixedUpdate() {
+    if (_canShowingScoreVFX) setPosition();
+}
+
+void ScoreReceiveVFX::remap(const platform::CloneMap& map) {
+    _totalReceiveScoreTxt = map(_totalReceiveScoreTxt);
+    _excellentTxt = map(_excellentTxt);
+    _jumpTxt = map(_jumpTxt);
+    _ringVfxImg = map(_ringVfxImg);
+}
+
+const platform::EventTable* ScoreReceiveVFX::events() const {
+    static const platform::EventTable table = platform::makeEvents<ScoreReceiveVFX>({
+        {"StopShowingScoreVFX", &ScoreReceiveVFX::StopShowingScoreVFX},
+        {"PlayTotalVFXSound", &ScoreReceiveVFX::PlayTotalVFXSound},
+        {"PlayExcellentVFXSound", &ScoreReceiveVFX::PlayExcellentVFXSound},
+        {"PlayJumpVFXSound", &ScoreReceiveVFX::PlayJumpVFXSound},
+    });
+    return &table;
+}
+
+void ScoreReceiveVFX::setPosition() {
+    if (!_target || !_cam || !_rectTransform) return;
+    platform::Vec2 v = _cam->worldToViewportPoint(_target->position());
+    // The popup is anchored at the canvas's lower-left corner: anchored position = canvas units.
+    _posInUi = {v.x * _uiScreenSize.x, v.y * _uiScreenSize.y};
+    _rectTransform->anchoredPosition = _posInUi;
+}
+
+void ScoreReceiveVFX::ShowScoreReceiveVFX(platform::GameObject& target, platform::Color ballColor,
+                                          int32_t score, int32_t excellentNumber,
+                                          int32_t jumpNumber) {
+    _target = &target;
+    setPosition();
+    _canShowingScoreVFX = true;
+    if (_ringVfxImg) _ringVfxImg->color = ballColor;
+    if (_totalReceiveScoreTxt) _totalReceiveScoreTxt->setText("+" + std::to_string(score));
+
+    auto trigger = [this](const char* name) {
+        if (_animator) _animator->setTrigger(name);
+    };
+    if (score == 1) {
+        trigger("Totall score receive (show)");
+        return;
+    }
+    if (_excellentTxt) {
+        if (excellentNumber == 1)
+            _excellentTxt->setText("Harika!");
+        else if (excellentNumber >= 2)
+            _excellentTxt->setText("Efsane! \u00D7 " + std::to_string(excellentNumber));
+    }
+    if (_jumpTxt) {
+        if (jumpNumber == 1)
+            _jumpTxt->setText("Vaov!");
+        else if (jumpNumber >= 2)
+            _jumpTxt->setText("Vaaov!!! \u00D7 " + std::to_string(jumpNumber));
+    }
+    if (excellentNumber >= 1 && jumpNumber >= 1)
+        trigger("Totall score receive + Excellent  + Jump (show)");
+    else if (excellentNumber >= 1)
+        trigger("Totall score receive + Excellent (show)");
+    else if (jumpNumber >= 1)
+        trigger("Totall score receive + Jump (show)");
+}
+
+void ScoreReceiveVFX::StopShowingScoreVFX() { scene().destroy(gameObject()); }
+
+void ScoreReceiveVFX::PlayTotalVFXSound() { playSound("Total VFX Score Receive"); }
+
+void ScoreReceiveVFX::PlayExcellentVFXSound() { playSound("Excellent VFX Score Receive"); }
+
+void ScoreReceiveVFX::PlayJumpVFXSound() { playSound("jump VFX Score Receive"); }

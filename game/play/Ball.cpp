@@ -1,0 +1,235 @@
+#include "game/play/Ball.h"
+
+#include <algorithm>
+#include <array>
+
+#include "game/aim/CollitionWithWall.h"
+#include "game/audio/AudioAndVibrationManeger.h"
+#include "game/effects/ScoreReceiveVFXManeger.h"
+#include "game/effects/VFXManeger.h"
+#include "game/play/CameraManeger.h"
+#include "game/play/GameManeger.h"
+#include "game/targets/Rotator.h"
+#include "game/targets/Target.h"
+#include "platform/animation.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/particles.h"
+#include "platform/physics.h"
+#include "platform/sprite.h"
+
+namespace {
+
+void playSound(std::string_view name) {
+    if (AudioAndVibrationManeger::instance) AudioAndVibrationManeger::instance->play(name);
+}
+
+void wentToStationOrTarget() {
+    if (AudioAndVibrationManeger::instance)
+        AudioAndVibrationManeger::instance->PlayWhenBallWentToStationOrTarget();
+}
+
+bool aiming() { return GameManeger::Instance && GameManeger::Instance->isDraging; }
+
+float circleRadius(const platform::GameObject& o) {
+    auto* c = o.getComponent<platform::CircleCollider2D>();
+    return c ? c->worldRadius() : 0.0f;
+}
+
+void setPress(platform::GameObject& gate, bool pressed) {
+    if (auto* a = gate.getComponent<platform::Animator>()) a->setBool("press", pressed);
+}
+
+constexpr std::array<const char*, 11> kGoalSounds = {
+    "Goal sound 0", "Goal sound 1", "Goal sound 2", "Goal sound 3", "Goal sound 4", "Goal sound 5",
+    "Goal sound 6", "Goal sound 7", "Goal sound 8", "Goal sound 9", "Goal sound 10"};
+
+constexpr int32_t kMaxExcellent = 10;
+
+}  // namespace
+
+void Ball::awake() {
+    _rb = gameObject().getComponent<platform::RigidBody2D>();
+    _col = gameObject().getComponent<platform::CircleCollider2D>();
+    _spriteRenderer = gameObject().getComponent<platform::SpriteRenderer>();
+    _animator = gameObject().getComponent<platform::Animator>();
+    // The camera may wake after the ball; then find its follower directly.
+    if (platform::Camera* cam = engine().mainCamera())
+        _cameraManeger = cam->gameObject().getComponent<CameraManeger>();
+    if (!_cameraManeger) _cameraManeger = scene().findComponent<CameraManeger>();
+
+    _canCheckForLossing = false;
+    float r = _col ? _col->worldRadius() : 0.0f;
+    _ballColloderDiameter = r + r;
+    if (ballTrailer) ballTrailer->stop();
+}
+
+void Ball::update() {
+    if (_canCheckForLossing && gameObject().position().y < _stationYPositaion -
+                                                               _stationColliderRadius -
+                                                               _ballColloderDiameter) {
+        _canCheckForLossing = false;
+        if (GameManeger::Instance) GameManeger::Instance->Loss();
+        engine().log().info("You Loss!!!");
+    }
+
+    if (canMoveToTarget) {
+        float dt = engine().time().deltaTime();
+        platform::Vec2 p = humanPos();
+        float k = std::clamp(dt * _speedOfMoveToTarget, 0.0f, 1.0f);
+        platform::Vec2 next = p + (_target_position - p) * k;
+        gameObject().setPosition({next.x, next.y, 0});
+        if (platform::Vec2::distance(next, _target_position) < 2 * dt * _speedOfMoveToTarget) {
+            canMoveToTarget = false;
+            gameObject().setPosition({_target_position.x, _target_position.y, 0});
+        }
+    }
+}
+
+platform::Vec2 Ball::humanPos() const { return gameObject().position().xy(); }
+
+void Ball::SetActiveRb(bool active) {
+    if (!_rb) return;
+    _rb->setKinematic(!active);
+    if (!active) _rb->setVelocity({0, 0});
+}
+
+void Ball::Add_force(platform::Vec2 force) {
+    if (_rb) _rb->addImpulse(force);
+    if (_cameraManeger) _cameraManeger->_isShootedBall = true;
+    _jumpShootHistory = 0;
+}
+
+void Ball::SetCanCheckForLossing(bool canCheck) { _canCheckForLossing = canCheck; }
+
+void Ball::SetColor(platform::Color c) {
+    if (_spriteRenderer) _spriteRenderer->color = c;
+    if (ballTrailer) ballTrailer->setStartColor(c);
+}
+
+void Ball::SetNextColor(platform::Color c) { _nextColor = c; }
+
+void Ball::changeColor() { SetColor(_nextColor); }
+
+void Ball::ResetOptions(platform::Vec2 stationPos) {
+    SetActiveRb(false);
+    _canCheckForLossing = false;
+    _stationYPositaion = stationPos.y;
+    gameObject().setPosition({stationPos.x, stationPos.y + 2, 0});
+    SetActiveRb(true);
+    _excellentNumberShootHistory = 1;
+}
+
+void Ball::PlayGoalSound(int32_t excellentHistoryNumber) {
+    if (excellentHistoryNumber < 0 || excellentHistoryNumber > kMaxExcellent) return;
+    playSound(kGoalSounds[static_cast<size_t>(excellentHistoryNumber)]);
+}
+
+platform::Color Ball::color() const {
+    return _spriteRenderer ? _spriteRenderer->color : platform::Color{};
+}
+
+void Ball::onCollisionEnter(const platform::Collision& collision) {
+    if (!collision.other) return;
+    platform::GameObject& o = *collision.other;
+    platform::Vec2 c = collision.point;
+
+    if (o.compareTag("Wall L") || o.compareTag("Wall R")) {
+        playSound("Collosion with wall");
+        if (_vFXOfBallCollisionWithWallTemplate) {
+            platform::GameObject& marker = scene().instantiate(_vFXOfBallCollisionWithWallTemplate);
+            if (auto* m = marker.getComponent<CollitionWithWall>()) m->position = c;
+        }
+        ++_jumpShootHistory;
+    } else if (o.compareTag("Barrier")) {
+        playSound("Collosion with barrier");
+        ++_jumpShootHistory;
+    } else if (o.compareTag("Guard")) {
+        playSound("Collosion with fail guard");
+        if (VFXManeger::Instance) {
+            auto* guardSprite = o.getComponent<platform::SpriteRenderer>();
+            VFXManeger::Instance->PlayBallToGuardVFX(
+                c, color(), guardSprite ? guardSprite->color : platform::Color{});
+        }
+        // A ball already gliding into the target keeps its streak.
+        if (!canMoveToTarget) {
+            _excellentNumberShootHistory = 0;
+            _jumpShootHistory = 0;
+        }
+        if (AudioAndVibrationManeger::instance)
+            AudioAndVibrationManeger::instance->PlayCollidedBallWithFailGuardVibration();
+    }
+}
+
+void Ball::onTriggerEnter(platform::GameObject& o) {
+    if (o.compareTag("Selected Guard")) {
+        setPress(o, true);
+    } else if (o.compareTag("Station")) {
+        if (_cameraManeger) _cameraManeger->_isShootedBall = false;
+        _canCheckForLossing = false;
+        // Only a ball coming down onto the ring makes it the reference for the loss test.
+        if (!aiming() && gameObject().position().y > o.position().y) {
+            _stationYPositaion = o.position().y;
+            _stationColliderRadius = circleRadius(o);
+        }
+        SetActiveRb(false);
+        _target_position = o.position().xy();
+        if (GameManeger::Instance) GameManeger::Instance->ReturnedToStation();
+        platform::Vec3 offset = gameObject().position() - o.position();
+        if (offset.sqrMagnitude() >= 1e-10f && !aiming()) canMoveToTarget = true;
+        wentToStationOrTarget();
+    } else if (o.compareTag("Target")) {
+        if (_cameraManeger) _cameraManeger->_isShootedBall = false;
+        _canCheckForLossing = false;
+        _stationYPositaion = o.position().y;
+        _stationColliderRadius = circleRadius(o);
+        _target_position = o.position().xy();
+        SetActiveRb(false);
+        canMoveToTarget = true;
+        Target* target = o.getComponent<Target>();
+        if (target) target->HideGuards();
+
+        const int32_t e = _excellentNumberShootHistory;
+        const int32_t j = _jumpShootHistory;
+        _newScoreReceive = (e + 1) * (j + 1);
+        PlayGoalSound(e);
+        if (ScoreReceiveVFXManeger::Instance)
+            ScoreReceiveVFXManeger::Instance->ShowNewScoreReceiveVFX(o, color(), _newScoreReceive,
+                                                                     e, j);
+        if (_excellentNumberShootHistory < kMaxExcellent) ++_excellentNumberShootHistory;
+
+        // The open gate closes behind the ball: it is a solid guard from now on.
+        if (target && target->activeRotator)
+            if (auto* rotator = target->activeRotator->getComponent<Rotator>())
+                if (platform::GameObject* gate = rotator->selectedGuard) {
+                    if (auto* edge = gate->getComponent<platform::Collider2D>())
+                        edge->setTrigger(false);
+                    gate->setTag("Guard");
+                }
+        o.setTag("Station");
+        if (GameManeger::Instance) GameManeger::Instance->SuccessfulThrow(_newScoreReceive);
+        if (_animator) _animator->setTrigger("Ball Go To Target");
+        wentToStationOrTarget();
+    } else if (o.compareTag("Ball Pauseder")) {
+        SetActiveRb(false);
+    }
+}
+
+void Ball::onTriggerExit(platform::GameObject& o) {
+    if (o.compareTag("Selected Guard")) setPress(o, false);
+    if (o.compareTag("Station") || o.compareTag("Shooter")) {
+        if (aiming()) {
+            // Pulled out of its ring while aiming: the ring must not catch it again.
+            o.setTag("Shooter");
+        } else {
+            o.setTag("Station");
+            _canCheckForLossing = true;
+        }
+    }
+}
+
+const platform::EventTable* Ball::events() const {
+    static const platform::EventTable table =
+        platform::makeEvents<Ball>({{"changeColor", &Ball::changeColor}});
+    return &table;
+}

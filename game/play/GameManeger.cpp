@@ -1,0 +1,243 @@
+#include "game/play/GameManeger.h"
+
+#include <string>
+
+#include "game/ads/AdsManeger.h"
+#include "game/aim/CircleDragingEfect.h"
+#include "game/aim/Trajectory.h"
+#include "game/audio/AudioAndVibrationManeger.h"
+#include "game/level/LevelDesigner.h"
+#include "game/play/Ball.h"
+#include "game/play/CameraManeger.h"
+#include "game/ui/UIManeger.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/particles.h"
+
+GameManeger* GameManeger::Instance = nullptr;
+
+namespace {
+
+void playSound(std::string_view name) {
+    if (AudioAndVibrationManeger::instance) AudioAndVibrationManeger::instance->play(name);
+}
+
+void stopSound(std::string_view name) {
+    if (AudioAndVibrationManeger::instance) AudioAndVibrationManeger::instance->stop(name);
+}
+
+platform::GameObject* currentStation() {
+    return LevelDesigner::Instance ? LevelDesigner::Instance->station : nullptr;
+}
+
+constexpr platform::Vec3 kCameraHome{0, 0, -10};
+
+}  // namespace
+
+void GameManeger::awake() {
+    if (!Instance) Instance = this;
+    loadPrefs();
+}
+
+void GameManeger::onDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void GameManeger::loadPrefs() {
+    auto& settings = engine().settings();
+    if (settings.hasKey(BEST_SCORE))
+        _bestScore = settings.getInt(BEST_SCORE);
+    else
+        _canPlayBestRecordEfect = false;  // a first run on this device has no record to beat
+}
+
+void GameManeger::start() {
+    _mainCamera = engine().mainCamera();
+    _cameraManeger =
+        _mainCamera ? _mainCamera->gameObject().getComponent<CameraManeger>() : nullptr;
+    if (_mainCamera) _mainCamera->gameObject().setPosition(kCameraHome);
+    if (_ballCs) {
+        float x = LevelDesigner::Instance ? LevelDesigner::Instance->firstPositionOfStation.x : 0;
+        _ballCs->gameObject().setPosition({x, 12, 0});
+        _ballCs->SetActiveRb(false);
+        if (_ballCs->ballTrailer) _ballCs->ballTrailer->play();
+    }
+    if (UIManeger::instance) UIManeger::instance->ShowFirstStartMenu();
+    _score = 0;
+    if (UIManeger::instance) UIManeger::instance->SetScoreText(0);
+}
+
+void GameManeger::update() {
+    if (isDraging) onDraging();
+}
+
+const platform::EventTable* GameManeger::events() const {
+    static const platform::EventTable table = platform::makeEvents<GameManeger>(
+        {{"OnDragStart", &GameManeger::OnDragStart}, {"OnDragEnd", &GameManeger::OnDragEnd}});
+    return &table;
+}
+
+// ---- game flow ----
+
+void GameManeger::StartOnDeley() {
+    if (LevelDesigner::Instance) LevelDesigner::Instance->ShowTargetAndStation();
+    if (_ballCs) _ballCs->SetActiveRb(true);
+    playSound("Menu background music");
+}
+
+void GameManeger::Pause() {
+    engine().time().setTimeScale(0);
+    if (UIManeger::instance) UIManeger::instance->ShowPauseMenu();
+}
+
+void GameManeger::Resume() { engine().time().setTimeScale(1); }
+
+void GameManeger::Loss() {
+    if (_cameraManeger) _cameraManeger->_canFollowBall = false;
+    playSound("Loss");
+    if (_numberLevel != 0) {
+        AdsManeger* ads = AdsManeger::instance;
+        if (ads && ads->isRewardAdLoaded && ads->numberOfCanShowRewardAdAfterEveryLoss >= 1) {
+            --ads->numberOfCanShowRewardAdAfterEveryLoss;
+            if (UIManeger::instance)
+                UIManeger::instance->ShowLossMenuWithContinue(_score, _bestScore);
+        } else if (UIManeger::instance) {
+            UIManeger::instance->ShowLossMenu(_score, _bestScore);
+        }
+    } else {
+        // Nothing scored yet: the fall is forgiven and the ball drops back onto the start ring.
+        if (_ballCs)
+            if (platform::GameObject* station = currentStation())
+                _ballCs->ResetOptions(station->position().xy());
+        if (_cameraManeger) _cameraManeger->_canFollowBall = true;
+    }
+}
+
+void GameManeger::ContinueAfterLoss() {
+    platform::GameObject* station = currentStation();
+    if (!station) return;
+    platform::Vec2 p = station->position().xy();
+    if (_ballCs) _ballCs->ResetOptions(p);
+    if (_cameraManeger) _cameraManeger->SetPositionRelativeToStationPosition(p);
+}
+
+void GameManeger::Restart() {
+    if (engine().time().timeScale() == 0) engine().time().setTimeScale(1);
+    AdsManeger* ads = AdsManeger::instance;
+    if (ads && ads->isInterstitialAdsLoaded) ads->ShowInterstitalAd();
+    _score = 0;
+    _numberLevel = 0;
+    _canPlayBestRecordEfect = true;
+    if (UIManeger::instance) UIManeger::instance->SetScoreText(0);
+    if (LevelDesigner::Instance) {
+        LevelDesigner::Instance->ResetToStartLevel();
+        LevelDesigner::Instance->ShowTargetAndStation();
+    }
+    playSound("Menu background music");
+    if (_cameraManeger) _cameraManeger->_canFollowBall = false;
+    if (_mainCamera) _mainCamera->gameObject().setPosition(kCameraHome);
+
+    if (engine().reachability() == platform::Reachability::NotReachable || !ads) return;
+    if (ads->enableRewardAd) {
+        ads->ResetNumberOfCanShowRewardVideoAfterEveryLoss();
+        if (!ads->isRewardAdLoaded) ads->RequestRewardAd();
+    }
+    if (ads->enableInterstitial && !ads->isInterstitialAdsLoaded) ads->RequestInterstitialAd();
+    if (ads->enableNativeAd && !ads->isNativeLoaded) ads->RequestNativeAd();
+}
+
+void GameManeger::ReturnedToStation() {
+    engine().log().info("returned to station");
+    // The landing sound belongs to the drop onto the start ring, not to returns during play.
+    if (UIManeger::instance && UIManeger::instance->isStartMenuShowed)
+        playSound("Ball Return to station");
+    setCanDraw(true);
+}
+
+void GameManeger::SuccessfulThrow(int32_t score) {
+    engine().log().info("new point is :" + std::to_string(score));
+    _score += score;
+    if (_score > _bestScore) {
+        if (_canPlayBestRecordEfect) {
+            _canPlayBestRecordEfect = false;
+            if (UIManeger::instance) UIManeger::instance->PlayNewRecordVFX();
+        }
+        _bestScore = _score;
+        engine().settings().setInt(BEST_SCORE, _score);
+        engine().settings().save();
+    }
+    ++_numberLevel;
+    if (UIManeger::instance) UIManeger::instance->SetScoreText(_score);
+    engine().log().info("score is : " + std::to_string(_score));
+    // The run's total score picks the level pattern, not the number of throws.
+    if (LevelDesigner::Instance) LevelDesigner::Instance->GoToNextLevel(_score);
+    setCanDraw(true);
+}
+
+// ---- drag and shoot ----
+
+platform::Vec2 GameManeger::pointerPosition() const {
+    platform::Vec2 screen = engine().input().pointerPosition();
+    const platform::Camera* cam = _mainCamera ? _mainCamera : engine().mainCamera();
+    return cam ? cam->screenToWorldPoint(screen).xy() : screen;
+}
+
+void GameManeger::OnDragStart() {
+    if (UIManeger::instance && UIManeger::instance->isStartMenuShowed) {
+        UIManeger::instance->HideStartMenu();
+        stopSound("Menu background music");
+    }
+    if (_ballCs) _ballCs->SetActiveRb(false);
+    _startPoint = pointerPosition();
+    if (_trajectory) _trajectory->Show();
+    if (_circledragingEfectCs)
+        if (platform::GameObject* station = currentStation())
+            _circledragingEfectCs->ShowDragingEfect(station->position().xy());
+    isDraging = true;
+}
+
+void GameManeger::onDraging() {
+    _endPoint = pointerPosition();
+    platform::Vec2 pull = _startPoint - _endPoint;
+    _dirction = pull.normalized();
+    _distance = pull.magnitude();
+    if (_distance > _maxDistance) _distance = _maxDistance;
+    _force = _dirction * _distance * _pushforce;
+    _positionOfMoveBallAtTrajectory.x = _distance * _dirction.x * _ratioMoveBallInTrajectory;
+    _positionOfMoveBallAtTrajectory.y = _distance * _dirction.y * _ratioMoveBallInTrajectory;
+    if (_ballCs)
+        if (platform::GameObject* station = currentStation())
+            _ballCs->gameObject().setPosition(station->position() -
+                                              _positionOfMoveBallAtTrajectory);
+    if (_distance > _minDistance)
+        _colorAlphaOfTrajectory = (_distance - _minDistance) / (_maxDistance - _minDistance);
+    else
+        _colorAlphaOfTrajectory = 0;
+    if (_trajectory && _ballCs)
+        _trajectory->UpdateDots(platform::Vec3(_ballCs->humanPos(), 0), _force,
+                                _colorAlphaOfTrajectory);
+    if (_circledragingEfectCs) _circledragingEfectCs->UpdateDragingEfect(_colorAlphaOfTrajectory);
+}
+
+void GameManeger::OnDragEnd() {
+    isDraging = false;
+    if (_trajectory) _trajectory->Hide();
+    if (_circledragingEfectCs) _circledragingEfectCs->HideDragingEfect();
+    if (_distance > _minDistance) {
+        if (platform::GameObject* station = currentStation()) station->setTag("Shooter");
+        if (_ballCs) {
+            _ballCs->SetActiveRb(true);
+            _ballCs->Add_force(_force);
+        }
+        setCanDraw(false);
+        playSound("Throwing");
+    } else if (_ballCs) {
+        // Too short a pull: the ball, still held, glides back to the ring's centre.
+        _ballCs->canMoveToTarget = true;
+    }
+    if (_cameraManeger) _cameraManeger->_canFollowBall = true;
+}
+
+void GameManeger::setCanDraw(bool canDraw) {
+    if (_dragBtn) _dragBtn->setActive(canDraw);
+}

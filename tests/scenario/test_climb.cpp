@@ -1,0 +1,94 @@
+// A whole climb: an aiming player throws level after level through barriers and glides; the
+// script it writes replays through the command line to the same result.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/headless/GameState.h"
+#include "game/targets/Target.h"
+#include "game/ui/UIManeger.h"
+#include "scenario/autoplay.h"
+#include "scenario/scenario.h"
+
+namespace {
+
+// Steps that bring barriers and glides early, so a short run meets them all.
+const char* kSteps = R"({"LevelDesigner": {"steps": [
+  {"name": "two", "startFrom": 1, "has2Guard": true, "rotateSpeeds": [20, -20],
+   "minHeightOfPositionTarget": 0.2, "maxHeightOfPositionTarget": 0.5},
+  {"name": "barrier", "startFrom": 5, "has2Guard": true, "has3Guard": true,
+   "rotateSpeeds": [25, -25], "probabilityOfBarrierExistence": "always",
+   "minHeightBarrier": 0.1, "maxHeightBarrier": 0.3, "barrierSizes": [0.6],
+   "minHeightOfPositionTarget": 0.3, "maxHeightOfPositionTarget": 0.6},
+  {"name": "glide", "startFrom": 12, "has2Guard": true, "rotateSpeeds": [20],
+   "ProbabilityValueOfIsMoveTarget": "always", "minRangeOfSpaceMove": [0.2, 0],
+   "maxRangeOfSpaceMove": [0.35, 0], "smoothTimesForMove": [1.5],
+   "minHeightOfPositionTarget": 0.2, "maxHeightOfPositionTarget": 0.5}
+]}})";
+
+std::string dataFile() {
+    auto dir =
+        std::filesystem::temp_directory_path() / ("ringshot-climb-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto path = (dir / "steps.json").string();
+    std::ofstream(path) << kSteps;
+    return path;
+}
+
+}  // namespace
+
+TEST(Climb, AnAimingPlayerClimbsThroughBarriersAndGlides) {
+    ringshot::GameDataFiles files = ringshot::defaultDataFiles();
+    files.overrides = dataFile();
+    std::string script;
+    nlohmann::json end;
+    {
+        platform::HeadlessRuntime::Options o;
+        o.seed = 5;
+        platform::HeadlessRuntime rt(o);
+        nlohmann::json data, animations;
+        platform::DataIssues issues;
+        ASSERT_TRUE(ringshot::loadGameData(files, data, animations, issues));
+        ringshot::GameScene scene = ringshot::buildGameScene(rt.engine(), data, animations, issues);
+        ASSERT_TRUE(issues.ok()) << issues.errors.front();
+
+        scenario::AutoPlayer player(rt, scene);
+        bool sawBarrier = false, sawGlide = false;
+        int scored = 0, lastScore = 0;
+        for (int throwNo = 0; throwNo < 24 && scored < 10; ++throwNo) {
+            ASSERT_TRUE(player.waitUntilReady()) << "throw " << throwNo;
+            auto* t = scene.levelDesigner->target->getComponent<Target>();
+            sawBarrier |= t->_isBarrierSeted;
+            sawGlide |= t->_canMove;
+            ASSERT_TRUE(player.throwBall());
+            player.run(150);
+            int score = scene.gameManeger->_score;
+            if (score > lastScore) ++scored;
+            lastScore = score;
+            if (!scene.ui->_isLossMenuShowed) continue;
+            // A miss after the first score: watch the advertisement to go on, or start again.
+            if (player.click("ContinueBtnClick")) {
+                player.rewardAd();
+            } else {
+                ASSERT_TRUE(player.click("RestartBtnClick") || player.click("NothanksBtnClick"));
+                player.closeAd();  // the interstitial the restart showed
+                lastScore = 0;
+            }
+        }
+        EXPECT_GE(scored, 8);
+        EXPECT_TRUE(sawBarrier);
+        EXPECT_TRUE(sawGlide);
+        script = player.script();
+        end = ringshot::gameState(scene, rt.engine());
+    }  // the game's managers are single instances: one game at a time
+
+    // The same throws from standard input give the same game.
+    ringshot::HeadlessOptions cli;
+    cli.seed = 5;
+    cli.dataFile = files.overrides;
+    auto replay = scenario::run(script + "state\n", cli);
+    EXPECT_EQ(replay.last()["score"], end["score"]);
+    EXPECT_EQ(replay.last()["ball"], end["ball"]);
+}

@@ -1,0 +1,100 @@
+// The command line itself: validation output and exit codes, malformed commands, data files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "scenario/scenario.h"
+
+namespace {
+
+std::string writeTemp(const std::string& name, const std::string& text) {
+    // One folder per process: ctest runs tests in parallel.
+    auto dir = std::filesystem::temp_directory_path() /
+               ("ringshot-cli-tests-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto path = (dir / name).string();
+    std::ofstream(path) << text;
+    return path;
+}
+
+struct Validated {
+    int status;
+    std::string out, err;
+};
+Validated validate(const std::string& json) {
+    std::ostringstream out, err;
+    int s = ringshot::runValidate(writeTemp("v.json", json), out, err);
+    return {s, out.str(), err.str()};
+}
+
+}  // namespace
+
+TEST(CommandLine, ValidateReportsStepFaultsAndPaletteOnStandardOutput) {
+    struct Case {
+        const char* json;
+        int status;
+        const char* out;
+    };
+    const Case cases[] = {
+        // The shipped steps are clean.
+        {"{}", 0, ""},
+        {R"({"LevelDesigner": {"steps": []}})", 1,
+         "error: steps is null! >> Make at least one step: in the inspector window >> Steps "
+         "array\n"},
+        {R"({"LevelDesigner": {"steps": [{"name": "a", "startFrom": 1, "has2Guard": true,
+             "rotateSpeeds": [5, 0]}]}})",
+         1, "error: rotateSpeeds[1] should not be 0\n"},
+        {R"({"LevelDesigner": {"gameObjectsColor": ["#FF0000", "#00FF00", "#0000FF"],
+             "steps": [{"name": "a", "startFrom": 1, "has4Guard": true, "rotateSpeeds": [5]}]}})",
+         1,
+         "error: LevelDesigner.gameObjectsColor: the palette has 3 colours but a level may have 4 "
+         "guards, each needing its own colour; add colours or allow fewer guards\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        Validated v = validate(c.json);
+        EXPECT_EQ(v.status, c.status);
+        EXPECT_EQ(v.out, c.out);
+    }
+}
+
+TEST(CommandLine, ValidateStopsOnFilesItCannotLoad) {
+    Validated bad = validate("{ \"LevelDesigner\": ");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_NE(bad.err.find("invalid JSON"), std::string::npos);
+
+    Validated wrongType =
+        validate(R"({"LevelDesigner": {"steps": [{}, {}, {"rotateSpeeds": [1.5]}]}})");
+    EXPECT_EQ(wrongType.status, 2);
+    EXPECT_NE(wrongType.err.find("LevelDesigner.steps[2].rotateSpeeds[0]: expected an integer"),
+              std::string::npos);
+
+    // Out of range and unknown keys are warnings on standard error; the validation still runs.
+    Validated warned = validate(
+        R"({"LevelDesigner": {"steps": [{"startFrom": 1, "has2Guard": true,
+             "rotateSpeeds": [300], "smoothTimesForMove": [0], "color": 1}]}})");
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_NE(warned.err.find("rotateSpeeds[0]: 300 is outside"), std::string::npos);
+    EXPECT_NE(warned.err.find("LevelDesigner.steps[0].color: unknown key"), std::string::npos);
+}
+
+TEST(CommandLine, MalformedCommandsAreReportedAndSkipped) {
+    auto r = scenario::run("bogus\nrun\nrun x\nclick NoSuchHandler\nframes 2\nstate\n");
+    EXPECT_TRUE(r.has("error: unknown command bogus")) << r.out;
+    EXPECT_TRUE(r.has("error: usage: run SECONDS"));
+    EXPECT_TRUE(r.has("error: no reachable button NoSuchHandler"));
+    EXPECT_EQ(r.last()["frame"], 2);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(CommandLine, ABrokenDataFileStopsTheRunWithStatusTwo) {
+    ringshot::HeadlessOptions o;
+    o.dataFile = writeTemp("broken.json", R"({"GameManeger": {"pushforce": "strong"}})");
+    auto r = scenario::run("state\n", o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("GameManeger.pushforce: expected a number"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.states().empty());
+}

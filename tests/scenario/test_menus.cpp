@@ -1,0 +1,164 @@
+// Around the play, through the command line: every menu, the switches across a restart of the
+// program, both loss menus, the rewarded continue and the restart through an interstitial.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "scenario/scenario.h"
+
+namespace {
+
+const char* kStart = "run 4\n";
+const char* kCleanThrow = "drag -1.4063 -0.5 -2.7063 -1.2 0.3\nrun 3\n";
+// From the station of the second level, a pull upward throws the ball down: lost.
+const char* kLose = "drag 1.4063 0.5 1.4063 2.5 0.3\nrun 4\n";
+
+// The lines of `out` starting with "trace: trigger", in order.
+std::vector<std::string> triggers(const scenario::Run& r) { return r.lines("trace: trigger"); }
+
+// True when `want` appears in `have` in this order (other lines may come between).
+bool inOrder(const std::vector<std::string>& have, const std::vector<std::string>& want) {
+    size_t i = 0;
+    for (const auto& h : have)
+        if (i < want.size() && h == want[i]) ++i;
+    return i == want.size();
+}
+
+std::string t(const char* name) { return std::string("trace: trigger \"") + name + "\""; }
+
+}  // namespace
+
+TEST(Menus, EveryMenuOpensAndClosesAndTheBackKeyFollowsTheState) {
+    auto r =
+        scenario::run(std::string(kStart) +
+                          "click SettingBtnClick\nrun 0.5\nclick SettingBtnClick\nrun 0.5\n"
+                          "click AboutBtnClick\nrun 0.5\nclick OkAboutBtnClick\nrun 0.5\n"
+                          "key back\nrun 0.5\nkey back\nstate\nclick NoExitBtnClick\nrun 0.5\n"
+                          // The first drag starts the run; then pause with the button.
+                          "drag -1.4063 -0.5 -1.5 -0.6 0.3\nrun 0.5\n"
+                          "click PauseBtnClick\nrun 0.5\nstate\nclick ResumeBtnClick\nrun 0.5\n"
+                          // The back key in play: the pause menu, time still running.
+                          "key back\nrun 0.5\nstate\nkey back\nrun 0.5\nclick NoExitBtnClick\n"
+                          "run 0.5\nclick ResumeBtnClick\nrun 0.5\nstate\n",
+                      scenario::traced());
+    EXPECT_TRUE(inOrder(
+        triggers(r),
+        {t("Game name start (show)"), t("Down btns (show)"), t("Setting menu (show)"),
+         t("Setting menu (hide)"), t("About meno (show)"), t("About meno (hide)"),
+         t("Exit menu (show)"), t("Exit menu (hide)"), t("Game name (hide)"), t("Down btns (hide)"),
+         t("Header (show)"), t("Pause menu with Ads (show)"), t("Down btns (show)"),
+         t("Pause menu (hide)"), t("Down btns (hide)"), t("Pause menu with Ads (show)"),
+         t("Exit menu (show)"), t("Exit menu (hide)"), t("Pause menu (hide)")}))
+        << r.out;
+    auto s = r.states();
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_EQ(s[0]["ui"]["isExitDialogShowed"], true);
+    EXPECT_EQ(s[1]["timeScale"], 0.0);  // the pause button stops time
+    EXPECT_EQ(s[1]["ui"]["isPauseMenuShowed"], true);
+    EXPECT_EQ(s[2]["timeScale"], 1.0);  // the back key does not
+    EXPECT_EQ(s[2]["ui"]["isPauseMenuShowed"], true);
+    EXPECT_EQ(s[3]["ui"]["isPauseMenuShowed"], false);
+    EXPECT_EQ(s[3]["ui"]["isExitDialogShowed"], false);
+    EXPECT_EQ(r.lines("trace: trigger \"Exit menu (show)\"").size(), 2u);
+    EXPECT_TRUE(r.has("info: pause_BtnClick"));
+    EXPECT_TRUE(r.has("info: resume_BtnClick"));
+}
+
+TEST(Menus, TheSwitchesAndTheBestScoreSurviveARestartOfTheProgram) {
+    auto dir =
+        std::filesystem::temp_directory_path() / ("ringshot-menus-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    ringshot::HeadlessOptions o = scenario::traced();
+    o.settingsFile = (dir / "settings.json").string();
+    auto first = scenario::run(std::string(kStart) +
+                                   "click SettingBtnClick\nrun 0.5\nclick SoundBtnClick\n"
+                                   "click MusicBtnClick\nclick VibrationBtnClick\n" +
+                                   kCleanThrow + "state\n",
+                               o);
+    EXPECT_TRUE(first.has("trace: settings set \"Sound mute\" 1"));
+    EXPECT_TRUE(first.has("trace: settings set \"Music mute\" 1"));
+    EXPECT_TRUE(first.has("trace: settings set \"Vibration mute\" 1"));
+    EXPECT_TRUE(first.has("trace: settings set \"Best score\" 2"));
+    // The music switched off in the start menu fades the menu music out.
+    EXPECT_TRUE(first.has("trace: audio stop \"Menu background music\""));
+    EXPECT_EQ(first.last()["score"], 2);
+
+    auto second = scenario::run(std::string(kStart) + "state\n", o);
+    auto s = second.last();
+    EXPECT_EQ(s["bestScore"], 2);
+    EXPECT_EQ(s["settings"]["soundMute"], true);
+    EXPECT_EQ(s["settings"]["musicMute"], true);
+    EXPECT_EQ(s["settings"]["vibrationMute"], true);
+    // Muted: no menu music, no landing sound, no vibration.
+    EXPECT_FALSE(second.has("trace: audio start \"Menu background music\""));
+    EXPECT_TRUE(second.lines("trace: vibrate").empty());
+}
+
+TEST(Menus, ALossWithTheOfferContinuesAfterARewardedAdvertisement) {
+    auto r = scenario::run(std::string(kStart) + kCleanThrow + kLose +
+                               "state\nclick ContinueBtnClick\nad reward\nrun 3\nstate\n" +
+                               // A second loss in the same run: the offer is used up.
+                               kLose + "state\n",
+                           scenario::traced());
+    auto s = r.states();
+    ASSERT_EQ(s.size(), 3u) << r.out;
+    EXPECT_EQ(s[0]["ui"]["isLossMenuShowed"], true);
+    EXPECT_EQ(s[0]["ads"]["numberOfCanShowRewardAdAfterEveryLoss"], 0);
+    EXPECT_TRUE(
+        inOrder(r.lines("trace: "),
+                {"trace: audio start \"Loss\"", t("Header (hide)"),
+                 t("Loss menu with continue (show)"), "trace: audio start \"Buttons click\"",
+                 "trace: ad show rewarded", t("Loss meno (hide)"), t("Header (show)"),
+                 "trace: ad request rewarded \"test-rewarded\"", t("Loss menu (show)")}))
+        << r.out;
+    EXPECT_TRUE(r.has("info: continue_BtnClick"));
+    // The run went on from its station with its score.
+    EXPECT_EQ(s[1]["ui"]["isLossMenuShowed"], false);
+    EXPECT_EQ(s[1]["score"], 2);
+    EXPECT_EQ(s[1]["ball"]["simulated"], false);
+    EXPECT_NEAR(s[1]["ball"]["x"].get<double>(), 1.4063, 1e-3);
+    EXPECT_EQ(s[1]["dragArea"], true);
+    EXPECT_EQ(s[2]["ui"]["isLossMenuShowed"], true);
+    EXPECT_EQ(s[2]["ui"]["countdown"], false);
+}
+
+TEST(Menus, TheCountdownRunsOutThenTheRestartShowsAnInterstitial) {
+    auto r = scenario::run(std::string(kStart) + kCleanThrow + kLose +
+                               "run 5.5\nstate\nclick RestartBtnClick\nad close\nrun 4\nstate\n",
+                           scenario::traced());
+    auto s = r.states();
+    ASSERT_EQ(s.size(), 2u) << r.out;
+    // The digits counted down and the menu lost its offer.
+    EXPECT_TRUE(inOrder(r.lines("trace: text"),
+                        {"trace: text \"4\"", "trace: text \"3\"", "trace: text \"2\"",
+                         "trace: text \"1\"", "trace: text \"0\""}));
+    EXPECT_TRUE(
+        r.has(t("Translate from loss menu(with Continue btn) to Loss menu(without "
+                "Continue btn)")));
+    EXPECT_EQ(s[0]["ui"]["countdown"], false);
+    EXPECT_EQ(s[0]["ui"]["isLossMenuShowed"], true);
+    EXPECT_TRUE(inOrder(r.lines("trace: "),
+                        {"trace: audio start \"Buttons click\"", "trace: ad show interstitial",
+                         t("Loss meno (hide)"), t("Game name (show)"), t("Down btns (show)"),
+                         "trace: ad request interstitial \"test-interstitial\""}))
+        << r.out;
+    EXPECT_TRUE(r.has("info: restart_BtnClick"));
+    EXPECT_EQ(s[1]["score"], 0);
+    EXPECT_EQ(s[1]["bestScore"], 2);
+    EXPECT_EQ(s[1]["ui"]["isStartMenuShowed"], true);
+    EXPECT_EQ(s[1]["ads"]["numberOfCanShowRewardAdAfterEveryLoss"], 1);  // refilled
+}
+
+TEST(Menus, TheLinksOpenTheirAddressesAndYesQuits) {
+    auto r = scenario::run(std::string(kStart) +
+                               "click RatingBtnClick\nclick InstagramBtnClick\nkey back\nrun 0.5\n"
+                               "click YesExitBtnClick\nstate\n",
+                           scenario::traced());
+    EXPECT_TRUE(
+        r.has("trace: open \"https://play.google.com/store/apps/details?id=com.ringshot.game\""))
+        << r.out;
+    EXPECT_TRUE(r.has("trace: open \"https://www.instagram.com/ringshot.game/\""));
+    EXPECT_TRUE(r.has("trace: quit"));
+    EXPECT_TRUE(r.states().empty());  // the quit request ended the run
+}

@@ -1,0 +1,91 @@
+// Real throws on the real scene, through the command line: scoring, short pulls, forgiven
+// falls, bounces, climbing levels.
+#include <gtest/gtest.h>
+
+#include "scenario/scenario.h"
+
+namespace {
+
+// The first level never changes: the station at (-1.4063, -0.5), the target up to the right
+// with its open guard facing the station. These pulls (from the ball, in world units) were
+// found by playing.
+const char* kStart = "run 4\n";  // the title, the ball's fall onto the station
+const char* kCleanThrow = "drag -1.4063 -0.5 -2.7063 -1.2 0.3\nrun 3\n";
+const char* kWallThrow = "drag -1.4063 -0.5 -0.6063 -2.1 0.3\nrun 4\n";
+
+}  // namespace
+
+TEST(Throws, ACleanFirstThrowScoresTwoAndPlaysGoalSoundOne) {
+    auto r = scenario::run(std::string(kStart) + "state\n" + kCleanThrow + "state\n",
+                           scenario::traced());
+    auto states = r.states();
+    ASSERT_EQ(states.size(), 2u) << r.out << r.err;
+    EXPECT_EQ(states[0]["score"], 0);
+    EXPECT_EQ(states[0]["ball"]["simulated"], false);
+    EXPECT_EQ(states[0]["dragArea"], true);
+    const auto& s = states[1];
+    EXPECT_EQ(s["score"], 2);
+    EXPECT_EQ(s["bestScore"], 2);
+    EXPECT_EQ(s["numberLevel"], 1);
+    EXPECT_EQ(s["ball"]["E"], 2);
+    EXPECT_TRUE(r.has("trace: audio start \"Throwing\""));
+    EXPECT_TRUE(r.has("trace: audio start \"Goal sound 1\""));
+    EXPECT_TRUE(r.has("trace: trigger \"Totall score receive + Excellent (show)\""));
+    EXPECT_TRUE(r.has("info: new point is :2"));
+    EXPECT_TRUE(r.has("info: score is : 2"));
+    // The ring it landed in is the station now, the waiting ring the new target.
+    EXPECT_EQ(s["station"]["x"], states[0]["target"]["x"]);
+    EXPECT_EQ(s["station"]["tag"], "Station");
+    EXPECT_EQ(s["target"]["tag"], "Target");
+    EXPECT_GT(s["target"]["y"].get<double>(), s["station"]["y"].get<double>());
+    // The ball wears the colour of the new target's open guard and rests in its station.
+    EXPECT_EQ(s["ball"]["simulated"], false);
+    EXPECT_NEAR(s["ball"]["x"].get<double>(), s["station"]["x"].get<double>(), 1e-3);
+}
+
+TEST(Throws, AShortPullGlidesBackAndLaunchesNothing) {
+    auto r = scenario::run(std::string(kStart) + "drag -1.4063 -0.5 -1.5 -0.6 0.3\nrun 1\nstate\n",
+                           scenario::traced());
+    auto s = r.last();
+    EXPECT_FALSE(r.has("trace: audio start \"Throwing\""));
+    EXPECT_EQ(s["ball"]["simulated"], false);
+    EXPECT_NEAR(s["ball"]["x"].get<double>(), -1.4063, 1e-3);
+    EXPECT_NEAR(s["ball"]["y"].get<double>(), -0.5, 1e-3);
+    EXPECT_EQ(s["dragArea"], true);
+    EXPECT_EQ(s["camera"]["following"], true);  // switched on by every release
+}
+
+TEST(Throws, AFallOnTheStartLevelIsForgiven) {
+    // Pulling upward throws the ball down, out of the field.
+    auto r =
+        scenario::run(std::string(kStart) + "drag -1.4063 -0.5 -1.4063 1.5 0.3\nrun 4\nstate\n",
+                      scenario::traced());
+    auto s = r.last();
+    EXPECT_TRUE(r.has("trace: audio start \"Loss\""));
+    EXPECT_TRUE(r.has("info: You Loss!!!"));
+    EXPECT_FALSE(r.has("trace: trigger \"Loss menu (show)\""));
+    EXPECT_EQ(s["ui"]["isLossMenuShowed"], false);
+    EXPECT_EQ(s["score"], 0);
+    EXPECT_NEAR(s["ball"]["x"].get<double>(), -1.4063, 1e-3);
+    EXPECT_NEAR(s["ball"]["y"].get<double>(), -0.5, 1e-3);
+    EXPECT_EQ(s["dragArea"], true);
+}
+
+TEST(Throws, AWallBounceRaisesThePoints) {
+    auto r = scenario::run(std::string(kStart) + kWallThrow + "state\n", scenario::traced());
+    auto s = r.last();
+    EXPECT_TRUE(r.has("trace: audio start \"Collosion with wall\""));
+    EXPECT_EQ(s["score"], 4);  // (E + 1) x (J + 1) = 2 x 2
+    EXPECT_TRUE(r.has("trace: trigger \"Totall score receive + Excellent  + Jump (show)\""));
+}
+
+TEST(Throws, ALossAfterAScoreOpensTheLossMenu) {
+    auto r = scenario::run(std::string(kStart) + kCleanThrow +
+                               "ads fill off\n"
+                               "drag 1.4063 0.5 1.4063 2.5 0.3\nrun 4\nstate\n",
+                           scenario::traced());
+    auto s = r.last();
+    EXPECT_EQ(s["ui"]["isLossMenuShowed"], true);
+    EXPECT_EQ(s["score"], 2);
+    EXPECT_TRUE(r.has("trace: trigger \"Header (hide)\""));
+}
