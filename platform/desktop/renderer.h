@@ -37,7 +37,9 @@ class Renderer {
     void render(const DrawList& list, int framebufferWidth, int framebufferHeight);
 
     // The atlas's distance spread: atlas pixels over which the stored distance goes from 0 to 1
-    // (0.5 on the edge). Sets how wide text edges are smoothed. Read from the atlas's alpha.
+    // (0.5 on the edge), read from the atlas's alpha. For stb_truetype's SDF with on-edge 128
+    // and pixel_dist_scale 128 / padding that is 2 x padding. Sets how wide text edges are
+    // smoothed: one screen pixel.
     void setDistanceRange(const Texture& atlas, float range);
     static constexpr float kDefaultDistanceRange = 4;
 
