@@ -1,0 +1,251 @@
+#include "platform/desktop/desktop_app.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "platform/desktop/frame.h"
+#include "platform/desktop/glfw_window.h"
+
+namespace platform {
+
+// ---------------- services ----------------
+
+DesktopServices::DesktopServices(AudioDevice* audio, std::string settingsPath)
+    : settings_(std::make_unique<FileSettingsStore>(std::move(settingsPath), log_)),
+      audio_(audio) {}
+
+EngineServices DesktopServices::engineServices(std::string applicationIdentifier) {
+    EngineServices s;
+    s.settings = settings_.get();
+    s.app = &app_;
+    s.audio = audio_;
+    s.ads = &ads_;
+    s.applicationIdentifier = std::move(applicationIdentifier);
+    return s;
+}
+
+// ---------------- window ----------------
+
+namespace {
+
+constexpr int kAspectWidth = 9, kAspectHeight = 16;
+
+// Portrait 9:16 inside the work area.
+void fitWindow(float heightFraction, int& width, int& height) {
+    int x = 0, y = 0, w = 720, h = 1280;
+    if (GLFWmonitor* m = glfwGetPrimaryMonitor()) glfwGetMonitorWorkarea(m, &x, &y, &w, &h);
+    if (w <= 0 || h <= 0) w = 720, h = 1280;
+    const float fraction = std::clamp(heightFraction, 0.1f, 1.0f);
+    float fh = static_cast<float>(h) * fraction;
+    float fw = fh * kAspectWidth / kAspectHeight;
+    if (fw > static_cast<float>(w) * fraction) {
+        fw = static_cast<float>(w) * fraction;
+        fh = fw * kAspectHeight / kAspectWidth;
+    }
+    width = std::max(90, static_cast<int>(fw));
+    height = std::max(160, static_cast<int>(fh));
+}
+
+void centreWindow(GLFWwindow* window, int width, int height) {
+    GLFWmonitor* m = glfwGetPrimaryMonitor();
+    if (!m) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    glfwGetMonitorWorkarea(m, &x, &y, &w, &h);
+    if (w > 0 && h > 0) glfwSetWindowPos(window, x + (w - width) / 2, y + (h - height) / 2);
+}
+
+}  // namespace
+
+DesktopApp::DesktopApp(Engine& engine, DesktopOptions options)
+    : engine_(&engine), options_(std::move(options)), stats_(options_.statsInterval) {
+    stats_.setAllocationCounter(options_.allocationCounter);
+}
+
+DesktopApp::~DesktopApp() {
+    if (window_) {
+        glfwMakeContextCurrent(window_);
+        renderer_.release();
+        glfwDestroyWindow(window_);
+    }
+    if (glfwHeld_) releaseGlfw();
+}
+
+DesktopApp* DesktopApp::from(GLFWwindow* window) {
+    return static_cast<DesktopApp*>(glfwGetWindowUserPointer(window));
+}
+
+bool DesktopApp::open(std::string& error) {
+    if (window_) return true;
+    if (!acquireGlfw(error)) return false;
+    glfwHeld_ = true;
+
+    int width = options_.width, height = options_.height;
+    const bool fitted = width <= 0 || height <= 0;
+    if (fitted) fitWindow(options_.heightFraction, width, height);
+    window_ = createGlesWindow(width, height, options_.title.c_str(), false, error);
+    if (!window_) return false;
+    if (fitted) glfwSetWindowAspectRatio(window_, kAspectWidth, kAspectHeight);
+    glfwSetWindowSizeLimits(window_, 90, 160, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    centreWindow(window_, width, height);
+    glfwSwapInterval(1);
+    if (!renderer_.init(error)) return false;
+    renderer_.setLog(&engine_->log());
+
+    glfwSetWindowUserPointer(window_, this);
+    glfwSetMouseButtonCallback(window_, [](GLFWwindow* w, int button, int action, int) {
+        if (button != GLFW_MOUSE_BUTTON_LEFT) return;
+        DesktopApp* app = from(w);
+        double x = 0, y = 0;
+        glfwGetCursorPos(w, &x, &y);
+        Input& input = app->engine_->input();
+        if (action == GLFW_PRESS && !app->coveredByAd())
+            input.pointerPress(app->toFramebuffer(x, y));
+        else if (action == GLFW_RELEASE)
+            input.pointerRelease(app->toFramebuffer(x, y));
+    });
+    glfwSetCursorPosCallback(window_, [](GLFWwindow* w, double x, double y) {
+        DesktopApp* app = from(w);
+        app->engine_->input().pointerMove(app->toFramebuffer(x, y));
+    });
+    glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
+        DesktopApp* app = from(w);
+        if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS && !app->coveredByAd())
+            app->engine_->input().pressBackKey();
+    });
+    // A drag must not stay held when the window loses the mouse.
+    glfwSetWindowFocusCallback(window_, [](GLFWwindow* w, int focused) {
+        DesktopApp* app = from(w);
+        Input& input = app->engine_->input();
+        if (!focused && input.pointerHeld()) input.pointerRelease(input.pointerPosition());
+    });
+
+    syncScreenSize();
+    glfwShowWindow(window_);
+    return true;
+}
+
+Vec2 windowToFramebuffer(Vec2 cursor, Vec2 windowSize, Vec2 framebufferSize) {
+    if (windowSize.x <= 0 || windowSize.y <= 0) return {};
+    const float sx = framebufferSize.x / windowSize.x, sy = framebufferSize.y / windowSize.y;
+    return {cursor.x * sx, framebufferSize.y - cursor.y * sy};
+}
+
+Vec2 DesktopApp::toFramebuffer(double x, double y) const {
+    int w = 0, h = 0, fw = 0, fh = 0;
+    glfwGetWindowSize(window_, &w, &h);
+    glfwGetFramebufferSize(window_, &fw, &fh);  // current even mid-resize
+    return windowToFramebuffer({static_cast<float>(x), static_cast<float>(y)},
+                               {static_cast<float>(w), static_cast<float>(h)},
+                               {static_cast<float>(fw), static_cast<float>(fh)});
+}
+
+void DesktopApp::syncScreenSize() {
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(window_, &w, &h);
+    if (w == framebufferWidth_ && h == framebufferHeight_) return;
+    framebufferWidth_ = w;
+    framebufferHeight_ = h;
+    if (w > 0 && h > 0) engine_->setScreenSize({static_cast<float>(w), static_cast<float>(h)});
+}
+
+bool DesktopApp::coveredByAd() const { return options_.ads && options_.ads->shownAd().has_value(); }
+
+void DesktopApp::updateAd(float dt) {
+    if (!coveredByAd()) {
+        adShownFor_ = 0;
+        return;
+    }
+    adShownFor_ += dt;
+    if (adShownFor_ < options_.adSeconds) return;
+    adShownFor_ = 0;
+    if (options_.ads->shownAd()->format == AdFormat::Rewarded)
+        options_.ads->earnReward();
+    else
+        options_.ads->closeShown();
+}
+
+void DesktopApp::drawAdCover() {
+    if (!coveredByAd()) return;
+    const float w = static_cast<float>(framebufferWidth_),
+                h = static_cast<float>(framebufferHeight_);
+    const float progress =
+        options_.adSeconds > 0 ? std::clamp(adShownFor_ / options_.adSeconds, 0.0f, 1.0f) : 1;
+    auto quad = [&](float x0, float y0, float x1, float y1, Color color) {
+        DrawQuad& q = list_.ui.emplace_back();
+        q.pos[0] = {x0, y0};
+        q.pos[1] = {x1, y0};
+        q.pos[2] = {x1, y1};
+        q.pos[3] = {x0, y1};
+        q.color = color;
+        q.sortKey = std::numeric_limits<int32_t>::max();
+        q.sequence = static_cast<uint32_t>(list_.ui.size());
+    };
+    // A stand-in for the ad: a card over a dimmed screen, with the time left as a bar.
+    quad(0, 0, w, h, {0.02f, 0.02f, 0.06f, 0.9f});
+    quad(w * 0.12f, h * 0.3f, w * 0.88f, h * 0.7f, {0.98f, 0.76f, 0.2f, 1});
+    quad(w * 0.2f, h * 0.34f, w * 0.8f, h * 0.36f, {1, 1, 1, 0.35f});
+    quad(w * 0.2f, h * 0.34f, w * (0.2f + 0.6f * progress), h * 0.36f, {1, 1, 1, 1});
+}
+
+void DesktopApp::reportStats(double now) {
+    if (!options_.stats || now < nextStats_) return;
+    nextStats_ = now + options_.statsInterval;
+    char line[256];
+    stats_.format(line, sizeof line);
+    std::fprintf(stderr, "frame stats: %s\n", line);
+}
+
+int DesktopApp::run(const std::function<void(Engine&)>& beforeFirstFrame) {
+    std::string error;
+    if (!open(error)) {
+        std::fprintf(stderr, "ringshot: %s\n", error.c_str());
+        return 1;
+    }
+    glfwMakeContextCurrent(window_);
+    if (beforeFirstFrame) beforeFirstFrame(*engine_);
+    registerFontAtlases(*engine_, renderer_);
+
+    const double started = glfwGetTime();
+    double last = started;
+    nextStats_ = started + options_.statsInterval;
+    while (!engine_->quitRequested()) {
+        glfwPollEvents();
+        if (glfwWindowShouldClose(window_)) {
+            engine_->quit();
+            break;
+        }
+        syncScreenSize();
+        if (framebufferWidth_ <= 0 || framebufferHeight_ <= 0) {
+            // Minimised: nothing to show, and the game waits.
+            glfwWaitEventsTimeout(0.1);
+            last = glfwGetTime();
+            continue;
+        }
+        const double now = glfwGetTime();
+        const double frameTime = now - last;
+        last = now;
+        const float dt = std::clamp(static_cast<float>(frameTime), 0.0f, Engine::kMaxFrameTime);
+        if (options_.quitAfterSeconds > 0 && now - started >= options_.quitAfterSeconds) {
+            engine_->quit();
+            break;
+        }
+
+        updateAd(dt);
+        engine_->frame(dt);
+        if (engine_->quitRequested()) break;
+        buildFrameDrawList(*engine_, list_);
+        drawAdCover();
+        renderer_.render(list_, framebufferWidth_, framebufferHeight_);
+        glfwSwapBuffers(window_);
+        stats_.addFrame(frameTime, renderer_.lastDrawCalls());
+        reportStats(now);
+    }
+    engine_->settings().save();
+    return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+#pragma once
+// The desktop backend: a portrait GLFW window with an OpenGL ES 2.0 context, mouse and keys fed
+// to the engine, and the frame loop (one engine frame per displayed frame, vsync paced).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ads.h"
+#include "platform/app_host.h"
+#include "platform/desktop/frame_stats.h"
+#include "platform/desktop/renderer.h"
+#include "platform/draw.h"
+#include "platform/engine.h"
+#include "platform/settings.h"
+
+struct GLFWwindow;
+
+namespace platform {
+
+// The services a desktop engine is built with: settings in a file (default path), the browser
+// opener, the simulated ad network, the caller's audio device and no vibrator.
+class DesktopServices {
+  public:
+    // audio: the sound output (null: the engine's silent one).
+    explicit DesktopServices(AudioDevice* audio = nullptr,
+                             std::string settingsPath = FileSettingsStore::defaultPath());
+    DesktopServices(const DesktopServices&) = delete;
+    DesktopServices& operator=(const DesktopServices&) = delete;
+
+    EngineServices engineServices(std::string applicationIdentifier = {});
+
+    FileSettingsStore& settings() { return *settings_; }
+    DesktopAppHost& app() { return app_; }
+    SimulatedAdNetwork& ads() { return ads_; }
+    Log& log() { return log_; }  // the settings store's (made before the engine's)
+
+  private:
+    Log log_;
+    std::unique_ptr<FileSettingsStore> settings_;
+    DesktopAppHost app_;
+    SimulatedAdNetwork ads_;
+    AudioDevice* audio_;
+};
+
+struct DesktopOptions {
+    std::string title = "Ringshot";
+    // Window height as a share of the monitor's work area; the width follows at 9:16.
+    float heightFraction = 0.9f;
+    // Window size in screen coordinates; zero: fitted to the work area as above.
+    int width = 0, height = 0;
+
+    // Prints the frame statistics to standard error every statsInterval seconds.
+    bool stats = false;
+    double statsInterval = 5;
+    uint64_t (*allocationCounter)() = nullptr;  // see FrameStats
+
+    // Ads shown by the simulated network cover the screen this long, then close (a rewarded one
+    // pays out first). Null: ads are left to the caller.
+    SimulatedAdNetwork* ads = nullptr;
+    float adSeconds = 2;
+
+    // Ends the loop after this much real time (0: never), for smoke runs.
+    double quitAfterSeconds = 0;
+};
+
+// A cursor position in window coordinates (from the top-left) to framebuffer pixels with
+// (0, 0) the lower-left corner, as the engine's input wants them.
+Vec2 windowToFramebuffer(Vec2 cursor, Vec2 windowSize, Vec2 framebufferSize);
+
+class DesktopApp {
+  public:
+    // The engine comes built (scene and all); it must outlive the app.
+    explicit DesktopApp(Engine& engine, DesktopOptions options = {});
+    ~DesktopApp();
+    DesktopApp(const DesktopApp&) = delete;
+    DesktopApp& operator=(const DesktopApp&) = delete;
+
+    // Opens the window and its GL context and sets the engine's screen size to the framebuffer.
+    bool open(std::string& error);
+
+    // Runs frames until the game quits or the window closes (which asks the engine to quit),
+    // then saves the settings. `beforeFirstFrame` runs once, after open. Opens the window if
+    // that was not done. Returns 0, or 1 when the window could not be opened.
+    int run(const std::function<void(Engine&)>& beforeFirstFrame = {});
+
+    Renderer& renderer() { return renderer_; }
+    const FrameStats& stats() const { return stats_; }
+    GLFWwindow* window() const { return window_; }
+
+  private:
+    static DesktopApp* from(GLFWwindow* window);
+    Vec2 toFramebuffer(double x, double y) const;
+    void syncScreenSize();
+    bool coveredByAd() const;
+    void updateAd(float dt);
+    void drawAdCover();
+    void reportStats(double now);
+
+    Engine* engine_;
+    DesktopOptions options_;
+    GLFWwindow* window_ = nullptr;
+    bool glfwHeld_ = false;
+    Renderer renderer_;
+    DrawList list_;
+    FrameStats stats_;
+    int framebufferWidth_ = 0, framebufferHeight_ = 0;
+    float adShownFor_ = 0;
+    double nextStats_ = 0;
+};
+
+}  // namespace platform
