@@ -1,0 +1,756 @@
+#include "platform/content/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "platform/sprite.h"
+
+namespace platform {
+
+using nlohmann::json;
+
+// ---------------- Packing ----------------
+
+int packShelves(std::span<PackRect> rects, int width, int maxHeight, int padding) {
+    std::vector<size_t> order(rects.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (rects[a].h != rects[b].h) return rects[a].h > rects[b].h;
+        return rects[a].w > rects[b].w;
+    });
+    bool all = true;
+    int shelfY = 0, shelfH = 0, x = 0, used = 0;
+    for (size_t i : order) {
+        PackRect& r = rects[i];
+        r.x = r.y = -1;
+        if (r.w <= 0 || r.h <= 0) continue;
+        if (r.w > width) {
+            all = false;
+            continue;
+        }
+        if (x > 0 && x + r.w > width) {  // next shelf
+            shelfY += shelfH + padding;
+            shelfH = 0;
+            x = 0;
+        }
+        if (shelfY + r.h > maxHeight) {
+            // Shorter boxes come later and may still fit on this shelf or the space left.
+            all = false;
+            continue;
+        }
+        r.x = x;
+        r.y = shelfY;
+        x += r.w + padding;
+        shelfH = std::max(shelfH, r.h);
+        used = std::max(used, shelfY + r.h);
+    }
+    return all ? used : -1;
+}
+
+bool packAtlas(std::span<PackRect> rects, int maxSize, int padding, int& width, int& height) {
+    long bestArea = -1;
+    int bestW = 0, bestH = 0;
+    for (int w = 16; w <= maxSize; w *= 2) {
+        int used = packShelves(rects, w, maxSize, padding);
+        if (used < 0) continue;
+        int h = 16;
+        while (h < used) h *= 2;
+        long area = long(w) * h;
+        // Prefer the smaller area, then the squarer shape.
+        if (bestArea < 0 || area < bestArea ||
+            (area == bestArea && std::max(w, h) < std::max(bestW, bestH))) {
+            bestArea = area;
+            bestW = w;
+            bestH = h;
+        }
+    }
+    if (bestArea < 0) {
+        // Keep what fits in the largest atlas, then find the smallest atlas for just those.
+        packShelves(rects, maxSize, maxSize, padding);
+        std::vector<PackRect> placed(rects.begin(), rects.end());
+        for (PackRect& r : placed)
+            if (r.x < 0) r.w = r.h = 0;
+        packAtlas(placed, maxSize, padding, width, height);
+        for (size_t i = 0; i < rects.size(); ++i) {
+            rects[i].x = placed[i].x;
+            rects[i].y = placed[i].y;
+        }
+        return false;
+    }
+    width = bestW;
+    height = bestH;
+    packShelves(rects, bestW, bestH, padding);
+    return true;
+}
+
+// ---------------- Recipes ----------------
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kDeg = kPi / 180.0f;
+
+enum class Kind { Circle, Ring, Arc, Ellipse, Rect, Capsule, Polygon, Polyline, Glow, Gradient };
+
+struct KindName {
+    const char* name;
+    Kind kind;
+};
+constexpr KindName kKinds[] = {
+    {"circle", Kind::Circle},     {"ring", Kind::Ring},         {"arc", Kind::Arc},
+    {"ellipse", Kind::Ellipse},   {"rect", Kind::Rect},         {"capsule", Kind::Capsule},
+    {"polygon", Kind::Polygon},   {"polyline", Kind::Polyline}, {"glow", Kind::Glow},
+    {"gradient", Kind::Gradient},
+};
+
+struct Layer {
+    Kind kind = Kind::Circle;
+    Color color;
+    Color top, bottom;  // gradient
+    bool cut = false;
+    float stroke = 0, round = 0, feather = 0;
+    float rotate = 0;
+    int repeat = 1;
+    Vec2 pivot;
+    Vec2 center, from, to, size, radii;
+    float radius = 0, inner = 0, outer = 0, start = 0, end = 360, corner = 0, width = 0;
+    float falloff = 2, core = 0;
+    bool roundCaps = true, closed = false;
+    std::vector<Vec2> points;
+};
+
+struct Recipe {
+    std::string name;
+    std::string path;
+    Vec2 size{100, 100};
+    Vec2 raster;
+    float pixelsPerUnit = 100;
+    Vec2 pivot{0.5f, 0.5f};
+    bool plain = true;  // no shape: solid white
+    std::vector<Layer> layers;
+    int outW = 0, outH = 0;
+};
+
+bool required(const DataNode& n, std::string_view key, float& out) {
+    if (!n.has(key)) {
+        n.issues().error(n.child(key).path(), "missing");
+        return false;
+    }
+    return n.read(key, out);
+}
+bool required(const DataNode& n, std::string_view key, Vec2& out) {
+    if (!n.has(key)) {
+        n.issues().error(n.child(key).path(), "missing");
+        return false;
+    }
+    return n.read(key, out);
+}
+bool positive(const DataNode& n, std::string_view key, float v) {
+    if (v > 0) return true;
+    n.issues().error(n.child(key).path(), "must be greater than 0");
+    return false;
+}
+bool notNegative(const DataNode& n, std::string_view key, float v) {
+    if (v >= 0) return true;
+    n.issues().error(n.child(key).path(), "must not be negative");
+    return false;
+}
+
+bool readPoints(const DataNode& n, size_t minimum, std::vector<Vec2>& out) {
+    DataNode list = n.child("points");
+    if (!list.json()) {
+        n.issues().error(list.path(), "missing");
+        return false;
+    }
+    if (!list.expectArray()) return false;
+    bool ok = true;
+    for (size_t i = 0; i < list.size(); ++i) {
+        Vec2 p;
+        if (list.at(i).get(p))
+            out.push_back(p);
+        else
+            ok = false;
+    }
+    if (ok && out.size() < minimum) {
+        n.issues().error(list.path(), "needs at least " + std::to_string(minimum) + " points");
+        ok = false;
+    }
+    return ok;
+}
+
+std::optional<Layer> readLayer(const DataNode& n) {
+    if (!n.expectObject()) return std::nullopt;
+    DataIssues& issues = n.issues();
+    std::string type;
+    if (!n.has("type")) {
+        issues.error(n.child("type").path(), "missing");
+        return std::nullopt;
+    }
+    if (!n.read("type", type)) return std::nullopt;
+    Layer L;
+    bool known = false;
+    for (const KindName& k : kKinds)
+        if (type == k.name) L.kind = k.kind, known = true;
+    if (!known) {
+        issues.error(n.child("type").path(),
+                     "unknown shape \"" + type +
+                         "\" (expected circle, ring, arc, ellipse, rect, capsule, polygon, "
+                         "polyline, glow or gradient)");
+        return std::nullopt;
+    }
+
+    bool ok = true;
+    n.read("color", L.color);
+    std::string mode = "add";
+    if (n.read("mode", mode) && mode != "add" && mode != "cut") {
+        issues.error(n.child("mode").path(), "expected \"add\" or \"cut\"");
+        ok = false;
+    }
+    L.cut = mode == "cut";
+    if (n.read("stroke", L.stroke)) ok = positive(n, "stroke", L.stroke) && ok;
+    if (n.read("round", L.round)) ok = notNegative(n, "round", L.round) && ok;
+    if (n.read("feather", L.feather)) ok = notNegative(n, "feather", L.feather) && ok;
+    n.read("rotate", L.rotate);
+    n.read("pivot", L.pivot);
+    if (n.read("repeat", L.repeat) && (L.repeat < 1 || L.repeat > 64)) {
+        issues.error(n.child("repeat").path(), "expected 1 to 64 copies");
+        ok = false;
+    }
+    n.read("center", L.center);
+
+    switch (L.kind) {
+        case Kind::Circle:
+            n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
+                         "repeat", "center", "radius"});
+            if (required(n, "radius", L.radius))
+                ok = positive(n, "radius", L.radius) && ok;
+            else
+                ok = false;
+            break;
+        case Kind::Ring:
+        case Kind::Arc: {
+            if (L.kind == Kind::Ring)
+                n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate",
+                             "pivot", "repeat", "center", "inner", "outer"});
+            else
+                n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate",
+                             "pivot", "repeat", "center", "inner", "outer", "start", "end",
+                             "caps"});
+            bool radii = required(n, "inner", L.inner);
+            radii = required(n, "outer", L.outer) && radii;
+            if (radii) radii = notNegative(n, "inner", L.inner);
+            if (radii && L.outer <= L.inner) {
+                issues.error(n.child("outer").path(), "must be greater than inner");
+                radii = false;
+            }
+            ok = radii && ok;
+            if (L.kind == Kind::Arc) {
+                ok = required(n, "start", L.start) && ok;
+                ok = required(n, "end", L.end) && ok;
+                std::string caps = "round";
+                if (n.read("caps", caps) && caps != "round" && caps != "butt") {
+                    issues.error(n.child("caps").path(), "expected \"round\" or \"butt\"");
+                    ok = false;
+                }
+                L.roundCaps = caps == "round";
+            }
+            break;
+        }
+        case Kind::Ellipse:
+            n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
+                         "repeat", "center", "radii"});
+            if (required(n, "radii", L.radii)) {
+                if (L.radii.x <= 0 || L.radii.y <= 0) {
+                    issues.error(n.child("radii").path(), "must be greater than 0");
+                    ok = false;
+                }
+            } else {
+                ok = false;
+            }
+            break;
+        case Kind::Rect:
+            n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
+                         "repeat", "center", "size", "corner"});
+            if (required(n, "size", L.size)) {
+                if (L.size.x <= 0 || L.size.y <= 0) {
+                    issues.error(n.child("size").path(), "must be greater than 0");
+                    ok = false;
+                }
+            } else {
+                ok = false;
+            }
+            if (n.read("corner", L.corner)) ok = notNegative(n, "corner", L.corner) && ok;
+            L.corner = std::min(L.corner, 0.5f * std::min(L.size.x, L.size.y));
+            break;
+        case Kind::Capsule:
+            n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
+                         "repeat", "from", "to", "radius"});
+            ok = required(n, "from", L.from) && ok;
+            ok = required(n, "to", L.to) && ok;
+            if (required(n, "radius", L.radius))
+                ok = positive(n, "radius", L.radius) && ok;
+            else
+                ok = false;
+            break;
+        case Kind::Polygon:
+            n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
+                         "repeat", "points"});
+            ok = readPoints(n, 3, L.points) && ok;
+            break;
+        case Kind::Polyline:
+            n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
+                         "repeat", "points", "width", "closed"});
+            ok = readPoints(n, 2, L.points) && ok;
+            if (required(n, "width", L.width))
+                ok = positive(n, "width", L.width) && ok;
+            else
+                ok = false;
+            n.read("closed", L.closed);
+            break;
+        case Kind::Glow:
+            n.allowKeys({"type", "color", "mode", "rotate", "pivot", "repeat", "center", "radius",
+                         "falloff", "core"});
+            if (required(n, "radius", L.radius))
+                ok = positive(n, "radius", L.radius) && ok;
+            else
+                ok = false;
+            if (n.read("falloff", L.falloff)) ok = positive(n, "falloff", L.falloff) && ok;
+            if (n.read("core", L.core) && (L.core < 0 || L.core >= 1)) {
+                issues.error(n.child("core").path(), "expected at least 0 and less than 1");
+                ok = false;
+            }
+            break;
+        case Kind::Gradient: {
+            n.allowKeys({"type", "mode", "top", "bottom"});
+            bool t = n.has("top") ? n.read("top", L.top) : false;
+            bool b = n.has("bottom") ? n.read("bottom", L.bottom) : false;
+            if (!n.has("top")) issues.error(n.child("top").path(), "missing");
+            if (!n.has("bottom")) issues.error(n.child("bottom").path(), "missing");
+            ok = t && b && ok;
+            break;
+        }
+    }
+    if (!ok) return std::nullopt;
+    return L;
+}
+
+// ---------------- Distances ----------------
+// Signed distances in recipe pixels, negative inside.
+
+float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+float segmentDistance(Vec2 p, Vec2 a, Vec2 b) {
+    Vec2 pa = p - a, ba = b - a;
+    float den = Vec2::dot(ba, ba);
+    float h = den > 0 ? std::clamp(Vec2::dot(pa, ba) / den, 0.0f, 1.0f) : 0.0f;
+    return length(pa - ba * h);
+}
+
+float polygonDistance(Vec2 p, const std::vector<Vec2>& v) {
+    float d = Vec2::dot(p - v[0], p - v[0]);
+    bool inside = false;
+    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i, ++i) {
+        Vec2 e = v[j] - v[i], w = p - v[i];
+        float den = Vec2::dot(e, e);
+        float h = den > 0 ? std::clamp(Vec2::dot(w, e) / den, 0.0f, 1.0f) : 0.0f;
+        Vec2 b = w - e * h;
+        d = std::min(d, Vec2::dot(b, b));
+        // Crossing test for the inside, whatever the winding.
+        if ((v[i].y > p.y) != (v[j].y > p.y) &&
+            p.x < (v[j].x - v[i].x) * (p.y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
+            inside = !inside;
+    }
+    return inside ? -std::sqrt(d) : std::sqrt(d);
+}
+
+float arcDistance(const Layer& L, Vec2 q) {
+    float mid = 0.5f * (L.inner + L.outer), half = 0.5f * (L.outer - L.inner);
+    float r = length(q);
+    float band = std::fabs(r - mid) - half;
+    float span = L.end - L.start;
+    if (span >= 360 || span <= -360) return band;
+    span = std::fmod(span, 360.0f);
+    if (span < 0) span += 360;
+    float rel = std::atan2(q.y, q.x) / kDeg - L.start;
+    rel = std::fmod(rel, 360.0f);
+    if (rel < 0) rel += 360;
+    Vec2 d0{std::cos(L.start * kDeg), std::sin(L.start * kDeg)};
+    Vec2 d1{std::cos((L.start + span) * kDeg), std::sin((L.start + span) * kDeg)};
+    if (L.roundCaps) {
+        if (rel <= span) return band;
+        return std::min(length(q - d0 * mid), length(q - d1 * mid)) - half;
+    }
+    if (rel > span) {
+        return std::min(segmentDistance(q, d0 * L.inner, d0 * L.outer),
+                        segmentDistance(q, d1 * L.inner, d1 * L.outer));
+    }
+    // Inside the span: also the distance to the flat ends, where they are near.
+    float d = band;
+    if (rel < 90) d = std::max(d, -(d0.x * q.y - d0.y * q.x));
+    if (span - rel < 90) d = std::max(d, d1.x * q.y - d1.y * q.x);
+    return d;
+}
+
+float ellipseDistance(Vec2 q, Vec2 r) {
+    // Distance estimate from the gradient of the implicit function: exact enough for edges.
+    float k0 = length({q.x / r.x, q.y / r.y});
+    float k1 = length({q.x / (r.x * r.x), q.y / (r.y * r.y)});
+    if (k1 <= 1e-12f) return -std::min(r.x, r.y);
+    return k0 * (k0 - 1) / k1;
+}
+
+float shapeDistance(const Layer& L, Vec2 p) {
+    switch (L.kind) {
+        case Kind::Circle:
+            return length(p - L.center) - L.radius;
+        case Kind::Ring:
+            return std::fabs(length(p - L.center) - 0.5f * (L.inner + L.outer)) -
+                   0.5f * (L.outer - L.inner);
+        case Kind::Arc:
+            return arcDistance(L, p - L.center);
+        case Kind::Ellipse:
+            return ellipseDistance(p - L.center, L.radii);
+        case Kind::Rect: {
+            Vec2 q = p - L.center;
+            Vec2 b = L.size * 0.5f - Vec2{L.corner, L.corner};
+            float qx = std::fabs(q.x) - b.x, qy = std::fabs(q.y) - b.y;
+            return length({std::max(qx, 0.0f), std::max(qy, 0.0f)}) +
+                   std::min(std::max(qx, qy), 0.0f) - L.corner;
+        }
+        case Kind::Capsule:
+            return segmentDistance(p, L.from, L.to) - L.radius;
+        case Kind::Polygon:
+            return polygonDistance(p, L.points);
+        case Kind::Polyline: {
+            float d = 1e30f;
+            for (size_t i = 1; i < L.points.size(); ++i)
+                d = std::min(d, segmentDistance(p, L.points[i - 1], L.points[i]));
+            if (L.closed) d = std::min(d, segmentDistance(p, L.points.back(), L.points[0]));
+            return d - 0.5f * L.width;
+        }
+        case Kind::Glow:
+            return length(p - L.center) - L.radius;
+        case Kind::Gradient:
+            return -1e30f;
+    }
+    return 1e30f;
+}
+
+// The shape's box before rotation, recipe pixels, y up.
+void shapeBounds(const Layer& L, Vec2& lo, Vec2& hi) {
+    auto around = [&](Vec2 c, Vec2 r) {
+        lo = c - r;
+        hi = c + r;
+    };
+    auto points = [&](const std::vector<Vec2>& v, float grow) {
+        lo = hi = v[0];
+        for (Vec2 p : v) {
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        }
+        lo -= Vec2{grow, grow};
+        hi += Vec2{grow, grow};
+    };
+    switch (L.kind) {
+        case Kind::Circle:
+        case Kind::Glow:
+            around(L.center, {L.radius, L.radius});
+            break;
+        case Kind::Ring:
+        case Kind::Arc:
+            around(L.center, {L.outer, L.outer});
+            break;
+        case Kind::Ellipse:
+            around(L.center, L.radii);
+            break;
+        case Kind::Rect:
+            around(L.center, L.size * 0.5f);
+            break;
+        case Kind::Capsule:
+            points({L.from, L.to}, L.radius);
+            break;
+        case Kind::Polygon:
+            points(L.points, 0);
+            break;
+        case Kind::Polyline:
+            points(L.points, 0.5f * L.width);
+            break;
+        case Kind::Gradient:
+            around({}, {1e6f, 1e6f});
+            break;
+    }
+    float grow = L.round + 0.5f * L.stroke + L.feather;
+    lo -= Vec2{grow, grow};
+    hi += Vec2{grow, grow};
+}
+
+// ---------------- Drawing ----------------
+
+// Draws the layers of one recipe into `px` (premultiplied floats, outW x outH, row 0 on top).
+void drawRecipe(const Recipe& r, std::vector<float>& px) {
+    const int W = r.outW, H = r.outH;
+    px.assign(size_t(W) * H * 4, 0.0f);
+    if (r.plain) {
+        std::fill(px.begin(), px.end(), 1.0f);
+        return;
+    }
+    const float sx = W / r.raster.x, sy = H / r.raster.y;
+    const float invSx = 1 / sx, invSy = 1 / sy;
+    const float scale = 0.5f * (sx + sy);  // recipe pixels to atlas pixels, for edge widths
+    struct Turn {
+        float c, s;
+    };
+    std::vector<Turn> turns;
+    for (const Layer& L : r.layers) {
+        // A point of the sprite into the layer's own frame (undoing one copy's turn).
+        const bool plainTurn = L.repeat == 1 && L.rotate == 0;
+        auto turn = [&L](const Turn& t, Vec2 p) {
+            Vec2 d = p - L.pivot;
+            return L.pivot + Vec2{t.c * d.x + t.s * d.y, -t.s * d.x + t.c * d.y};
+        };
+        turns.clear();
+        for (int k = 0; k < L.repeat; ++k) {
+            float a = (L.rotate + k * 360.0f / L.repeat) * kDeg;
+            turns.push_back({std::cos(a), std::sin(a)});
+        }
+        // Pixel box of the layer: its rotated corners, plus a pixel for the soft edge.
+        Vec2 lo, hi;
+        shapeBounds(L, lo, hi);
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (const Turn& t : turns) {
+            const Vec2 corners[4] = {lo, {hi.x, lo.y}, hi, {lo.x, hi.y}};
+            for (Vec2 c : corners) {
+                c -= L.pivot;
+                Vec2 w = L.pivot + Vec2{t.c * c.x - t.s * c.y, t.s * c.x + t.c * c.y};
+                x0 = std::min(x0, w.x), x1 = std::max(x1, w.x);
+                y0 = std::min(y0, w.y), y1 = std::max(y1, w.y);
+            }
+        }
+        const float halfW = 0.5f * r.raster.x, halfH = 0.5f * r.raster.y;
+        // Clamped as floats: designer numbers can be far outside any int.
+        auto column = [](float v, int limit) { return int(std::clamp(v, 0.0f, float(limit))); };
+        const int px0 = column(std::floor((x0 + halfW) * sx) - 1, W);
+        const int px1 = column(std::ceil((x1 + halfW) * sx) + 1, W);
+        const int py0 = column(std::floor((halfH - y1) * sy) - 1, H);
+        const int py1 = column(std::ceil((halfH - y0) * sy) + 1, H);
+
+        const float edge = std::max(1.0f, L.feather * scale);  // atlas pixels over which 0..1
+        const float solid = 0.5f * edge / scale;  // recipe pixels from the edge to full or none
+        // The ellipse's distance is an estimate; stepping over pixels needs a true bound.
+        const bool exact = L.kind != Kind::Ellipse;
+        const Color c = L.color;
+        for (int y = py0; y < py1; ++y) {
+            const float fy = halfH - (y + 0.5f) * invSy;
+            Color rowColor = c;
+            if (L.kind == Kind::Gradient) {
+                float t = (y + 0.5f) / H;
+                rowColor = {
+                    L.top.r + (L.bottom.r - L.top.r) * t, L.top.g + (L.bottom.g - L.top.g) * t,
+                    L.top.b + (L.bottom.b - L.top.b) * t, L.top.a + (L.bottom.a - L.top.a) * t};
+            }
+            auto paint = [&](int x, float cover) {
+                float* o = &px[(size_t(y) * W + x) * 4];
+                const float a = rowColor.a * cover;
+                if (L.cut) {
+                    for (int k = 0; k < 4; ++k) o[k] *= 1 - a;
+                } else {
+                    const float keep = 1 - a;
+                    o[0] = rowColor.r * a + o[0] * keep;
+                    o[1] = rowColor.g * a + o[1] * keep;
+                    o[2] = rowColor.b * a + o[2] * keep;
+                    o[3] = a + o[3] * keep;
+                }
+            };
+            const bool opaque = !L.cut && rowColor.a >= 1;
+            for (int x = px0; x < px1; ++x) {
+                const Vec2 p{(x + 0.5f) * invSx - halfW, fy};
+                if (L.kind == Kind::Gradient) {
+                    paint(x, 1);
+                    continue;
+                }
+                if (L.kind == Kind::Glow) {
+                    float best = 0;
+                    for (const Turn& t : turns) {
+                        float u = length(turn(t, p) - L.center) / L.radius;
+                        u = std::clamp((u - L.core) / (1 - L.core), 0.0f, 1.0f);
+                        best = std::max(best, std::pow(1 - u, L.falloff));
+                    }
+                    if (best > 0) paint(x, best);
+                    continue;
+                }
+                float d = 1e30f;
+                if (plainTurn)
+                    d = shapeDistance(L, p);
+                else
+                    for (const Turn& t : turns) d = std::min(d, shapeDistance(L, turn(t, p)));
+                d -= L.round;
+                if (L.stroke > 0) d = std::fabs(d) - 0.5f * L.stroke;
+                const float cover = std::clamp(0.5f - d * scale / edge, 0.0f, 1.0f);
+                if (cover > 0) paint(x, cover);
+                if (!exact) continue;
+                // The distance changes by at most a pixel per pixel: far from the edge the next
+                // pixels are surely empty (skipped) or surely covered (painted without looking).
+                if (d >= solid) {
+                    x += column((d - solid) * sx, W);
+                } else if (d <= -solid) {
+                    int run = std::min(column((-solid - d) * sx, W), px1 - 1 - x);
+                    if (opaque) {
+                        float* o = &px[(size_t(y) * W + x + 1) * 4];
+                        for (int k = 0; k < run; ++k, o += 4)
+                            o[0] = rowColor.r, o[1] = rowColor.g, o[2] = rowColor.b, o[3] = 1;
+                    } else {
+                        for (int k = 1; k <= run; ++k) paint(x + k, 1);
+                    }
+                    x += run;
+                }
+            }
+        }
+    }
+}
+
+// Copies a drawn sprite into the atlas, then repeats its border pixels `extra` pixels outwards so
+// filtering at the sprite's edge never reads a neighbour.
+void blit(const std::vector<float>& px, int w, int h, Texture& atlas, int ax, int ay, int extra) {
+    const size_t stride = size_t(atlas.width) * 4;
+    for (int y = 0; y < h; ++y) {
+        // The atlas starts out clear, so empty pixels (most of them) need no work. Drawing keeps
+        // every value at 0 or more; only rounding can pass 1.
+        const float* s = &px[size_t(y) * w * 4];
+        uint8_t* d = &atlas.rgba[(ay + y) * stride + size_t(ax) * 4];
+        for (int x = 0; x < w; ++x, s += 4, d += 4) {
+            if (s[3] <= 0) continue;
+            const int a = int(std::min(s[3], 1.0f) * 255.0f + 0.5f);
+            d[0] = uint8_t(std::min(int(s[0] * 255.0f + 0.5f), a));
+            d[1] = uint8_t(std::min(int(s[1] * 255.0f + 0.5f), a));
+            d[2] = uint8_t(std::min(int(s[2] * 255.0f + 0.5f), a));
+            d[3] = uint8_t(a);
+        }
+    }
+    const int x0 = std::max(0, ax - extra), x1 = std::min(atlas.width, ax + w + extra);
+    const int y0 = std::max(0, ay - extra), y1 = std::min(atlas.height, ay + h + extra);
+    auto pixel = [&](int x, int y) { return &atlas.rgba[y * stride + size_t(x) * 4]; };
+    for (int y = ay; y < ay + h; ++y) {
+        for (int x = x0; x < ax; ++x) std::copy_n(pixel(ax, y), 4, pixel(x, y));
+        for (int x = ax + w; x < x1; ++x) std::copy_n(pixel(ax + w - 1, y), 4, pixel(x, y));
+    }
+    for (int y = y0; y < ay; ++y) std::copy_n(pixel(x0, ay), (x1 - x0) * 4, pixel(x0, y));
+    for (int y = ay + h; y < y1; ++y)
+        std::copy_n(pixel(x0, ay + h - 1), (x1 - x0) * 4, pixel(x0, y));
+}
+
+}  // namespace
+
+bool rasterizeSprites(const json& section, Assets& assets, DataIssues& issues,
+                      const std::string& where, const RasterOptions& options) {
+    const size_t errorsBefore = issues.errors.size();
+    DataNode root(&section, where, &issues);
+    if (!root.json() || !root.expectObject()) {
+        if (!root.json()) issues.error(where, "missing");
+        return false;
+    }
+    const float scale = options.resolutionScale > 0 ? options.resolutionScale : 1.0f;
+    if (!(options.resolutionScale > 0))
+        issues.error(where, "the resolution scale must be greater than 0");
+
+    std::vector<Recipe> recipes;
+    for (auto it = section.begin(); it != section.end(); ++it) {
+        DataNode n = root.child(it.key());
+        if (!n.expectObject()) continue;
+        n.allowKeys({"size", "pixelsPerUnit", "pivot", "raster", "shape"});
+        Recipe r;
+        r.name = it.key();
+        r.path = n.path();
+        bool ok = true;
+        if (n.read("size", r.size) && (r.size.x <= 0 || r.size.y <= 0)) {
+            issues.error(n.child("size").path(), "must be greater than 0");
+            ok = false;
+        }
+        if (n.read("pixelsPerUnit", r.pixelsPerUnit))
+            ok = positive(n, "pixelsPerUnit", r.pixelsPerUnit) && ok;
+        n.read("pivot", r.pivot);
+        DataNode shape = n.child("shape");
+        r.plain = !shape.json();
+        // A plain rectangle stretches from a few pixels without a visible difference.
+        r.raster = r.plain ? Vec2{std::min(r.size.x, 8.0f), std::min(r.size.y, 8.0f)} : r.size;
+        if (n.read("raster", r.raster) && (r.raster.x <= 0 || r.raster.y <= 0)) {
+            issues.error(n.child("raster").path(), "must be greater than 0");
+            ok = false;
+        }
+        if (shape.isArray()) {
+            for (size_t i = 0; i < shape.size(); ++i)
+                if (auto layer = readLayer(shape.at(i))) r.layers.push_back(std::move(*layer));
+        } else if (shape.isObject()) {
+            if (auto layer = readLayer(shape)) r.layers.push_back(std::move(*layer));
+        } else if (shape.json()) {
+            issues.error(shape.path(), "expected a layer or a list of layers");
+        }
+        if (!ok) {  // still gets a sprite, without pixels, so the scene has something to hold
+            if (r.pixelsPerUnit <= 0) r.pixelsPerUnit = 100;
+            if (r.size.x <= 0 || r.size.y <= 0) r.size = {100, 100};
+            r.raster = {};
+        }
+        // Capped before rounding so absurd sizes still end in the "does not fit" message.
+        auto pixels = [&](float v) {
+            return v > 0 ? std::max(1, int(std::lround(std::min(v * scale, 1e7f)))) : 0;
+        };
+        r.outW = pixels(r.raster.x);
+        r.outH = pixels(r.raster.y);
+        recipes.push_back(std::move(r));
+    }
+
+    std::vector<PackRect> boxes(recipes.size());
+    for (size_t i = 0; i < recipes.size(); ++i) boxes[i] = {recipes[i].outW, recipes[i].outH};
+    int atlasW = 0, atlasH = 0;
+    const int maxSize = std::max(16, options.maxAtlasSize);
+    if (!packAtlas(boxes, maxSize, options.padding, atlasW, atlasH)) {
+        for (size_t i = 0; i < recipes.size(); ++i) {
+            if (boxes[i].x >= 0 || recipes[i].outW == 0) continue;
+            const Recipe& r = recipes[i];
+            std::string atlas = std::to_string(maxSize) + "x" + std::to_string(maxSize);
+            if (r.outW > maxSize || r.outH > maxSize)
+                issues.error(r.path, std::to_string(r.outW) + "x" + std::to_string(r.outH) +
+                                         " pixels do not fit in a " + atlas +
+                                         " atlas (draw fewer with \"raster\")");
+            else
+                issues.error(r.path, "no room left in the " + atlas + " atlas");
+        }
+    }
+
+    Texture* atlas = assets.get<Texture>(options.atlasName);
+    if (!atlas) atlas = &assets.add<Texture>(options.atlasName, Texture{});
+    atlas->name = options.atlasName;
+    if (atlas->id == 0) atlas->id = Texture::nextId();
+    atlas->width = atlasW;
+    atlas->height = atlasH;
+    atlas->sdf = false;
+    atlas->rgba.assign(size_t(atlasW) * atlasH * 4, 0);
+    atlas->version++;
+
+    std::vector<float> scratch;
+    for (size_t i = 0; i < recipes.size(); ++i) {
+        const Recipe& r = recipes[i];
+        const PackRect& b = boxes[i];
+        Sprite* sprite = assets.get<Sprite>(r.name);
+        if (!sprite) sprite = &assets.add<Sprite>(r.name, Sprite{});
+        sprite->name = r.name;
+        sprite->sizePixels = r.size * scale;
+        sprite->pixelsPerUnit = r.pixelsPerUnit * scale;
+        sprite->pivot = r.pivot;
+        if (b.x < 0) {
+            sprite->texture = nullptr;  // drawn as a plain quad of the right size
+            sprite->uv = {0, 0, 1, 1};
+            continue;
+        }
+        drawRecipe(r, scratch);
+        blit(scratch, r.outW, r.outH, *atlas, b.x, b.y, options.padding / 2);
+        sprite->texture = atlas;
+        sprite->uv = {float(b.x) / atlasW, float(b.y) / atlasH, float(r.outW) / atlasW,
+                      float(r.outH) / atlasH};
+    }
+    return issues.errors.size() == errorsBefore;
+}
+
+}  // namespace platform
