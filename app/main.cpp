@@ -6,12 +6,22 @@
 #include <string>
 
 #include "app/headless/HeadlessCli.h"
+#ifdef RINGSHOT_HAS_DESKTOP
+#include "app/desktop/DesktopGame.h"
+#endif
 
 namespace {
 
 const char* kHelp = R"(usage: ringshot [OPTION]...
 
+Without options the game opens in a window (mouse: press, pull, release; Escape: back).
+
   --help                 show this text
+  --stats                with the window: print frame-time figures, draw calls and heap
+                         allocations per frame while playing and when the game quits
+  --screenshot FILE.png  run the headless commands of --script FILE (if given), then
+      --after SECONDS    SECONDS more, and render that frame offscreen to FILE.png at the
+      --script FILE      --screen size (needs a display, or Xvfb)
   --validate FILE        check a designer data file: print the step validation's and the
                          palette check's lines ("error: ..." / "warning: ...") and exit with
                          1 if the game would quit, 2 if the file cannot be loaded, else 0
@@ -48,7 +58,9 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     ringshot::HeadlessOptions headless;
-    bool runHeadless = false;
+    bool runHeadless = false, stats = false;
+    std::string screenshotFile, scriptFile;
+    double after = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -86,11 +98,39 @@ int main(int argc, char** argv) {
             headless.offline = true;
         } else if (a == "--trace") {
             headless.trace = true;
+        } else if (a == "--stats") {
+            stats = true;
+        } else if (a == "--screenshot") {
+            const char* f = value("--screenshot");
+            if (!f) return fail("--screenshot needs a FILE.png");
+            screenshotFile = f;
+        } else if (a == "--script") {
+            const char* f = value("--script");
+            if (!f) return fail("--script needs a FILE");
+            scriptFile = f;
+        } else if (a == "--after") {
+            const char* n = value("--after");
+            char* end = nullptr;
+            after = n ? std::strtod(n, &end) : -1;
+            if (!n || !end || *end || after < 0) return fail("--after needs SECONDS");
         } else {
             return fail("unknown option " + a);
         }
     }
     if (runHeadless) return ringshot::runHeadless(headless, std::cin, std::cout, std::cerr);
-    std::cerr << "ringshot: the desktop window is not built yet; try --headless or --help\n";
+#ifdef RINGSHOT_HAS_DESKTOP
+    if (!screenshotFile.empty())
+        return ringshot::screenshot(headless, screenshotFile, after, scriptFile, std::cout,
+                                    std::cerr);
+    ringshot::DesktopGameOptions desktop;
+    desktop.dataFile = headless.dataFile;
+    desktop.settingsFile = headless.settingsFile;
+    desktop.stats = stats;
+    return ringshot::playDesktop(desktop, std::cerr);
+#else
+    (void)stats;
+    if (!screenshotFile.empty()) return fail("this build has no renderer for --screenshot");
+    std::cerr << "ringshot: this build has no window; try --headless or --help\n";
     return 0;
+#endif
 }

@@ -1,6 +1,7 @@
 #include "app/headless/HeadlessCli.h"
 
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -61,9 +62,10 @@ class Session {
     bool execute(const std::vector<std::string>& w);
     int status() const { return status_; }
     bool start();
+    bool ensureScene();
+    platform::Engine& engine() { return runtime_->engine(); }
 
   private:
-    bool ensureScene();
     void frames(int n);
     Vec2 toScreen(double x, double y);
     bool ended() const { return runtime_ && runtime_->engine().quitRequested(); }
@@ -108,7 +110,9 @@ bool Session::ensureScene() {
         status_ = 2;
         return false;
     }
-    scene_ = buildGameScene(runtime_->engine(), data, animations, issues);
+    SceneContent content;
+    content.pixels = options_.pixels;
+    scene_ = buildGameScene(runtime_->engine(), data, animations, issues, content);
     if (!printIssues(issues, err_)) {
         status_ = 2;
         return false;
@@ -229,6 +233,27 @@ int runHeadless(const HeadlessOptions& options, std::istream& in, std::ostream& 
     }
     out.flush();
     return s.status();
+}
+
+int runScript(const HeadlessOptions& options, const std::string& scriptFile, double afterSeconds,
+              std::ostream& out, std::ostream& err,
+              const std::function<int(platform::Engine&)>& then) {
+    Session s(options, out, err);
+    s.start();
+    if (!scriptFile.empty()) {
+        std::ifstream in(scriptFile);
+        if (!in) {
+            err << "ringshot: cannot read " << scriptFile << "\n";
+            return 2;
+        }
+        for (std::string line; std::getline(in, line);) {
+            auto w = words(line);
+            if (!w.empty() && !s.execute(w)) break;
+        }
+    }
+    if (afterSeconds > 0) s.execute({"run", std::to_string(afterSeconds)});
+    if (!s.ensureScene()) return s.status();
+    return then(s.engine());
 }
 
 int runValidate(const std::string& file, std::ostream& out, std::ostream& err) {

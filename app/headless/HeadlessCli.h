@@ -2,11 +2,16 @@
 // The game without a screen, driven by commands on standard input (docs/headless.md).
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
 
 #include "platform/math.h"
+
+namespace platform {
+class Engine;
+}
 
 namespace ringshot {
 
@@ -17,11 +22,18 @@ struct HeadlessOptions {
     platform::Vec2 screen{1080, 1920};
     bool offline = false;
     bool trace = false;
+    bool pixels = false;  // make the sprites' pixels and the font (for screenshots)
 };
 
 // Runs the command loop. Returns the process exit status.
 int runHeadless(const HeadlessOptions& options, std::istream& in, std::ostream& out,
                 std::ostream& err);
+
+// Runs a file of headless commands (optional), then `afterSeconds` more, then hands the engine
+// to `then` (a screenshot, say) and returns its status; 2 when the file or data cannot be read.
+int runScript(const HeadlessOptions& options, const std::string& scriptFile, double afterSeconds,
+              std::ostream& out, std::ostream& err,
+              const std::function<int(platform::Engine&)>& then);
 
 // Loads a data file, runs the step validation and the palette check, prints their log lines.
 // Exit status: 1 if a quit request was issued, 2 if the file could not be loaded, else 0.

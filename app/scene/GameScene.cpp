@@ -25,6 +25,8 @@
 #include "platform/animation.h"
 #include "platform/assets.h"
 #include "platform/camera.h"
+#include "platform/content/font_loader.h"
+#include "platform/content/raster.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/sprite.h"
@@ -32,6 +34,10 @@
 
 #ifndef RINGSHOT_ASSETS_DIR
 #define RINGSHOT_ASSETS_DIR "assets"
+#endif
+#ifndef RINGSHOT_FONT_PNG
+#define RINGSHOT_FONT_PNG "content/font-main.png"
+#define RINGSHOT_FONT_JSON "content/font-main.json"
 #endif
 
 namespace ringshot {
@@ -188,13 +194,19 @@ struct Builder {
         return r;
     }
 
-    void sprites() {
+    void sprites(const SceneContent& content) {
         DataNode s = section("Sprites");
         if (!s.isObject()) return;
+        if (content.pixels) {
+            platform::RasterOptions o;
+            o.resolutionScale = content.spriteResolution;
+            platform::rasterizeSprites(*s.json(), engine.assets(), issues(), "Sprites", o);
+            return;
+        }
         for (auto it = s.json()->begin(); it != s.json()->end(); ++it) {
             DataNode n = s.child(it.key());
             if (!n.expectObject()) continue;
-            n.allowKeys({"size", "pixelsPerUnit", "pivot", "shape"});
+            n.allowKeys({"size", "pixelsPerUnit", "pivot", "shape", "raster"});
             platform::Sprite sp;
             sp.name = it.key();
             n.read("size", sp.sizePixels);
@@ -347,8 +359,12 @@ struct Builder {
     GameObject& environment() {
         auto& env = scene.createObject("Environment");
         DataNode e = section("Environment");
-        e.allowKeys({"backdrop", "backdropColor"});
+        e.allowKeys({"backdrop", "backdropColor", "backdropOffset"});
         auto& backdrop = scene.createObject("Backdrop", &env);
+        // The view reaches from a little below the station to well above it.
+        Vec2 offset{0, 2.5f};
+        e.read("backdropOffset", offset);
+        backdrop.setLocalPosition(offset);
         Color bc{0.15f, 0.17f, 0.32f, 1};
         e.read("backdropColor", bc);
         addSprite(backdrop, e, "backdrop", "backdrop", bc, -100);
@@ -523,10 +539,16 @@ struct Builder {
 }  // namespace
 
 GameScene buildGameScene(Engine& engine, const json& data, const json& animations,
-                         DataIssues& issues) {
+                         DataIssues& issues, const SceneContent& content) {
     Builder b(engine, data, issues);
     b.nodes.loadAnimations(animations);
-    b.sprites();
+    b.sprites(content);
+    if (content.pixels) {
+        std::string png = content.fontPng.empty() ? RINGSHOT_FONT_PNG : content.fontPng;
+        std::string js = content.fontJson.empty() ? RINGSHOT_FONT_JSON : content.fontJson;
+        if (const platform::Font* font = platform::loadBakedFont(png, js, engine.assets(), issues))
+            engine.ui().setDefaultFont(font);
+    }
     b.physics();
     GameObject& cam = b.camera();
     (void)cam;

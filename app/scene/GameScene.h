@@ -70,9 +70,18 @@ struct GameScene {
     platform::GameObject* environment = nullptr;
 };
 
+// What is made besides the scene. Headless runs need only the sprites' sizes; a screen needs
+// their pixels, the font and the sound clips.
+struct SceneContent {
+    bool pixels = false;            // rasterise the sprites, load the font, make the clips
+    float spriteResolution = 2;     // atlas pixels per recipe pixel (phones are dense)
+    std::string fontPng, fontJson;  // the baked font; empty: the build's
+};
+
 // Builds everything into the engine's scene (nothing runs until the first frame). Problems
 // are added to `issues`; with errors the scene must not be run.
 GameScene buildGameScene(platform::Engine& engine, const nlohmann::json& data,
-                         const nlohmann::json& animations, platform::DataIssues& issues);
+                         const nlohmann::json& animations, platform::DataIssues& issues,
+                         const SceneContent& content = {});
 
 }  // namespace ringshot

@@ -307,8 +307,9 @@ TEST(SpriteAtlas, PackerFitsEverythingWithoutOverlap) {
 
 TEST(SpriteRaster, GameRecipesFitOneAtlas) {
     DataIssues issues;
-    auto doc = loadJsonFile(RINGSHOT_SOURCE_DIR "/tools/sprites.json", issues);
-    ASSERT_TRUE(doc);
+    auto data = loadJsonFile(RINGSHOT_SOURCE_DIR "/assets/ringshot.json", issues);
+    ASSERT_TRUE(data);
+    auto doc = std::optional<nlohmann::json>((*data)["Sprites"]);
     for (float scale : {1.0f, 2.0f}) {
         SCOPED_TRACE(scale);
         Assets assets;
@@ -357,8 +358,8 @@ TEST(SpriteRaster, GameRecipesFitOneAtlas) {
             ASSERT_TRUE(s) << name;
             EXPECT_EQ(s->texture, atlas) << name;
         }
-        // Each guard is one arc, gap/2 to 360/N - gap/2: a point in the middle of its span is
-        // drawn, the middle of the next guard's span is not.
+        // Each guard is one arc centred on +x, from -360/2N + gap/2 to 360/2N - gap/2 (its
+        // collider's span): the middle is drawn, the next guard's middle and the gap are not.
         for (int n : {2, 3, 4}) {
             const Sprite& g = *assets.get<Sprite>("guard" + std::to_string(n));
             auto at = [&](float degrees) {
@@ -367,9 +368,9 @@ TEST(SpriteRaster, GameRecipesFitOneAtlas) {
                 int y = int(g.sizePixels.y / 2 - r * std::sin(a));
                 return pixel(g, x, y)[3];
             };
-            EXPECT_EQ(at(180.0f / n), 255) << n;
-            EXPECT_EQ(at(180.0f / n + 360.0f / n), 0) << n;
-            EXPECT_EQ(at(0), 0) << n;  // the gap between guards
+            EXPECT_EQ(at(0), 255) << n;
+            EXPECT_EQ(at(360.0f / n), 0) << n;
+            EXPECT_EQ(at(180.0f / n), 0) << n;  // the gap between guards
         }
     }
 }

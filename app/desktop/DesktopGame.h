@@ -1,0 +1,23 @@
+#pragma once
+// The game in a desktop window, and screenshots of it.
+
+#include <iosfwd>
+#include <string>
+
+#include "app/headless/HeadlessCli.h"
+
+namespace ringshot {
+
+struct DesktopGameOptions {
+    std::string dataFile;      // some sections over the shipped data
+    std::string settingsFile;  // empty: the user's data folder
+    bool stats = false;        // frame-time figures when the game quits
+};
+
+int playDesktop(const DesktopGameOptions& options, std::ostream& err);
+
+// Runs the headless script, then renders the frame offscreen at the session's screen size.
+int screenshot(const HeadlessOptions& options, const std::string& png, double afterSeconds,
+               const std::string& scriptFile, std::ostream& out, std::ostream& err);
+
+}  // namespace ringshot
