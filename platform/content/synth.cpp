@@ -17,6 +17,7 @@ constexpr float kTwoPi = 6.28318530717958647692f;
 // Longest clip a recipe may make: beyond this it is a typo (a tempo of 3, a length of 600).
 constexpr double kMaxClipSeconds = 120;
 constexpr size_t kMaxLayers = 20000;
+constexpr double kMaxNoteSeconds = 3000;
 // Control values (pitch, envelope, filter) are worked out once per block and held or
 // interpolated inside it: cheap, and 0.7 ms steps are inaudible.
 constexpr size_t kBlock = 32;
@@ -155,8 +156,9 @@ size_t renderNote(const Layer& L, int rate, std::vector<float>& dst) {
             f *= std::exp2(L.vibrato.depth / 1200.0f * fadeIn *
                            std::sin(kTwoPi * L.vibrato.rate * since));
         }
-        const float inc = std::clamp(f / sr, 0.0f, 0.5f);
-        const float modInc = std::clamp(f * L.fm.ratio / sr, 0.0f, 0.5f);
+        if (!(f > 0)) f = 0;  // also NaN, from absurd but accepted values
+        const float inc = std::min(f / sr, 0.5f);
+        const float modInc = std::min(f * L.fm.ratio / sr, 0.5f);
         const float index =
             (L.fm.indexTo >= 0 ? L.fm.index + (L.fm.indexTo - L.fm.index) * life : L.fm.index) /
             kTwoPi;
@@ -709,6 +711,11 @@ bool readRecipe(const DataNode& n, Recipe& r) {
             }
         }
     }
+    if (r.layers.size() > kMaxLayers) {
+        n.issues().error(notes.path(), "has more than " + std::to_string(kMaxLayers) +
+                                           " notes, counting those of chords");
+        return false;
+    }
     if (n.has("tracks"))
         readSequence(n, r);
     else if (!n.has("notes"))
@@ -779,6 +786,15 @@ std::optional<AudioClip> synthesizeClip(const std::string& name, const nlohmann:
     if (seconds > kMaxClipSeconds) {
         std::ostringstream m;
         m << "would last " << seconds << " s; a clip lasts at most " << kMaxClipSeconds << " s";
+        issues.error(where, m.str());
+        return std::nullopt;
+    }
+    // Start-up must stay quick: a typo like a duration of 100 on every note is refused.
+    double noteSeconds = 0;
+    for (const Layer& L : r.layers) noteSeconds += double(L.duration) + L.env.release;
+    if (noteSeconds > kMaxNoteSeconds) {
+        std::ostringstream m;
+        m << "has " << noteSeconds << " s of notes in all; at most " << kMaxNoteSeconds;
         issues.error(where, m.str());
         return std::nullopt;
     }

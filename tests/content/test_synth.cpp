@@ -415,3 +415,21 @@ TEST(SynthErrors, WrongKindsAnywhereNeverCrash) {
         }
     }
 }
+
+// A typo must not stall start-up: too much to render is refused.
+TEST(SynthErrors, RecipesTooHeavyToRenderQuicklyAreRefused) {
+    json longChord = {{"notes",
+                       {{{"duration", 30},
+                         {"envelope", {{"release", 10}}},
+                         {"note", std::vector<std::string>(80, "A4")}}}}};
+    json manyNotes = {{"notes", std::vector<json>(20001, json::object())}};
+    const std::pair<json, const char*> cases[] = {
+        {longChord, "Clips.x: has 3200 s of notes in all; at most 3000"},
+        {manyNotes, "Clips.x.notes: has more than 20000 notes"},
+    };
+    for (const auto& [recipe, error] : cases) {
+        DataIssues issues;
+        EXPECT_FALSE(synthesizeClip("x", recipe, issues, "Clips.x"));
+        EXPECT_EQ(issues.errors, std::vector<std::string>{error});
+    }
+}
