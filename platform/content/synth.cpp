@@ -184,7 +184,7 @@ size_t renderNote(const Layer& L, int rate, std::vector<float>& dst) {
         // Past the attack the envelope only falls: once it is 0 the note is over.
         if (envFrom == 0 && envTo == 0 && tEnd > L.env.attack) return b;
 
-        // Oscillator, filter, then envelope into the mix: each a tight loop over the block.
+        // Oscillator, filter, then envelope: each a tight loop over the block.
         float block[kBlock];
         // Phases from the block's start, not accumulated: no chain from sample to sample.
         // A sine takes any phase; the other shapes want it in [0, 1).
@@ -236,9 +236,10 @@ size_t renderNote(const Layer& L, int rate, std::vector<float>& dst) {
                     block[i] = low ? pole : block[i] - pole;
                 }
             } else {
-                // Low, band and high pass outputs mixed by weights: no branch per sample.
+                // Low, band and high pass outputs mixed by weights: no branch per sample. The
+                // band pass is scaled to pass its centre at full level whatever the resonance.
                 const float wl = L.filter.type == FilterType::Lowpass ? 1.0f : 0.0f;
-                const float wb = L.filter.type == FilterType::Bandpass ? 1.0f : 0.0f;
+                const float wb = L.filter.type == FilterType::Bandpass ? k : 0.0f;
                 const float wh = L.filter.type == FilterType::Highpass ? 1.0f : 0.0f;
                 for (size_t i = 0; i < n; ++i) {
                     float x = block[i];
