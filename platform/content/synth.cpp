@@ -395,10 +395,9 @@ void readFm(const DataNode& n, Fm& f) {
     n.allowKeys({"ratio", "index", "indexTo"});
     n.read("ratio", f.ratio, Range{0.1, 16});
     n.read("index", f.index, Range{0, 20});
-    n.read("indexTo", f.indexTo, Range{0, 20});
+    if (n.read("indexTo", f.indexTo, Range{0, 20})) f.indexTo = std::clamp(f.indexTo, 0.0f, 100.0f);
     f.ratio = std::clamp(f.ratio, 0.0f, 64.0f);
     f.index = std::clamp(f.index, 0.0f, 100.0f);
-    if (f.indexTo != -1) f.indexTo = std::clamp(f.indexTo, 0.0f, 100.0f);
 }
 
 bool readPositive(const DataNode& n, std::string_view key, float& out, Range range) {
