@@ -27,7 +27,7 @@ ensure_packages() {
 # The packages every build needs.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
     libbox2d-dev nlohmann-json3-dev libstb-dev
-    libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri
+    libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri libopenal-dev fonts-comfortaa
     libgtest-dev libgmock-dev libbenchmark-dev)
 # Only ./test needs these: a virtual display for the window tests.
 TEST_PACKAGES=(xvfb xauth)

@@ -4,7 +4,10 @@
 
 #include "app/scene/GameScene.h"
 #include "platform/desktop/allocation_counter.h"
+#include "platform/assets.h"
+#include "platform/audio.h"
 #include "platform/desktop/desktop_app.h"
+#include "platform/desktop/openal_audio.h"
 #include "platform/desktop/screenshot.h"
 
 namespace ringshot {
@@ -18,9 +21,13 @@ int playDesktop(const DesktopGameOptions& options, std::ostream& err) {
         for (const auto& e : issues.errors) err << "error: " << e << "\n";
         return 2;
     }
-    platform::DesktopServices services(nullptr, options.settingsFile.empty()
-                                                    ? platform::FileSettingsStore::defaultPath()
-                                                    : options.settingsFile);
+    // Sound if a device opens; otherwise the game runs silently, with one warning.
+    std::string warning;
+    std::unique_ptr<platform::OpenALAudioDevice> sound = platform::OpenALAudioDevice::open(warning);
+    if (!sound) err << "warning: " << warning << "\n";
+    platform::DesktopServices services(sound.get(), options.settingsFile.empty()
+                                                        ? platform::FileSettingsStore::defaultPath()
+                                                        : options.settingsFile);
     platform::Engine engine(services.engineServices());
     SceneContent content;
     content.pixels = true;
@@ -30,6 +37,11 @@ int playDesktop(const DesktopGameOptions& options, std::ostream& err) {
         for (const auto& e : issues.errors) err << "error: " << e << "\n";
         return 2;
     }
+    // Upload every clip now, so the first play of each costs nothing.
+    if (sound)
+        if (const auto* clips = engine.assets().all<platform::AudioClip>())
+            for (const auto& [name, clip] : *clips)
+                sound->preload(*static_cast<const platform::AudioClip*>(clip.get()));
     platform::DesktopOptions o;
     o.ads = &services.ads();
     if (options.stats) {

@@ -27,6 +27,7 @@
 #include "platform/camera.h"
 #include "platform/content/font_loader.h"
 #include "platform/content/raster.h"
+#include "platform/content/synth.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/sprite.h"
@@ -243,6 +244,11 @@ struct Builder {
         if (p.read("gravity", g)) engine.physics().setGravity(g);
         DataNode a = section("Application");
         a.allowKeys({"identifier", "frameTime", "fixedTimeStep"});
+        root.allowKeys({"Application", "Camera", "Physics", "Sprites", "Clips", "GameManeger",
+                        "Ball", "CameraManeger", "Walls", "Catcher", "Environment",
+                        "LevelDesigner", "Target", "Barrier", "Trajectory", "CircleDragingEfect",
+                        "CollitionWithWall", "DottedLine", "UIManeger", "ScoreReceiveVFXManeger",
+                        "AudioAndVibrationManeger", "AdsManeger", "VFXManeger"});
         std::string id;
         if (a.read("identifier", id)) engine.setApplicationIdentifier(id);
         float fixed = engine.time().fixedDeltaTime();
@@ -548,7 +554,9 @@ GameScene buildGameScene(Engine& engine, const json& data, const json& animation
         std::string js = content.fontJson.empty() ? RINGSHOT_FONT_JSON : content.fontJson;
         if (const platform::Font* font = platform::loadBakedFont(png, js, engine.assets(), issues))
             engine.ui().setDefaultFont(font);
+        if (data.contains("Clips")) platform::synthesizeClips(data["Clips"], engine.assets(), issues);
     }
+    b.nodes.setLoadClips(content.pixels);
     b.physics();
     GameObject& cam = b.camera();
     (void)cam;

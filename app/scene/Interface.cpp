@@ -177,7 +177,7 @@ void buildServices(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
             if (s.readEnum("audioType", type, {{"Music", 0}, {"Sound", 1}}))
                 sound.audioType = static_cast<AudioType>(type);
             std::string clip;
-            if (s.read("clip", clip)) sound.clip = engine.assets().get<platform::AudioClip>(clip);
+            if (s.read("clip", clip)) sound.clip = nodes.clip(clip, s.path() + ".clip");
             s.read("volume", sound.volume, Range{0, 1});
             s.read("pitch", sound.pitch, Range{-3, 3});
             s.read("loop", sound.loop);

@@ -1,6 +1,10 @@
 #include "app/scene/NodeBuilder.h"
 
+#include <cstring>
+
+#include "app/scene/GameScene.h"
 #include "platform/animation.h"
+#include "platform/audio.h"
 #include "platform/assets.h"
 #include "platform/font.h"
 #include "platform/particles.h"
@@ -236,6 +240,31 @@ GameObject& NodeBuilder::uiNode(const DataNode& n, GameObject& parent) {
     bool active = true;
     if (n.read("active", active)) o.setActive(active);
     return o;
+}
+
+const platform::AudioClip* NodeBuilder::clip(const std::string& name, const std::string& path) {
+    if (!loadClips_ || name.empty()) return nullptr;
+    if (const auto* c = engine_.assets().get<platform::AudioClip>(name)) return c;
+    auto ends = [&](const char* ext) {
+        size_t n = std::strlen(ext);
+        return name.size() > n && name.compare(name.size() - n, n, ext) == 0;
+    };
+    if (ends(".wav") || ends(".ogg")) {
+        // A designer's recording: a file under the assets folder (no way out of it).
+        if (name.find("..") != std::string::npos || name[0] == '/') {
+            issues_.warning(path, "clip files are named relative to the assets folder");
+            return nullptr;
+        }
+        platform::DataIssues fileIssues;
+        std::string file = assetsDirectory() + "/" + name;
+        auto loaded = ends(".wav") ? platform::loadWav(file, fileIssues)
+                                   : platform::loadOgg(file, fileIssues);
+        if (loaded) return &engine_.assets().add<platform::AudioClip>(name, std::move(*loaded));
+        for (const auto& e : fileIssues.errors) issues_.warning(path, e + " (plays as silence)");
+        return nullptr;
+    }
+    issues_.warning(path, "no clip named \"" + name + "\" (plays as silence)");
+    return nullptr;
 }
 
 GameObject* NodeBuilder::ref(const std::string& name) const {

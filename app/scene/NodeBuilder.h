@@ -11,6 +11,7 @@
 
 namespace platform {
 struct Sprite;
+struct AudioClip;
 class Animator;
 class ParticleSystem;
 }  // namespace platform
@@ -49,11 +50,17 @@ class NodeBuilder {
 
     void forgetRefs() { refs_.clear(); }
 
+    // With a sound output, catalogue clips are looked up (or read from WAV and OGG files under
+    // the assets folder) and a missing one is a warning; headless runs need none.
+    void setLoadClips(bool load) { loadClips_ = load; }
+    const platform::AudioClip* clip(const std::string& name, const std::string& path);
+
   private:
     platform::Engine& engine_;
     platform::DataIssues& issues_;
     std::map<std::string, platform::GameObject*> refs_;
     std::vector<platform::GameObject*> buttons_;
+    bool loadClips_ = false;
 };
 
 template <class T>
