@@ -108,7 +108,8 @@ void readRect(const DataNode& n, platform::RectTransform& rt) {
     if (n.read("anchor", anchor)) rt.anchorMin = rt.anchorMax = anchor;
     n.read("pivot", rt.pivot);
     n.read("pos", rt.anchoredPosition);
-    n.read("size", rt.sizeDelta);
+    // A stretched element without a size fills its stretch exactly.
+    if (!n.read("size", rt.sizeDelta) && !(rt.anchorMin == rt.anchorMax)) rt.sizeDelta = {0, 0};
 }
 
 void readAlignment(const DataNode& n, platform::Text& text) {
