@@ -413,8 +413,8 @@ struct Builder {
     platform::Template ringTemplate() {
         DataNode t = section("Target");
         t.allowKeys({"showAndHideAnimationSpeed", "ringSprite", "ringColor", "triggerRadius",
-                     "guardRadius", "guardGapDegrees", "guardArcSegments", "guardBounciness",
-                     "sortingOrder"});
+                     "guardRadius", "guardThickness", "guardGapDegrees", "guardArcSegments",
+                     "guardBounciness", "sortingOrder"});
         platform::Template ring = scene.createTemplate("Ring");
         GameObject& root = *ring.root();
         int order = 10;
@@ -425,7 +425,8 @@ struct Builder {
         auto& trigger = root.addComponent<platform::CircleCollider2D>();
         t.read("triggerRadius", trigger.radius, Range{0.01, 5});
         trigger.setTrigger(true);
-        float guardRadius = 0.6f, gap = 6, bounce = 0.5f;
+        float guardRadius = 0.6f, thickness = 0.09f, gap = 6, bounce = 0.5f;
+        t.read("guardThickness", thickness, Range{0, 1});
         int32_t segments = 24;
         t.read("guardRadius", guardRadius, Range{0.05, 5});
         t.read("guardGapDegrees", gap, Range{0, 60});
@@ -455,6 +456,7 @@ struct Builder {
                 auto& edge = g.addComponent<platform::EdgeCollider2D>();
                 edge.bounciness = bounce;
                 edge.friction = 0;
+                edge.edgeRadius = thickness / 2;  // the ball bounces off the arc's drawn edge
                 // The arc of this guard in its own frame, centred on +x: on the first level
                 // (rotator at 30 degrees) the open guard, child 1, faces the start station.
                 float a0 = -span / 2 + gap / 2, a1 = span / 2 - gap / 2;

@@ -133,7 +133,7 @@ class AutoPlayer {
         platform::Vec2 g, center, vel, barrier, barrierHalf;
         float omega = 0, gate = 0, halfGate = 0, wall = 0, radius = 0;
         bool hasBarrier = false;
-        static constexpr float kGuardRadius = 0.6f;
+        static constexpr float kGuardRadius = 0.645f;  // the arcs' outer edge
         static constexpr float kBounce = 0.6f;
         static constexpr float kTrigger = 0.2f;  // the ring's trigger radius
         bool enters(platform::Vec2 p, platform::Vec2 v, float delay) const {
