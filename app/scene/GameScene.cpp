@@ -364,6 +364,12 @@ struct Builder {
 
     GameObject& environment() {
         auto& env = scene.createObject("Environment");
+        // Level with the first station from the start: the level designer gives the walls and
+        // the catcher their world places while the surroundings stand here and then moves the
+        // surroundings to the station, which would carry them off by any other start height.
+        if (out.camera)
+            if (auto* cam = out.camera->gameObject().getComponent<platform::Camera>())
+                env.setPosition({0, 2 - cam->orthographicSize / 2, 0});
         DataNode e = section("Environment");
         e.allowKeys({"backdrop", "backdropColor", "backdropOffset"});
         auto& backdrop = scene.createObject("Backdrop", &env);

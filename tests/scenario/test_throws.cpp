@@ -89,3 +89,23 @@ TEST(Throws, ALossAfterAScoreOpensTheLossMenu) {
     EXPECT_EQ(s["score"], 2);
     EXPECT_TRUE(r.has("trace: trigger \"Header (hide)\""));
 }
+
+TEST(Throws, TheWallsAndTheCatcherStandWhereTheLevelDesignerPutThemAndClimbAlong) {
+    auto r = scenario::run(std::string("frames 1\nstate\n") + kStart + kCleanThrow + "state\n");
+    auto states = r.states();
+    ASSERT_EQ(states.size(), 2u) << r.out << r.err;
+    const auto& first = states[0];
+    double wx = first["screenToWorldSize"][0], wy = first["screenToWorldSize"][1];
+    double sy = first["firstPositionOfStation"][1];
+    EXPECT_NEAR(first["walls"]["left"][0].get<double>(), -wx, 1e-3);
+    EXPECT_NEAR(first["walls"]["left"][1].get<double>(), sy, 1e-3);
+    EXPECT_NEAR(first["walls"]["right"][1].get<double>(), sy, 1e-3);
+    EXPECT_NEAR(first["catcher"]["y"].get<double>(), sy - wy, 1e-3);  // -5.5 on the shipped view
+
+    // After a score they keep the same places relative to the new station.
+    const auto& later = states[1];
+    ASSERT_EQ(later["numberLevel"], 1);
+    double station = later["station"]["y"];
+    EXPECT_NEAR(later["walls"]["left"][1].get<double>(), station, 1e-3);
+    EXPECT_NEAR(later["catcher"]["y"].get<double>(), station - wy, 1e-3);
+}
