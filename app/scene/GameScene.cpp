@@ -244,11 +244,29 @@ struct Builder {
         if (p.read("gravity", g)) engine.physics().setGravity(g);
         DataNode a = section("Application");
         a.allowKeys({"identifier", "frameTime", "fixedTimeStep"});
-        root.allowKeys({"Application", "Camera", "Physics", "Sprites", "Clips", "GameManeger",
-                        "Ball", "CameraManeger", "Walls", "Catcher", "Environment",
-                        "LevelDesigner", "Target", "Barrier", "Trajectory", "CircleDragingEfect",
-                        "CollitionWithWall", "DottedLine", "UIManeger", "ScoreReceiveVFXManeger",
-                        "AudioAndVibrationManeger", "AdsManeger", "VFXManeger"});
+        root.allowKeys({"Application",
+                        "Camera",
+                        "Physics",
+                        "Sprites",
+                        "Clips",
+                        "GameManeger",
+                        "Ball",
+                        "CameraManeger",
+                        "Walls",
+                        "Catcher",
+                        "Environment",
+                        "LevelDesigner",
+                        "Target",
+                        "Barrier",
+                        "Trajectory",
+                        "CircleDragingEfect",
+                        "CollitionWithWall",
+                        "DottedLine",
+                        "UIManeger",
+                        "ScoreReceiveVFXManeger",
+                        "AudioAndVibrationManeger",
+                        "AdsManeger",
+                        "VFXManeger"});
         std::string id;
         if (a.read("identifier", id)) engine.setApplicationIdentifier(id);
         float fixed = engine.time().fixedDeltaTime();
@@ -493,9 +511,14 @@ struct Builder {
         int order = 12;
         b.read("sortingOrder", order);
         auto& sr = addSprite(root, b, "sprite", "barrier", color, order);
-        auto& box = root.addComponent<platform::BoxCollider2D>();
-        box.size = sr.sprite ? sr.sprite->size() : Vec2{1.2f, 0.24f};
-        b.read("bounciness", box.bounciness, Range{0, 1});
+        // The outline of the drawn bar with a shallow roof: a flat top would let a ball that
+        // lands gently rest on it for good, above the station, where no loss is ever seen.
+        Vec2 size = sr.sprite ? sr.sprite->size() : Vec2{1.2f, 0.24f};
+        float hx = size.x / 2, hy = size.y / 2, roof = hy * 0.6f;
+        auto& edge = root.addComponent<platform::EdgeCollider2D>();
+        edge.points = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {0, hy + roof}, {-hx, hy}, {-hx, -hy}};
+        edge.friction = 0;
+        b.read("bounciness", edge.bounciness, Range{0, 1});
         auto& barrier = root.addComponent<Barrier>();
         b.read("speedOfShowAndHide", barrier._speedOfShowAndHide, Range{0.01, 2});
         b.read("scalingSpeed", barrier._scalingSpeed, Range{0.1, 2});
@@ -562,7 +585,8 @@ GameScene buildGameScene(Engine& engine, const json& data, const json& animation
         std::string js = content.fontJson.empty() ? RINGSHOT_FONT_JSON : content.fontJson;
         if (const platform::Font* font = platform::loadBakedFont(png, js, engine.assets(), issues))
             engine.ui().setDefaultFont(font);
-        if (data.contains("Clips")) platform::synthesizeClips(data["Clips"], engine.assets(), issues);
+        if (data.contains("Clips"))
+            platform::synthesizeClips(data["Clips"], engine.assets(), issues);
     }
     b.nodes.setLoadClips(content.pixels);
     b.physics();
