@@ -1,0 +1,27 @@
+// The shipped menus as a player meets them: what lies on top of what, and what the animations
+// leave shown.
+#include <gtest/gtest.h>
+
+#include "scenario/scenario.h"
+
+namespace {
+
+const char* kStart = "run 4\n";
+// A short pull: the ball glides back, the start menu goes and the run begins.
+const char* kFirstDrag = "drag -1.4063 -0.5 -1.5 -0.6 0.3\nrun 0.5\n";
+
+}  // namespace
+
+TEST(SceneMenus, ThePauseMenuLeavesTheBottomButtonsAndTheSettingsPanelWithinReach) {
+    auto r = scenario::run(std::string(kStart) + kFirstDrag +
+                               "click PauseBtnClick\nrun 0.5\n"
+                               "click SettingBtnClick\nrun 0.5\nclick SoundBtnClick\n"
+                               "click AboutBtnClick\nrun 0.5\nclick OkAboutBtnClick\nrun 0.5\n"
+                               "click RatingBtnClick\nclick ResumeBtnClick\nrun 0.5\nstate\n",
+                           scenario::traced());
+    EXPECT_TRUE(r.lines("error:").empty()) << r.out;
+    EXPECT_TRUE(r.has("trace: settings set \"Sound mute\" 1"));
+    EXPECT_TRUE(r.has("trace: trigger \"About meno (show)\""));
+    EXPECT_EQ(r.lines("trace: open").size(), 1u);
+    EXPECT_EQ(r.last()["ui"]["isPauseMenuShowed"], false);
+}
