@@ -25,3 +25,15 @@ TEST(SceneMenus, ThePauseMenuLeavesTheBottomButtonsAndTheSettingsPanelWithinReac
     EXPECT_EQ(r.lines("trace: open").size(), 1u);
     EXPECT_EQ(r.last()["ui"]["isPauseMenuShowed"], false);
 }
+
+TEST(SceneMenus, ARestartFromThePauseMenuBringsTheBottomButtonsBack) {
+    // The restart hides the pause menu's buttons and shows the start menu's in the same frame.
+    auto r = scenario::run(std::string(kStart) + kFirstDrag +
+                               "click PauseBtnClick\nrun 0.5\nclick RestartBtnClick\nad close\n"
+                               "run 2\nclick SettingBtnClick\nrun 0.5\nclick AboutBtnClick\n"
+                               "state\n",
+                           scenario::traced());
+    EXPECT_TRUE(r.lines("error:").empty()) << r.out;
+    EXPECT_TRUE(r.has("trace: trigger \"Setting menu (show)\""));
+    EXPECT_EQ(r.last()["ui"]["isStartMenuShowed"], true);
+}
