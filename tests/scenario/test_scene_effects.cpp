@@ -46,3 +46,15 @@ TEST_F(SceneEffects, EveryGuardHitBurstsEvenWhileTheLastBurstStillFlies) {
     rt.frame();
     EXPECT_EQ(ps.particleCount(), 2 * first);
 }
+
+TEST_F(SceneEffects, TheNewRecordBoardBurstsWithoutCatchingThePressesOfTheNextThrow) {
+    scene.dragArea->setActive(true);  // play goes on under the board
+    scene.ui->PlayNewRecordVFX();
+    rt.runFrames(30);
+    EXPECT_GT(scene.ui->_newRecordVfxPs->particleCount(), 0);
+    const platform::Vec2 size = rt.engine().screenSize();
+    for (float y : {0.25f, 0.5f, 0.75f}) {
+        auto hit = rt.engine().ui().hitTest({size.x * 0.5f, size.y * y});
+        EXPECT_TRUE(hit.area) << "at " << y << " of the height: " << (hit.hit ? hit.hit->name : "");
+    }
+}
