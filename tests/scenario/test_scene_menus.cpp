@@ -2,6 +2,7 @@
 // leave shown.
 #include <gtest/gtest.h>
 
+#include "app/scene/GameScene.h"
 #include "scenario/scenario.h"
 
 namespace {
@@ -36,4 +37,18 @@ TEST(SceneMenus, ARestartFromThePauseMenuBringsTheBottomButtonsBack) {
     EXPECT_TRUE(r.lines("error:").empty()) << r.out;
     EXPECT_TRUE(r.has("trace: trigger \"Setting menu (show)\""));
     EXPECT_EQ(r.last()["ui"]["isStartMenuShowed"], true);
+}
+
+TEST(SceneMenus, EveryShippedClipEndsAfterItsLastKey) {
+    // A clip holds its value at its end: a key beyond it leaves an element part way, a menu
+    // panel a little too large for good.
+    nlohmann::json data, animations;
+    platform::DataIssues issues;
+    ASSERT_TRUE(ringshot::loadGameData(ringshot::defaultDataFiles(), data, animations, issues));
+    for (const auto& [name, clip] : animations["clips"].items()) {
+        const double length = clip["length"];
+        for (const auto& curve : clip["curves"])
+            EXPECT_LE(curve["keys"].back()["t"].get<double>(), length + 1e-6)
+                << name << ": " << curve["path"] << " " << curve["property"];
+    }
 }
