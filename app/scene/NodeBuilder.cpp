@@ -80,7 +80,9 @@ void NodeBuilder::burst(platform::ParticleSystem& ps, const DataNode& n) {
     n.read("endSizeFactor", endFactor, Range{0, 10});
     ps.looping = false;
     ps.playOnAwake = false;
-    ps.duration = lifetime;
+    // A burst is all there is to a cycle: end it at once, so the next play bursts again even
+    // while these particles still fly.
+    ps.duration = 0.02f;
     ps.simulationSpace = platform::SimulationSpace::World;
     ps.rateOverTime = 0;
     ps.bursts = {{0, count}};
