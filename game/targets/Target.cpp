@@ -155,18 +155,7 @@ void Target::Hide() {
 }
 
 void Target::ResetToFirstState() {
-    if (_isBarrierSeted) {
-        _isBarrierSeted = false;
-        if (_barrierCs) {
-            if (_isBarrierMoveSeted) _barrierCs->_canMove = false;
-            _barrierCs->_canHiding = true;
-        }
-    }
-    if (_canMove) {
-        _canMove = false;
-        _isMoveSeted = false;
-        if (DottedLine::instance) DottedLine::instance->DestroyAllDots();
-    }
+    endBarrierAndGlide();
     try {
         Rotator* rotator = activeRotator ? activeRotator->getComponent<Rotator>() : nullptr;
         if (!rotator) throw std::runtime_error("ResetToFirstState: no active rotator");
@@ -211,7 +200,9 @@ void Target::SetGuards(GuardType guardType) {
     }
 }
 
-void Target::HideGuards() {
+// The first two steps of both HideGuards and ResetToFirstState: the barrier stops following
+// and shrinks away, the glide stops and its dotted path goes.
+void Target::endBarrierAndGlide() {
     if (_isBarrierSeted) {
         _isBarrierSeted = false;
         if (_barrierCs) {
@@ -224,6 +215,10 @@ void Target::HideGuards() {
         _isMoveSeted = false;
         if (DottedLine::instance) DottedLine::instance->DestroyAllDots();
     }
+}
+
+void Target::HideGuards() {
+    endBarrierAndGlide();
     if (activeRotator)
         if (Rotator* r = activeRotator->getComponent<Rotator>()) r->Hide();
 }

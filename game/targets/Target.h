@@ -51,4 +51,5 @@ public:
                        platform::Vec2 maxRangeOfSpaceMove, float smoothTimeForMove);
     void SetBarrier(platform::GameObject& station, float barrierSize, float minHeight,
                     float maxHeight, bool canMove, float valueOfScale);
+    void endBarrierAndGlide();
 };
