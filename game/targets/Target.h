@@ -8,7 +8,7 @@
 class Barrier;
 
 class Target : public platform::Component {
-public:
+  public:
     static constexpr float EPSILON_DISTANCE = 1.0f;
 
     platform::GameObject* activeRotator = nullptr;

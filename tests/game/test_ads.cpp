@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/ads/AdsManeger.h"
+#include "game/trace.h"
 #include "game/ui/UIManeger.h"
 #include "platform/ads.h"
 #include "platform/animation.h"
@@ -17,32 +18,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-class Trace : public Recorder {
-  public:
-    std::vector<TraceEvent> events;
-    void record(const TraceEvent& e) override { events.push_back(e); }
-    int count(TraceEvent::Kind kind, const std::string& name) const {
-        int n = 0;
-        for (const auto& e : events) n += e.kind == kind && e.name == name;
-        return n;
-    }
-    Names all(TraceEvent::Kind kind) const {
-        Names out;
-        for (const auto& e : events)
-            if (e.kind == kind) out.push_back(e.name);
-        return out;
-    }
-    Names takeTriggers() {
-        Names out;
-        for (size_t i = taken_; i < events.size(); ++i)
-            if (events[i].kind == TraceEvent::Kind::Trigger) out.push_back(events[i].name);
-        taken_ = events.size();
-        return out;
-    }
-
-  private:
-    size_t taken_ = 0;
-};
+using gametest::Trace;
 
 class Host : public AppHost {
   public:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/audio/AudioAndVibrationManeger.h"
+#include "game/trace.h"
 #include "game/ui/UIManeger.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -16,16 +17,7 @@ using namespace platform;
 
 namespace {
 
-class Trace : public Recorder {
-  public:
-    std::vector<TraceEvent> events;
-    void record(const TraceEvent& e) override { events.push_back(e); }
-    int count(TraceEvent::Kind kind, const std::string& name) const {
-        int n = 0;
-        for (const auto& e : events) n += e.kind == kind && e.name == name;
-        return n;
-    }
-};
+using gametest::Trace;
 
 // Remembers every write and save, in order.
 class JournalStore : public SettingsStore {

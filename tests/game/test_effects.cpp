@@ -8,6 +8,7 @@
 #include "game/effects/ScoreReceiveVFX.h"
 #include "game/effects/ScoreReceiveVFXManeger.h"
 #include "game/effects/VFXManeger.h"
+#include "game/trace.h"
 #include "platform/animation.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -20,21 +21,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-class Trace : public Recorder {
-  public:
-    std::vector<TraceEvent> events;
-    void record(const TraceEvent& e) override { events.push_back(e); }
-    Names take(TraceEvent::Kind kind) {
-        Names out;
-        for (size_t i = taken_[int(kind)]; i < events.size(); ++i)
-            if (events[i].kind == kind) out.push_back(events[i].name);
-        taken_[int(kind)] = events.size();
-        return out;
-    }
-
-  private:
-    size_t taken_[16] = {};
-};
+using gametest::Trace;
 
 constexpr Color kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 0.5f}, kGreen{0, 1, 0, 1}, kGold{1, 0.8f, 0, 1};
 

@@ -9,6 +9,7 @@
 
 #include "game/ads/AdsManeger.h"
 #include "game/audio/AudioAndVibrationManeger.h"
+#include "game/trace.h"
 #include "game/ui/UIManeger.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
@@ -23,27 +24,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-class Trace : public Recorder {
-  public:
-    std::vector<TraceEvent> events;
-    void record(const TraceEvent& e) override { events.push_back(e); }
-    int count(TraceEvent::Kind kind, const std::string& name) const {
-        int n = 0;
-        for (const auto& e : events) n += e.kind == kind && e.name == name;
-        return n;
-    }
-    // Triggers since the last call.
-    Names takeTriggers() {
-        Names out;
-        for (size_t i = taken_; i < events.size(); ++i)
-            if (events[i].kind == TraceEvent::Kind::Trigger) out.push_back(events[i].name);
-        taken_ = events.size();
-        return out;
-    }
-
-  private:
-    size_t taken_ = 0;
-};
+using gametest::Trace;
 
 class Store : public SettingsStore {
   public:
