@@ -1,5 +1,5 @@
-// The simulated full-screen ads: what taps, the back key and time ask of the network, and the
-// card drawn offscreen.
+// The simulated full-screen ads: what taps, the back key and time ask of the network, the card
+// drawn offscreen, and the window app handing its input to an ad on screen.
 #include <stb/stb_image.h>
 
 #include <fstream>
@@ -11,6 +11,7 @@
 #include "platform/ads.h"
 #include "platform/desktop/ad_screen.h"
 #include "platform/desktop/allocation_counter.h"
+#include "platform/desktop/desktop_app.h"
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/screenshot.h"
 #include "platform/engine.h"
@@ -288,6 +289,72 @@ TEST_F(AdScreenPicture, RewardedShowsItsProgressThenTheReward) {
     for (int i = 0; i < 30; ++i) screen.advance(0.1f);
     Picture done = shoot(screen, "ad-rewarded-earned.png");
     EXPECT_TRUE(near(done.at(page(800, 436).x, page(800, 436).y), green)) << "a full green bar";
+}
+
+// The window app: while an ad is up the game gets no presses and no back key, and the ad's
+// button closes it through the network.
+class RewardedWatcher : public Component {
+  public:
+    DesktopApp* app = nullptr;
+    bool viaBackKey = false;
+    std::shared_ptr<RewardedAd> ad;
+    bool rewarded = false, closed = false, gamePressed = false, gameBack = false;
+    int coveredFrames = 0;
+
+    void start() override {
+        ad = engine().ads().createRewarded("test-rewarded");
+        ad->onAdLoaded.subscribe([](RewardedAd& a) { a.show(); });
+        ad->onUserEarnedReward.subscribe([this](RewardedAd&, const Reward&) { rewarded = true; });
+        ad->onAdClosed.subscribe([this](RewardedAd&) { closed = true; });
+        ad->load({});
+    }
+    void update() override {
+        if (closed) return engine().quit();
+        const AdScreen& screen = app->adScreen();
+        if (!screen.isOpen()) return;
+        ++coveredFrames;
+        // Presses and the back key meant for the game do not get through.
+        app->pointerPressed(engine().screenSize() * 0.5f);
+        gamePressed |= engine().input().pointerHeld();
+        app->pointerReleased(engine().screenSize() * 0.5f);
+        if (coveredFrames < 3) return;
+        if (viaBackKey) {
+            if (screen.rewardEarned()) {
+                app->backPressed();
+                gameBack |= engine().input().backKeyDown();
+            }
+            return;
+        }
+        const Vec2 button = centreOf(screen.closeButton());
+        app->pointerPressed(button);
+        app->pointerReleased(button);
+    }
+};
+
+TEST(AdScreenWindow, TheAdTakesTheInputAndClosesThroughTheNetwork) {
+    REQUIRE_DISPLAY();
+    for (const bool viaBackKey : {false, true}) {
+        DesktopServices services{nullptr, outputPath("ad-screen-settings.json")};
+        Engine engine{services.engineServices()};
+        DesktopOptions options;
+        options.width = 180;
+        options.height = 320;
+        options.ads = &services.ads();
+        options.adScreen.rewardSeconds = 0.2f;
+        options.quitAfterSeconds = 5;  // should the ad never close
+        DesktopApp app(engine, options);
+        auto& watcher = engine.scene().createObject("Ads").addComponent<RewardedWatcher>();
+        watcher.app = &app;
+        watcher.viaBackKey = viaBackKey;
+        EXPECT_EQ(app.run(), 0);
+        EXPECT_TRUE(watcher.closed) << "back key: " << viaBackKey;
+        // The button right away forfeits the reward; the back key once it was earned pays it.
+        EXPECT_EQ(watcher.rewarded, viaBackKey);
+        EXPECT_FALSE(watcher.gamePressed);
+        EXPECT_FALSE(watcher.gameBack);
+        EXPECT_GE(watcher.coveredFrames, 3);
+        EXPECT_FALSE(services.ads().shownFormat().has_value());
+    }
 }
 
 }  // namespace
