@@ -347,6 +347,12 @@ std::optional<SimulatedAdNetwork::ShownAd> SimulatedAdNetwork::shownAd() const {
     return ShownAd{ad->format(), ad->unit()};
 }
 
+std::optional<AdFormat> SimulatedAdNetwork::shownFormat() const {
+    auto ad = shown_.lock();
+    if (!ad) return std::nullopt;
+    return ad->format();
+}
+
 bool SimulatedAdNetwork::earnReward() {
     auto ad = shown_.lock();
     if (!ad || ad->format() != AdFormat::Rewarded) return false;

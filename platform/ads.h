@@ -201,6 +201,8 @@ class SimulatedAdNetwork : public AdNetwork {
         std::string unitId;
     };
     std::optional<ShownAd> shownAd() const;
+    // Only the format of the ad on screen: no copy of its unit id, so cheap for every frame.
+    std::optional<AdFormat> shownFormat() const;
     // The rewarded ad on screen pays out, then closes. False when no rewarded ad is on screen.
     bool earnReward();
     // The ad on screen closes without reward. False when none is on screen.

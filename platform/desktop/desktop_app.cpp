@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 
+#include "platform/assets.h"
 #include "platform/desktop/frame.h"
 #include "platform/desktop/glfw_window.h"
+#include "platform/ui.h"
 
 namespace platform {
 
@@ -61,7 +62,10 @@ void centreWindow(GLFWwindow* window, int width, int height) {
 }  // namespace
 
 DesktopApp::DesktopApp(Engine& engine, DesktopOptions options)
-    : engine_(&engine), options_(std::move(options)), stats_(options_.statsInterval) {
+    : engine_(&engine),
+      options_(std::move(options)),
+      stats_(options_.statsInterval),
+      adScreen_(options_.adScreen) {
     stats_.setAllocationCounter(options_.allocationCounter);
 }
 
@@ -101,20 +105,17 @@ bool DesktopApp::open(std::string& error) {
         DesktopApp* app = from(w);
         double x = 0, y = 0;
         glfwGetCursorPos(w, &x, &y);
-        Input& input = app->engine_->input();
-        if (action == GLFW_PRESS && !app->coveredByAd())
-            input.pointerPress(app->toFramebuffer(x, y));
+        if (action == GLFW_PRESS)
+            app->pointerPressed(app->toFramebuffer(x, y));
         else if (action == GLFW_RELEASE)
-            input.pointerRelease(app->toFramebuffer(x, y));
+            app->pointerReleased(app->toFramebuffer(x, y));
     });
     glfwSetCursorPosCallback(window_, [](GLFWwindow* w, double x, double y) {
         DesktopApp* app = from(w);
         app->engine_->input().pointerMove(app->toFramebuffer(x, y));
     });
     glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
-        DesktopApp* app = from(w);
-        if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS && !app->coveredByAd())
-            app->engine_->input().pressBackKey();
+        if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS) from(w)->backPressed();
     });
     // A drag must not stay held when the window loses the mouse.
     glfwSetWindowFocusCallback(window_, [](GLFWwindow* w, int focused) {
@@ -152,43 +153,62 @@ void DesktopApp::syncScreenSize() {
     if (w > 0 && h > 0) engine_->setScreenSize({static_cast<float>(w), static_cast<float>(h)});
 }
 
-bool DesktopApp::coveredByAd() const { return options_.ads && options_.ads->shownAd().has_value(); }
+// ---------------- ads ----------------
 
-void DesktopApp::updateAd(float dt) {
-    if (!coveredByAd()) {
-        adShownFor_ = 0;
+// Follows the network: the screen opens when an ad comes up and closes when it has gone.
+void DesktopApp::syncAd() {
+    if (!options_.ads) return;
+    const std::optional<AdFormat> format = options_.ads->shownFormat();
+    if (!format) {
+        if (adScreen_.isOpen()) adScreen_.close();
         return;
     }
-    adShownFor_ += dt;
-    if (adShownFor_ < options_.adSeconds) return;
-    adShownFor_ = 0;
-    if (options_.ads->shownAd()->format == AdFormat::Rewarded)
-        options_.ads->earnReward();
+    if (!adScreen_.isOpen() || adScreen_.format() != *format) {
+        // Once per ad: the unit id is copied here only.
+        if (auto shown = options_.ads->shownAd()) adScreen_.open(shown->format, shown->unitId);
+        closeIcon_ = engine_->assets().get<Sprite>("iconClose");
+    }
+    adScreen_.setScreenSize(
+        {static_cast<float>(framebufferWidth_), static_cast<float>(framebufferHeight_)});
+}
+
+void DesktopApp::updateAd(float dt) {
+    syncAd();
+    adScreen_.advance(dt);
+}
+
+void DesktopApp::applyAd(AdScreenAction action) {
+    if (action != AdScreenAction::None && options_.ads) applyAdScreenAction(action, *options_.ads);
+}
+
+void DesktopApp::pointerPressed(Vec2 at) {
+    syncAd();
+    if (adScreen_.isOpen())
+        adScreen_.pointerPress(at);
     else
-        options_.ads->closeShown();
+        engine_->input().pointerPress(at);
+}
+
+void DesktopApp::pointerReleased(Vec2 at) {
+    syncAd();
+    // The game still hears releases, so a press it had before the ad came up ends.
+    if (adScreen_.isOpen()) applyAd(adScreen_.pointerRelease(at));
+    engine_->input().pointerRelease(at);
+}
+
+void DesktopApp::backPressed() {
+    syncAd();
+    if (adScreen_.isOpen())
+        applyAd(adScreen_.backKey());
+    else
+        engine_->input().pressBackKey();
 }
 
 void DesktopApp::drawAdCover() {
-    if (!coveredByAd()) return;
-    const float w = static_cast<float>(framebufferWidth_),
-                h = static_cast<float>(framebufferHeight_);
-    const float progress =
-        options_.adSeconds > 0 ? std::clamp(adShownFor_ / options_.adSeconds, 0.0f, 1.0f) : 1;
-    auto quad = [&](float x0, float y0, float x1, float y1, Color color) {
-        DrawQuad& q = list_.ui.emplace_back();
-        q.pos[0] = {x0, y0};
-        q.pos[1] = {x1, y0};
-        q.pos[2] = {x1, y1};
-        q.pos[3] = {x0, y1};
-        q.color = color;
-        q.sortKey = std::numeric_limits<int32_t>::max();
-        q.sequence = static_cast<uint32_t>(list_.ui.size());
-    };
-    // A stand-in for the ad: a card over a dimmed screen, with the time left as a bar.
-    quad(0, 0, w, h, {0.02f, 0.02f, 0.06f, 0.9f});
-    quad(w * 0.12f, h * 0.3f, w * 0.88f, h * 0.7f, {0.98f, 0.76f, 0.2f, 1});
-    quad(w * 0.2f, h * 0.34f, w * 0.8f, h * 0.36f, {1, 1, 1, 0.35f});
-    quad(w * 0.2f, h * 0.34f, w * (0.2f + 0.6f * progress), h * 0.36f, {1, 1, 1, 1});
+    // An ad shown during this frame is drawn at once, from the start of its fade.
+    syncAd();
+    if (!adScreen_.isOpen()) return;
+    adScreen_.draw(list_, engine_->ui().defaultFont(), closeIcon_);
 }
 
 void DesktopApp::reportStats(double now) {
@@ -208,6 +228,7 @@ int DesktopApp::run(const std::function<void(Engine&)>& beforeFirstFrame) {
     glfwMakeContextCurrent(window_);
     if (beforeFirstFrame) beforeFirstFrame(*engine_);
     registerFontAtlases(*engine_, renderer_);
+    renderer_.setDistanceRange(adScreen_.shapes(), AdScreen::kShapeDistanceRange);
 
     const double started = glfwGetTime();
     double last = started;

@@ -9,6 +9,7 @@
 
 #include "platform/ads.h"
 #include "platform/app_host.h"
+#include "platform/desktop/ad_screen.h"
 #include "platform/desktop/frame_stats.h"
 #include "platform/desktop/renderer.h"
 #include "platform/draw.h"
@@ -56,10 +57,11 @@ struct DesktopOptions {
     double statsInterval = 5;
     uint64_t (*allocationCounter)() = nullptr;  // see FrameStats
 
-    // Ads shown by the simulated network cover the screen this long, then close (a rewarded one
-    // pays out first). Null: ads are left to the caller.
+    // Interstitial and rewarded ads shown by the simulated network are drawn over the game
+    // until the player closes them (a rewarded one pays when closed after its countdown). Null:
+    // ads are left to the caller.
     SimulatedAdNetwork* ads = nullptr;
-    float adSeconds = 2;
+    AdScreenOptions adScreen;
 
     // Ends the loop after this much real time (0: never), for smoke runs.
     double quitAfterSeconds = 0;
@@ -85,7 +87,14 @@ class DesktopApp {
     // that was not done. Returns 0, or 1 when the window could not be opened.
     int run(const std::function<void(Engine&)>& beforeFirstFrame = {});
 
+    // Window input as the callbacks deliver it, in framebuffer pixels ((0, 0) lower-left). While
+    // an ad is on screen it takes the presses and the back key (Escape); the game gets neither.
+    void pointerPressed(Vec2 at);
+    void pointerReleased(Vec2 at);
+    void backPressed();
+
     Renderer& renderer() { return renderer_; }
+    const AdScreen& adScreen() const { return adScreen_; }
     const FrameStats& stats() const { return stats_; }
     GLFWwindow* window() const { return window_; }
 
@@ -93,8 +102,9 @@ class DesktopApp {
     static DesktopApp* from(GLFWwindow* window);
     Vec2 toFramebuffer(double x, double y) const;
     void syncScreenSize();
-    bool coveredByAd() const;
+    void syncAd();
     void updateAd(float dt);
+    void applyAd(AdScreenAction action);
     void drawAdCover();
     void reportStats(double now);
 
@@ -106,7 +116,8 @@ class DesktopApp {
     DrawList list_;
     FrameStats stats_;
     int framebufferWidth_ = 0, framebufferHeight_ = 0;
-    float adShownFor_ = 0;
+    AdScreen adScreen_;
+    const Sprite* closeIcon_ = nullptr;  // the game's close icon, once it has one
     double nextStats_ = 0;
 };
 

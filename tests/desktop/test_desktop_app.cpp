@@ -1,6 +1,6 @@
 // The window and its frame loop: the hook before the first frame, the screen size from the
-// framebuffer, both ways out (the game quits, the window closes), the settings saved after,
-// ads covering the screen, and pointer positions in engine pixels.
+// framebuffer, both ways out (the game quits, the window closes), the settings saved after, and
+// pointer positions in engine pixels. Ads on screen: test_ad_screen.cpp.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -86,41 +86,6 @@ TEST_F(DesktopAppTest, ClosingTheWindowIsTheGamesQuit) {
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(leaver->updates, 2);
     EXPECT_TRUE(engine.quitRequested());
-}
-
-// Shows a rewarded ad as soon as one loads; quits once it has closed.
-class AdWatcher : public Component {
-  public:
-    std::shared_ptr<RewardedAd> ad;
-    bool rewarded = false, closed = false;
-    int coveredFrames = 0;
-    DesktopApp* app = nullptr;
-    void start() override {
-        ad = engine().ads().createRewarded("unit");
-        ad->onAdLoaded.subscribe([](RewardedAd& a) { a.show(); });
-        ad->onUserEarnedReward.subscribe([this](RewardedAd&, const Reward&) { rewarded = true; });
-        ad->onAdClosed.subscribe([this](RewardedAd&) { closed = true; });
-        ad->load({});
-    }
-    void update() override {
-        // The cover is four plain quads over the (empty) game.
-        if (app->renderer().lastQuadCount() == 4) ++coveredFrames;
-        if (closed) engine().quit();
-    }
-};
-
-TEST_F(DesktopAppTest, ShownAdsCoverTheScreenThenCloseWithTheirReward) {
-    options.ads = &services.ads();
-    options.adSeconds = 0.1f;
-    options.quitAfterSeconds = 5;  // should the ad never close
-    DesktopApp app(engine, options);
-    auto& watcher = engine.scene().createObject("Ads").addComponent<AdWatcher>();
-    watcher.app = &app;
-    EXPECT_EQ(app.run(), 0);
-    EXPECT_TRUE(watcher.rewarded);
-    EXPECT_TRUE(watcher.closed);
-    EXPECT_GT(watcher.coveredFrames, 0);
-    EXPECT_FALSE(services.ads().shownAd().has_value());
 }
 
 TEST(DesktopPointer, WindowCoordinatesBecomeFramebufferPixelsFromTheLowerLeft) {
