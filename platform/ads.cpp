@@ -113,68 +113,44 @@ class SimulatedAd : public std::enable_shared_from_this<SimulatedAd> {
 
 namespace {
 
-class SimulatedInterstitial final : public InterstitialAd, public SimulatedAd {
+// Interstitial and rewarded ads behave the same on the simulated network; only the rewarded
+// one pays.
+template <class Base, AdFormat Format>
+class SimulatedFullScreen final : public Base, public SimulatedAd {
   public:
-    SimulatedInterstitial(SimulatedAdNetwork& n, std::string unit)
-        : SimulatedAd(n, AdFormat::Interstitial, std::move(unit)) {}
+    SimulatedFullScreen(SimulatedAdNetwork& n, std::string unit)
+        : SimulatedAd(n, Format, std::move(unit)) {}
     void load(const AdRequest&) override { loadFullScreen(); }
     bool isLoaded() const override { return state_ == State::Loaded; }
     void show() override { showFullScreen(); }
     const std::string& unitId() const override { return unit_; }
 
     void deliver(const PendingAdEvent& e) override {
+        Base& self = *this;
         switch (e.kind) {
             case AdEventKind::LoadResult:
                 if (auto ok = loadAnswer(e)) {
                     if (*ok)
-                        onAdLoaded.raise(*this);
+                        self.onAdLoaded.raise(self);
                     else
-                        onAdFailedToLoad.raise(*this, AdError{e.message});
+                        self.onAdFailedToLoad.raise(self, AdError{e.message});
                 }
                 break;
             case AdEventKind::Closed:
-                onAdClosed.raise(*this);
+                self.onAdClosed.raise(self);
                 break;
             case AdEventKind::FailedToShow:
-                onAdFailedToShow.raise(*this, AdError{e.message});
+                self.onAdFailedToShow.raise(self, AdError{e.message});
                 break;
             case AdEventKind::EarnedReward:
+                if constexpr (Format == AdFormat::Rewarded)
+                    self.onUserEarnedReward.raise(self, e.reward);
                 break;  // interstitials pay nothing
         }
     }
 };
-
-class SimulatedRewarded final : public RewardedAd, public SimulatedAd {
-  public:
-    SimulatedRewarded(SimulatedAdNetwork& n, std::string unit)
-        : SimulatedAd(n, AdFormat::Rewarded, std::move(unit)) {}
-    void load(const AdRequest&) override { loadFullScreen(); }
-    bool isLoaded() const override { return state_ == State::Loaded; }
-    void show() override { showFullScreen(); }
-    const std::string& unitId() const override { return unit_; }
-
-    void deliver(const PendingAdEvent& e) override {
-        switch (e.kind) {
-            case AdEventKind::LoadResult:
-                if (auto ok = loadAnswer(e)) {
-                    if (*ok)
-                        onAdLoaded.raise(*this);
-                    else
-                        onAdFailedToLoad.raise(*this, AdError{e.message});
-                }
-                break;
-            case AdEventKind::Closed:
-                onAdClosed.raise(*this);
-                break;
-            case AdEventKind::FailedToShow:
-                onAdFailedToShow.raise(*this, AdError{e.message});
-                break;
-            case AdEventKind::EarnedReward:
-                onUserEarnedReward.raise(*this, e.reward);
-                break;
-        }
-    }
-};
+using SimulatedInterstitial = SimulatedFullScreen<InterstitialAd, AdFormat::Interstitial>;
+using SimulatedRewarded = SimulatedFullScreen<RewardedAd, AdFormat::Rewarded>;
 
 class SimulatedLoader final : public AdLoader, public SimulatedAd {
   public:
