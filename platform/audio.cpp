@@ -42,19 +42,25 @@ std::string clipName(const std::string& path) {
     return std::filesystem::path(path).stem().string();
 }
 
-}  // namespace
-
-std::optional<AudioClip> loadWav(const std::string& path, DataIssues& issues) {
+// A file that exists and is small enough to be a sound.
+bool readableSoundFile(const std::string& path, DataIssues& issues) {
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
     if (ec) {
         issues.error(path, "cannot be read (" + ec.message() + ")");
-        return std::nullopt;
+        return false;
     }
     if (size > kMaxAudioFileBytes) {
         issues.error(path, "is too large for a sound");
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+std::optional<AudioClip> loadWav(const std::string& path, DataIssues& issues) {
+    if (!readableSoundFile(path, issues)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
@@ -152,16 +158,7 @@ std::optional<AudioClip> loadWav(const std::string& path, DataIssues& issues) {
 }
 
 std::optional<AudioClip> loadOgg(const std::string& path, DataIssues& issues) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        issues.error(path, "cannot be read (" + ec.message() + ")");
-        return std::nullopt;
-    }
-    if (size > kMaxAudioFileBytes) {
-        issues.error(path, "is too large for a sound");
-        return std::nullopt;
-    }
+    if (!readableSoundFile(path, issues)) return std::nullopt;
     int channels = 0, rate = 0;
     short* output = nullptr;
     int frames = stb_vorbis_decode_filename(path.c_str(), &channels, &rate, &output);
