@@ -1,9 +1,10 @@
 # Assembles the page around the compiled game (cmake -P, run by the ringshot_site target):
 #   -DPAGE=<web/ folder> -DSITE=<output folder> -DICONBAKE=<native ringshot_iconbake>
+#   -DPYTHON=<python3> -DPNG=<cmake/web-png.py>
 # Copies the page's files, draws the icons, and writes the service worker with the list of
 # files to keep offline and a version made from their contents: any change to any of them is a
 # new service worker, which is how browsers learn that a new version is out.
-foreach(_var PAGE SITE ICONBAKE)
+foreach(_var PAGE SITE ICONBAKE PYTHON PNG)
   if(NOT ${_var})
     message(FATAL_ERROR "web-site.cmake: -D${_var}=... is required")
   endif()
@@ -20,15 +21,19 @@ if(NOT _icons EQUAL 0)
 endif()
 file(READ "${PAGE}/icons.json" _icons_json)
 string(JSON _icon_count LENGTH "${_icons_json}" Icons)
-set(_icon_files "")
 math(EXPR _last "${_icon_count} - 1")
 foreach(_i RANGE ${_last})
   string(JSON _file GET "${_icons_json}" Icons ${_i} file)
-  list(APPEND _icon_files ${_file})
+  execute_process(COMMAND "${PYTHON}" "${PNG}" "${SITE}/${_file}" "${SITE}/${_file}"
+    RESULT_VARIABLE _png)
+  if(NOT _png EQUAL 0)
+    message(FATAL_ERROR "${_file} could not be recompressed")
+  endif()
 endforeach()
 
-# Everything the game needs offline; "./" is the page's address itself.
-set(_files ringshot.js ringshot.wasm ringshot.data ${_copied} ${_icon_files})
+# Everything the game needs offline; "./" is the page's address itself. The larger icons are
+# the browser's, fetched when the game is installed, so they are not kept.
+set(_files ringshot.js ringshot.wasm ringshot.data ${_copied} icon-32.png)
 set(_hashes "")
 set(_list "'./'")
 foreach(_f ${_files})

@@ -60,12 +60,13 @@
   };
 
   // window.ringshot: what tests read. state() is the headless `state` command's JSON; button()
-  // is where a tap reaches a button, in the page's CSS pixels.
+  // is where a tap reaches a button, in the page's CSS pixels; sound() the Web Audio state.
   function exposeTestHook() {
     const canvas = document.getElementById('canvas');
     window.ringshot = {
       timings,
       state: () => JSON.parse(game.UTF8ToString(game._ringshot_state())),
+      sound: () => game.soundState(),
       button: (handler) => {
         const bytes = game.lengthBytesUTF8(handler) + 1;
         const name = game._malloc(bytes);

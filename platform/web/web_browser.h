@@ -19,7 +19,6 @@ int ringshot_web_open_url(const char* url);
 int ringshot_web_network();
 void ringshot_web_install(void (*back)());
 void ringshot_web_pause_sound(int pause);
-int ringshot_web_sound_state();
 void ringshot_web_quit();
 void ringshot_web_notify(const char* what, const char* detail);
 }

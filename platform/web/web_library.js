@@ -104,6 +104,12 @@ mergeInto(LibraryManager.library, {
     document.addEventListener('contextmenu', function(e) { e.preventDefault(); });
     // Safari's pinch zoom ignores the viewport's user-scalable=no.
     document.addEventListener('gesturestart', function(e) { e.preventDefault(); });
+    // For the page and its tests: "none", "suspended" (before the first touch, or hidden) or
+    // "running".
+    Module['soundState'] = function() {
+      var list = RingshotWeb.audioContexts();
+      return list.length ? list[0].state : 'none';
+    };
   },
 
   ringshot_web_pause_sound__deps: ['$RingshotWeb'],
@@ -113,14 +119,6 @@ mergeInto(LibraryManager.library, {
       if (pause && ctx.state === 'running') ctx.suspend();
       else if (!pause && RingshotWeb.unlocked && ctx.state === 'suspended') ctx.resume();
     });
-  },
-
-  ringshot_web_sound_state__deps: ['$RingshotWeb'],
-  // 0: no sound output, 1: waiting for a gesture or paused, 2: playing.
-  ringshot_web_sound_state: function() {
-    var list = RingshotWeb.audioContexts();
-    if (!list.length) return 0;
-    return list[0].state === 'running' ? 2 : 1;
   },
 
   ringshot_web_quit__deps: ['$RingshotWeb'],

@@ -1,0 +1,249 @@
+// The web page in a real browser: Debian's Chromium, headless, driven by playwright-core.
+//   RINGSHOT_SITE=build/web CHROMIUM=$(which chromium) node --test tests/web/
+// (scripts/web.sh test does that). Each test gets a fresh browser profile and its own server
+// port, so no storage or service worker leaks between them.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
+import { readFile, mkdir } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const site = path.resolve(process.env.RINGSHOT_SITE || 'build/web');
+const shots = path.resolve(process.env.RINGSHOT_SHOTS || path.join(site, '..', 'web-test'));
+const executablePath = process.env.CHROMIUM || execFileSync('which', ['chromium']).toString().trim();
+
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json',
+  '.data': 'application/octet-stream',
+};
+
+// A static server for the built page, like any web host.
+function serve() {
+  const server = createServer(async (req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(site, name.endsWith('/') ? name + 'index.html' : name);
+    if (!file.startsWith(site)) return res.writeHead(403).end();
+    try {
+      const body = await readFile(file);
+      res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+        'Cache-Control': 'no-cache' }).end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+let browser;
+before(async () => {
+  await mkdir(shots, { recursive: true });
+  browser = await chromium.launch({
+    executablePath,
+    headless: true,
+    // WebGL through SwiftShader (no GPU here); sound waits for a gesture, as on a phone.
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+      '--autoplay-policy=user-gesture-required', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+});
+after(async () => { await browser?.close(); });
+
+// A phone held upright: 360x640 CSS pixels at 3x is the game's own 1080x1920 screen, where
+// the first level's throw below is known to score.
+async function openGame(t, options = {}) {
+  const server = await serve();
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const context = await browser.newContext({
+    viewport: { width: 360, height: 640 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+    ...options,
+  });
+  // Phones start Web Audio suspended until a touch; headless Chromium does not, so play a phone.
+  await context.addInitScript(() => {
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real {
+      constructor(...args) {
+        super(...args);
+        this.suspend();
+      }
+    };
+  });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+  page.on('pageerror', (e) => problems.push(String(e)));
+  t.after(async () => {
+    await context.close();
+    server.close();
+  });
+  const cdp = await context.newCDPSession(page);
+  const game = {
+    url, context, page, problems,
+    async load() {
+      await page.goto(url);
+      await page.waitForFunction(() => window.ringshot?.timings.firstFrame, null, { timeout: 30000 });
+      return page.evaluate(() => window.ringshot.timings);
+    },
+    state: () => page.evaluate(() => window.ringshot.state()),
+    until: (predicate, arg, timeout = 10000) => page.waitForFunction(
+      new Function('arg', `const s = window.ringshot.state(); return (${predicate})(s, arg);`),
+      arg, { timeout, polling: 50 }),
+    touch: (type, at) => cdp.send('Input.dispatchTouchEvent',
+      { type, touchPoints: at ? [{ x: at.x, y: at.y, id: 1 }] : [] }),
+    // Waits for the button to be reachable (menus animate in), then taps its centre.
+    async tap(handler) {
+      const at = await (await page.waitForFunction((h) => window.ringshot.button(h), handler,
+        { timeout: 5000, polling: 50 })).jsonValue();
+      await game.touch('touchStart', at);
+      await page.waitForTimeout(60);
+      await game.touch('touchEnd');
+      await page.waitForTimeout(60);
+    },
+    // World units to the page's CSS pixels: the camera shows 10 units of height.
+    async toPage(world, s) {
+      const r = await page.evaluate(() => {
+        const b = document.getElementById('canvas').getBoundingClientRect();
+        return { x: b.left, y: b.top, w: b.width, h: b.height };
+      });
+      const k = r.h / 10;
+      return { x: r.x + r.w / 2 + (world.x - s.camera.x) * k, y: r.y + r.h / 2 - (world.y - s.camera.y) * k };
+    },
+  };
+  return game;
+}
+
+const atRest = (s) => s.ui.isStartMenuShowed && !s.ball.simulated &&
+  Math.abs(s.ball.x - s.station.x) < 1e-3 && Math.abs(s.ball.y - s.station.y) < 1e-3;
+
+test('a throw with touch scores, and the best score and switches outlive a reload', async (t) => {
+  const game = await openGame(t);
+  const timings = await game.load();
+  console.log(`first frame ${timings.firstFrame.toFixed(0)} ms after navigation`);
+  await game.until(atRest.toString());
+  assert.equal(await game.page.evaluate(() => window.ringshot.sound()), 'suspended');
+
+  // The settings menu: sound off.
+  await game.tap('SettingBtnClick');
+  await game.page.waitForTimeout(500);
+  await game.tap('SoundBtnClick');
+  await game.until('(s) => s.settings.soundMute');
+  // The first touch let the sound start.
+  assert.equal(await game.page.evaluate(() => window.ringshot.sound()), 'running');
+  await game.tap('SettingBtnClick');
+  await game.until('(s) => !s.ui.isSettingMenuShowed');
+
+  // Press on the ball, pull to (-2.7063, -1.2) over 0.3 s, let go.
+  let s = await game.state();
+  assert.equal(s.station.x, -1.4063);
+  assert.equal(s.station.y, -0.5);
+  const from = await game.toPage(s.ball, s);
+  const to = await game.toPage({ x: -2.7063, y: -1.2 }, s);
+  await game.touch('touchStart', from);
+  for (let i = 1; i <= 10; i++) {
+    await game.page.waitForTimeout(30);
+    await game.touch('touchMove', { x: from.x + (to.x - from.x) * i / 10, y: from.y + (to.y - from.y) * i / 10 });
+  }
+  s = await game.state();
+  assert.ok(s.dragging, 'the pull is an aim');
+  await game.touch('touchEnd');
+  await game.until('(s) => s.ball.simulated && !s.dragging');
+  s = await game.state();
+  assert.equal(s.ui.isStartMenuShowed, false);
+  await game.until('(s) => s.score > 0 && !s.ball.simulated', null, 8000);
+  s = await game.state();
+  assert.ok(s.bestScore >= s.score && s.numberLevel === 1, JSON.stringify(s));
+  const best = s.bestScore;
+  await game.page.screenshot({ path: path.join(shots, 'after-throw.png') });
+
+  const stored = JSON.parse(await game.page.evaluate(() => localStorage.getItem('ringshot.settings')));
+  assert.equal(stored['Best score'], best);
+  assert.equal(stored['Sound mute'], 1);
+
+  await game.load();
+  s = await game.state();
+  assert.equal(s.bestScore, best);
+  assert.equal(s.settings.soundMute, true);
+  assert.equal(s.settings.musicMute, false);
+  await game.until(atRest.toString());
+  await game.page.screenshot({ path: path.join(shots, 'reloaded.png') });
+  assert.deepEqual(game.problems, []);
+});
+
+test('Escape and the back button reach the game; leaving it says the tab can close', async (t) => {
+  const game = await openGame(t);
+  await game.load();
+  await game.until(atRest.toString());
+  await game.page.keyboard.press('Escape');
+  await game.until('(s) => s.ui.isExitDialogShowed');
+  await game.tap('NoExitBtnClick');
+  await game.until('(s) => !s.ui.isExitDialogShowed');
+
+  // The taps armed the back button: it opens the dialog and the page stays.
+  const length = await game.page.evaluate(() => history.length);
+  await game.page.evaluate(() => history.back());
+  await game.until('(s) => s.ui.isExitDialogShowed');
+  assert.equal(game.page.url(), game.url);
+
+  await game.tap('YesExitBtnClick');
+  await game.page.waitForSelector('#notice:not([hidden])');
+  assert.match(await game.page.textContent('#notice-text'), /close this tab/);
+  assert.equal(await game.page.evaluate(() => window.ringshot.sound()), 'suspended');
+  // Our history entry is gone again: the browser's back button leaves the page now.
+  await game.page.waitForFunction((n) => history.length <= n, length);
+  await game.page.screenshot({ path: path.join(shots, 'quit.png') });
+  assert.deepEqual(game.problems, []);
+});
+
+test('a hidden tab pauses the game and its sound', async (t) => {
+  const game = await openGame(t);
+  await game.load();
+  await game.until(atRest.toString());
+  await game.tap('SettingBtnClick');  // a gesture: the sound runs
+  await game.tap('SettingBtnClick');
+  const setHidden = (hidden) => game.page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  assert.equal(await game.page.evaluate(() => window.ringshot.sound()), 'running');
+  await setHidden(true);
+  const paused = (await game.state()).time;
+  await game.page.waitForTimeout(400);
+  assert.equal((await game.state()).time, paused);
+  await game.page.waitForFunction(() => window.ringshot.sound() === 'suspended');
+  await setHidden(false);
+  await game.until('(s, t) => s.time > t', paused);
+  await game.page.waitForFunction(() => window.ringshot.sound() === 'running');
+  assert.deepEqual(game.problems, []);
+});
+
+test('once loaded, the game starts offline', async (t) => {
+  const game = await openGame(t);
+  await game.load();
+  await game.page.evaluate(() => navigator.serviceWorker.ready);
+  await game.context.setOffline(true);
+  await game.load();
+  await game.until(atRest.toString());
+  assert.deepEqual(game.problems, []);
+});
+
+test('a wide window letterboxes the portrait game', async (t) => {
+  const game = await openGame(t, { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1,
+    isMobile: false, hasTouch: false });
+  await game.load();
+  const box = await game.page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect();
+    return { x: r.left, w: r.width, h: r.height, pw: c.width, ph: c.height };
+  });
+  assert.deepEqual(box, { x: 370, w: 540, h: 720, pw: 540, ph: 720 });
+  // The mouse plays too: a click on the settings button opens the menu.
+  await game.until(atRest.toString());
+  const at = await game.page.evaluate(() => window.ringshot.button('SettingBtnClick'));
+  await game.page.mouse.click(at.x, at.y);
+  await game.until('(s) => s.ui.isSettingMenuShowed');
+  await game.page.screenshot({ path: path.join(shots, 'landscape.png') });
+  assert.deepEqual(game.problems, []);
+});
