@@ -109,7 +109,11 @@
           const button = document.createElement('button');
           button.type = 'button';
           button.textContent = 'Reload';
-          button.onclick = () => worker.postMessage('update');
+          button.onclick = () => {
+            worker.postMessage('update');
+            // The switch waits for the old version to go idle; a reload gets there too.
+            setTimeout(() => location.reload(), 3000);
+          };
           bar.appendChild(button);
           document.body.appendChild(bar);
         };

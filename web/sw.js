@@ -20,9 +20,10 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
-// The page's "Reload" button.
+// The page's "Reload" button. (Kept alive until it has taken effect: a worker stopped too early
+// would leave the new version waiting.)
 self.addEventListener('message', (event) => {
-  if (event.data === 'update') self.skipWaiting();
+  if (event.data === 'update') event.waitUntil(self.skipWaiting());
 });
 
 self.addEventListener('fetch', (event) => {

@@ -20,14 +20,15 @@ const types = {
   '.data': 'application/octet-stream',
 };
 
-// A static server for the built page, like any web host.
-function serve() {
+// A static server for the built page, like any web host. `edit` may change a file as it is
+// sent (a new deploy, say).
+function serve(edit = (name, body) => body) {
   const server = createServer(async (req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const file = path.join(site, name.endsWith('/') ? name + 'index.html' : name);
     if (!file.startsWith(site)) return res.writeHead(403).end();
     try {
-      const body = await readFile(file);
+      const body = edit(path.basename(file), await readFile(file));
       res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-cache' }).end(body);
     } catch {
@@ -53,8 +54,8 @@ after(async () => { await browser?.close(); });
 
 // A phone held upright: 360x640 CSS pixels at 3x is the game's own 1080x1920 screen, where
 // the first level's throw below is known to score.
-async function openGame(t, options = {}) {
-  const server = await serve();
+async function openGame(t, options = {}, edit = undefined) {
+  const server = await serve(edit);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const context = await browser.newContext({
     viewport: { width: 360, height: 640 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
@@ -72,7 +73,11 @@ async function openGame(t, options = {}) {
   });
   const page = await context.newPage();
   const problems = [];
-  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+  const warnings = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push(m.text());
+    if (m.type() === 'warning') warnings.push(m.text());
+  });
   page.on('pageerror', (e) => problems.push(String(e)));
   t.after(async () => {
     await context.close();
@@ -80,7 +85,7 @@ async function openGame(t, options = {}) {
   });
   const cdp = await context.newCDPSession(page);
   const game = {
-    url, context, page, problems,
+    url, context, page, problems, warnings,
     async load() {
       await page.goto(url);
       await page.waitForFunction(() => window.ringshot?.timings.firstFrame, null, { timeout: 30000 });
@@ -92,10 +97,16 @@ async function openGame(t, options = {}) {
       arg, { timeout, polling: 50 }),
     touch: (type, at) => cdp.send('Input.dispatchTouchEvent',
       { type, touchPoints: at ? [{ x: at.x, y: at.y, id: 1 }] : [] }),
-    // Waits for the button to be reachable (menus animate in), then taps its centre.
+    // Waits for the button to be reachable and still (menus animate in), then taps its centre.
     async tap(handler) {
-      const at = await (await page.waitForFunction((h) => window.ringshot.button(h), handler,
-        { timeout: 5000, polling: 50 })).jsonValue();
+      let at = null;
+      for (let tries = 0, last = null; !at; tries++) {
+        assert.ok(tries < 50, `no reachable button ${handler}`);
+        const now = await page.evaluate((h) => window.ringshot.button(h), handler);
+        if (now && last && Math.abs(now.x - last.x) < 0.5 && Math.abs(now.y - last.y) < 0.5) at = now;
+        else await page.waitForTimeout(100);
+        last = now;
+      }
       await game.touch('touchStart', at);
       await page.waitForTimeout(60);
       await game.touch('touchEnd');
@@ -126,7 +137,6 @@ test('a throw with touch scores, and the best score and switches outlive a reloa
 
   // The settings menu: sound off.
   await game.tap('SettingBtnClick');
-  await game.page.waitForTimeout(500);
   await game.tap('SoundBtnClick');
   await game.until('(s) => s.settings.soundMute');
   // The first touch let the sound start.
@@ -173,8 +183,19 @@ test('a throw with touch scores, and the best score and switches outlive a reloa
 
 test('Escape and the back button reach the game; leaving it says the tab can close', async (t) => {
   const game = await openGame(t);
+  await game.context.addInitScript(() => {
+    window.opened = [];
+    window.open = (...args) => { window.opened.push(args); return null; };
+  });
   await game.load();
   await game.until(atRest.toString());
+  // Links leave in a new tab that gets no hold on the game's window.
+  await game.tap('InstagramBtnClick');
+  const opened = await game.page.evaluate(() => window.opened);
+  assert.equal(opened.length, 1);
+  assert.match(opened[0][0], /^https:\/\//);
+  assert.deepEqual(opened[0].slice(1), ['_blank', 'noopener,noreferrer']);
+
   await game.page.keyboard.press('Escape');
   await game.until('(s) => s.ui.isExitDialogShowed');
   await game.tap('NoExitBtnClick');
@@ -246,4 +267,58 @@ test('a wide window letterboxes the portrait game', async (t) => {
   await game.until('(s) => s.ui.isSettingMenuShowed');
   await game.page.screenshot({ path: path.join(shots, 'landscape.png') });
   assert.deepEqual(game.problems, []);
+});
+
+test('a browser that refuses storage still plays, with one warning', async (t) => {
+  const game = await openGame(t);
+  await game.context.addInitScript(() => {
+    Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
+  });
+  await game.load();
+  await game.until(atRest.toString());
+  await game.tap('SettingBtnClick');
+  await game.tap('SoundBtnClick');
+  await game.tap('MusicBtnClick');
+  await game.until('(s) => s.settings.soundMute && s.settings.musicMute');
+  assert.equal(game.warnings.filter((w) => /refuses to store the settings/.test(w)).length, 1);
+  assert.deepEqual(game.problems, []);
+});
+
+test('a new deploy installs beside the running version and asks to reload', async (t) => {
+  let deploy = 1;
+  const game = await openGame(t, {}, (name, body) =>
+    name === 'sw.js' && deploy > 1 ? Buffer.from(body.toString().replace(/const VERSION = '([^']*)'/,
+      `const VERSION = '$1-${deploy}'`)) : body);
+  await game.load();
+  await game.page.evaluate(() => navigator.serviceWorker.ready);
+  assert.deepEqual(await game.page.evaluate(() => caches.keys()), [
+    'ringshot-' + (await readFile(path.join(site, 'sw.js'), 'utf8')).match(/VERSION = '([^']*)'/)[1]]);
+  deploy = 2;
+  await game.load();
+  const reload = game.page.locator('.update button');
+  await reload.waitFor({ timeout: 15000 });
+  assert.match(await game.page.textContent('.update'), /new version/);
+  await Promise.all([game.page.waitForEvent('load'), reload.click()]);
+  await game.page.waitForFunction(() => window.ringshot?.timings.firstFrame);
+  const keys = await game.page.evaluate(() => caches.keys());
+  assert.equal(keys.length, 1);
+  assert.match(keys[0], /-2$/);
+  assert.deepEqual(game.problems, []);
+});
+
+test('the page runs no inline or remote script', async (t) => {
+  const game = await openGame(t);
+  await game.load();
+  const blocked = await game.page.evaluate(() => new Promise((resolve) => {
+    const inline = document.createElement('script');
+    inline.textContent = 'window.inlineRan = true';
+    document.head.appendChild(inline);
+    const remote = document.createElement('script');
+    remote.src = 'https://example.com/x.js';
+    remote.onerror = () => resolve(!window.inlineRan);
+    remote.onload = () => resolve(false);
+    document.head.appendChild(remote);
+  }));
+  assert.ok(blocked);
+  assert.equal(game.problems.filter((p) => !/Content Security Policy/.test(p)).length, 0);
 });
