@@ -145,20 +145,34 @@ http.server.ThreadingHTTPServer(("127.0.0.1", port),
 PY
 }
 
-# What the page downloads, as sent with gzip and with brotli (the page itself and, through the
-# service worker, everything it keeps for offline play).
+# What the page downloads, as sent with gzip and with brotli: the page itself and what the
+# service worker keeps for offline play (its list), then the icons a browser fetches only to
+# install the game.
 size() {
     command -v brotli >/dev/null 2>&1 || ensure_packages brotli
-    local f raw gz br traw=0 tgz=0 tbr=0
-    printf '%-24s %10s %10s %10s\n' file bytes gzip-9 brotli-11
+    local kept f
+    kept=$(grep -o "^const FILES = \[.*\]" "$SITE/sw.js" | grep -o "'[^']*'" | tr -d "'" | grep -v '^\./$')
+    kept="$(echo $kept) sw.js"
+    report() {
+        local title=$1 raw gz br traw=0 tgz=0 tbr=0
+        shift
+        printf '%s\n%-24s %10s %10s %10s\n' "$title" file bytes gzip-9 brotli-11
+        for f in "$@"; do
+            raw=$(stat -c %s "$SITE/$f")
+            gz=$(gzip -9 -c "$SITE/$f" | wc -c)
+            br=$(brotli -q 11 -c "$SITE/$f" | wc -c)
+            printf '%-24s %10d %10d %10d\n' "$f" "$raw" "$gz" "$br"
+            traw=$((traw + raw)) tgz=$((tgz + gz)) tbr=$((tbr + br))
+        done
+        printf '%-24s %10d %10d %10d\n\n' total "$traw" "$tgz" "$tbr"
+    }
+    # shellcheck disable=SC2086
+    report "The page and its offline copy:" $kept
+    local others=()
     for f in $(cd "$SITE" && ls); do
-        raw=$(stat -c %s "$SITE/$f")
-        gz=$(gzip -9 -c "$SITE/$f" | wc -c)
-        br=$(brotli -q 11 -c "$SITE/$f" | wc -c)
-        printf '%-24s %10d %10d %10d\n' "$f" "$raw" "$gz" "$br"
-        traw=$((traw + raw)) tgz=$((tgz + gz)) tbr=$((tbr + br))
+        case " $kept " in *" $f "*) ;; *) others+=("$f") ;; esac
     done
-    printf '%-24s %10d %10d %10d\n' total "$traw" "$tgz" "$tbr"
+    report "Fetched only to install the game:" "${others[@]}"
 }
 
 test_browser() {
@@ -168,7 +182,7 @@ test_browser() {
     if [ ! -d "$tests/node_modules/playwright-core" ]; then
         (cd "$tests" && npm ci --no-audit --no-fund --loglevel=error)
     fi
-    RINGSHOT_SITE="$SITE" CHROMIUM="$(command -v chromium)" node --test "$tests/"
+    RINGSHOT_SITE="$SITE" CHROMIUM="$(command -v chromium)" node --test --test-reporter=spec "$tests/page.test.mjs"
 }
 
 case "${1:-build}" in

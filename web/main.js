@@ -39,6 +39,8 @@
       const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(status || '');
       if (m) setProgress(Number(m[1]) / Number(m[2]));
     },
+    // Downloaded and compiled: main() (the scene, sprites and sounds) runs next.
+    onRuntimeInitialized: () => { timings.runtime = performance.now(); },
     onGameEvent: (what, detail) => {
       if (what === 'ready') {
         timings.ready = performance.now();

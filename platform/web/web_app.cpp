@@ -1,5 +1,6 @@
 #include "platform/web/web_app.h"
 
+#include <GLES2/gl2.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -150,7 +151,11 @@ void WebApp::installListeners() {
         canvas, this, EM_FALSE, [](int, const void*, void* user) -> EM_BOOL {
             auto* app = static_cast<WebApp*>(user);
             emscripten_webgl_make_context_current(app->context_);
+            ringshot_web_forget_gl();
             app->renderer_.release();
+            while (glGetError() != GL_NO_ERROR) {
+                // The loss itself is reported once; the new objects start clean.
+            }
             std::string error;
             if (app->renderer_.init(error))
                 app->contextLost_ = false;

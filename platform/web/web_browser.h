@@ -20,6 +20,7 @@ int ringshot_web_network();
 void ringshot_web_install(void (*back)());
 void ringshot_web_pause_sound(int pause);
 void ringshot_web_quit();
+void ringshot_web_forget_gl();
 void ringshot_web_notify(const char* what, const char* detail);
 }
 

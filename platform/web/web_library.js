@@ -121,6 +121,14 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // A lost WebGL context took every object with it: forget their names, so the renderer's
+  // deletes before it builds again are quiet no-ops instead of warnings about a stale context.
+  ringshot_web_forget_gl__deps: ['$GL'],
+  ringshot_web_forget_gl: function() {
+    ['buffers', 'programs', 'framebuffers', 'renderbuffers', 'textures', 'shaders'].forEach(
+      function(table) { GL[table] = []; });
+  },
+
   ringshot_web_quit__deps: ['$RingshotWeb'],
   ringshot_web_quit: function() {
     RingshotWeb.backEnabled = false;

@@ -130,8 +130,14 @@ const atRest = (s) => s.ui.isStartMenuShowed && !s.ball.simulated &&
 
 test('a throw with touch scores, and the best score and switches outlive a reload', async (t) => {
   const game = await openGame(t);
+  await game.context.addInitScript(() => {
+    window.vibrations = [];
+    Object.defineProperty(Navigator.prototype, 'vibrate',
+      { value: (pattern) => window.vibrations.push(pattern), configurable: true });
+  });
   const timings = await game.load();
-  console.log(`first frame ${timings.firstFrame.toFixed(0)} ms after navigation`);
+  console.log(`after navigation: downloaded and compiled ${timings.runtime.toFixed(0)} ms, ` +
+    `game built ${timings.ready.toFixed(0)} ms, first frame ${timings.firstFrame.toFixed(0)} ms`);
   await game.until(atRest.toString());
   assert.equal(await game.page.evaluate(() => window.ringshot.sound()), 'suspended');
 
@@ -165,6 +171,10 @@ test('a throw with touch scores, and the best score and switches outlive a reloa
   s = await game.state();
   assert.ok(s.bestScore >= s.score && s.numberLevel === 1, JSON.stringify(s));
   const best = s.bestScore;
+  // Landings buzz the phone: 25 ms, no pause first.
+  const buzzes = await game.page.evaluate(() => window.vibrations);
+  assert.ok(buzzes.length > 0);
+  assert.deepEqual(buzzes, buzzes.map(() => [25]));
   await game.page.screenshot({ path: path.join(shots, 'after-throw.png') });
 
   const stored = JSON.parse(await game.page.evaluate(() => localStorage.getItem('ringshot.settings')));
@@ -321,4 +331,27 @@ test('the page runs no inline or remote script', async (t) => {
   }));
   assert.ok(blocked);
   assert.equal(game.problems.filter((p) => !/Content Security Policy/.test(p)).length, 0);
+});
+
+test('a lost WebGL context is rebuilt and the game goes on', async (t) => {
+  const game = await openGame(t);
+  await game.load();
+  await game.until(atRest.toString());
+  const lose = (what) => game.page.evaluate((w) => {
+    const gl = document.getElementById('canvas').getContext('webgl');
+    window.loseContext ||= gl.getExtension('WEBGL_lose_context');
+    window.loseContext[w]();
+  }, what);
+  await lose('loseContext');
+  await game.page.waitForTimeout(200);
+  const lost = (await game.state()).time;
+  await game.page.waitForTimeout(300);
+  assert.equal((await game.state()).time, lost, 'the game waits while it cannot draw');
+  await lose('restoreContext');
+  await game.until('(s, t) => s.time > t + 0.3', lost);
+  await game.tap('SettingBtnClick');
+  await game.until('(s) => s.ui.isSettingMenuShowed');
+  await game.page.screenshot({ path: path.join(shots, 'restored.png') });
+  assert.deepEqual(game.problems, []);
+  assert.deepEqual(game.warnings.filter((w) => /WebGL/.test(w)), []);
 });
