@@ -1,0 +1,50 @@
+# Assembles the page around the compiled game (cmake -P, run by the ringshot_site target):
+#   -DPAGE=<web/ folder> -DSITE=<output folder> -DICONBAKE=<native ringshot_iconbake>
+#   -DPYTHON=<python3> -DPNG=<cmake/web-png.py>
+# Copies the page's files, draws the icons, and writes the service worker with the list of
+# files to keep offline and a version made from their contents: any change to any of them is a
+# new service worker, which is how browsers learn that a new version is out.
+foreach(_var PAGE SITE ICONBAKE PYTHON PNG)
+  if(NOT ${_var})
+    message(FATAL_ERROR "web-site.cmake: -D${_var}=... is required")
+  endif()
+endforeach()
+
+set(_copied index.html style.css main.js manifest.webmanifest)
+foreach(_f ${_copied})
+  configure_file("${PAGE}/${_f}" "${SITE}/${_f}" COPYONLY)
+endforeach()
+
+execute_process(COMMAND "${ICONBAKE}" "${PAGE}/icons.json" "${SITE}" RESULT_VARIABLE _icons)
+if(NOT _icons EQUAL 0)
+  message(FATAL_ERROR "the icons could not be drawn")
+endif()
+file(READ "${PAGE}/icons.json" _icons_json)
+string(JSON _icon_count LENGTH "${_icons_json}" Icons)
+math(EXPR _last "${_icon_count} - 1")
+foreach(_i RANGE ${_last})
+  string(JSON _file GET "${_icons_json}" Icons ${_i} file)
+  execute_process(COMMAND "${PYTHON}" "${PNG}" "${SITE}/${_file}" "${SITE}/${_file}"
+    RESULT_VARIABLE _png)
+  if(NOT _png EQUAL 0)
+    message(FATAL_ERROR "${_file} could not be recompressed")
+  endif()
+endforeach()
+
+# Everything the game needs offline; "./" is the page's address itself. The larger icons are
+# the browser's, fetched when the game is installed, so they are not kept.
+set(_files ringshot.js ringshot.wasm ringshot.data ${_copied} icon-32.png)
+set(_hashes "")
+set(_list "'./'")
+foreach(_f ${_files})
+  if(NOT EXISTS "${SITE}/${_f}")
+    message(FATAL_ERROR "web-site.cmake: ${SITE}/${_f} is missing")
+  endif()
+  file(SHA256 "${SITE}/${_f}" _h)
+  string(APPEND _hashes "${_f}:${_h}\n")
+  string(APPEND _list ", '${_f}'")
+endforeach()
+string(SHA256 _version "${_hashes}")
+string(SUBSTRING "${_version}" 0 16 VERSION)
+set(FILES "${_list}")
+configure_file("${PAGE}/sw.js" "${SITE}/sw.js" @ONLY)

@@ -1,0 +1,2 @@
+# The installed headers' version.
+include(/usr/share/cmake/nlohmann_json/nlohmann_jsonConfigVersion.cmake)

@@ -1,0 +1,277 @@
+#include "platform/web/web_app.h"
+
+#include <GLES2/gl2.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "platform/desktop/frame.h"
+#include "platform/web/web_browser.h"
+
+namespace platform {
+
+namespace {
+
+// The page has one game: the back button's callback finds it here.
+Engine* currentEngine = nullptr;
+
+void onBack() {
+    if (currentEngine) currentEngine->input().pressBackKey();
+}
+
+Vec2 target(long x, long y) { return {static_cast<float>(x), static_cast<float>(y)}; }
+
+}  // namespace
+
+WebApp::WebApp(Engine& engine, WebOptions options)
+    : engine_(&engine), options_(options), pointer_(engine.input()) {}
+
+bool WebApp::open(std::string& error) {
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.alpha = EM_FALSE;  // an opaque canvas composites faster
+    attrs.depth = EM_FALSE;
+    attrs.stencil = EM_FALSE;
+    attrs.antialias = EM_FALSE;  // edges are smoothed in the shapes and the text shader
+    attrs.premultipliedAlpha = EM_TRUE;
+    attrs.preserveDrawingBuffer = EM_FALSE;
+    attrs.majorVersion = 1;  // WebGL 1: the OpenGL ES 2.0 calls the renderer makes
+    attrs.minorVersion = 0;
+    attrs.enableExtensionsByDefault = EM_FALSE;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx =
+        emscripten_webgl_create_context(options_.canvas, &attrs);
+    if (ctx <= 0) {
+        error = "this browser cannot draw with WebGL";
+        return false;
+    }
+    context_ = static_cast<int>(ctx);
+    emscripten_webgl_make_context_current(ctx);
+    if (!renderer_.init(error)) return false;
+    renderer_.setLog(&engine_->log());
+    registerFontAtlases(*engine_, renderer_);
+    relayout();
+    installListeners();
+    return true;
+}
+
+void WebApp::installListeners() {
+    currentEngine = engine_;
+    ringshot_web_install(onBack);
+    const char* canvas = options_.canvas;
+
+    auto touch = [](int type, const EmscriptenTouchEvent* e, void* user) -> EM_BOOL {
+        auto* app = static_cast<WebApp*>(user);
+        for (int i = 0; i < e->numTouches; ++i) {
+            const EmscriptenTouchPoint& t = e->touches[i];
+            if (!t.isChanged) continue;
+            const auto id = static_cast<int32_t>(t.identifier);
+            const Vec2 at = target(t.targetX, t.targetY);
+            switch (type) {
+                case EMSCRIPTEN_EVENT_TOUCHSTART:
+                    app->pointer_.touchStart(id, at);
+                    break;
+                case EMSCRIPTEN_EVENT_TOUCHMOVE:
+                    app->pointer_.touchMove(id, at);
+                    break;
+                case EMSCRIPTEN_EVENT_TOUCHEND:
+                    app->pointer_.touchEnd(id, at);
+                    break;
+                default:
+                    app->pointer_.touchCancel(id);
+                    break;
+            }
+        }
+        return EM_TRUE;  // no scrolling, no zooming, no made-up mouse events
+    };
+    emscripten_set_touchstart_callback(canvas, this, EM_FALSE, touch);
+    emscripten_set_touchmove_callback(canvas, this, EM_FALSE, touch);
+    emscripten_set_touchend_callback(canvas, this, EM_FALSE, touch);
+    emscripten_set_touchcancel_callback(canvas, this, EM_FALSE, touch);
+
+    auto mouse = [](int type, const EmscriptenMouseEvent* e, void* user) -> EM_BOOL {
+        auto* app = static_cast<WebApp*>(user);
+        const Vec2 at = target(e->targetX, e->targetY);
+        if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+            app->pointer_.mouseMove(at);
+            return EM_FALSE;
+        }
+        if (e->button != 0) return EM_FALSE;
+        if (type == EMSCRIPTEN_EVENT_MOUSEDOWN)
+            app->pointer_.mouseDown(at);
+        else
+            app->pointer_.mouseUp(at);
+        return EM_TRUE;
+    };
+    emscripten_set_mousedown_callback(canvas, this, EM_FALSE, mouse);
+    emscripten_set_mousemove_callback(canvas, this, EM_FALSE, mouse);
+    emscripten_set_mouseup_callback(canvas, this, EM_FALSE, mouse);
+    // A button let go outside the canvas (its position there means nothing to the game).
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
+                                    [](int, const EmscriptenMouseEvent* e, void* user) -> EM_BOOL {
+                                        auto* app = static_cast<WebApp*>(user);
+                                        if (e->button == 0) app->pointer_.releaseAll();
+                                        return EM_FALSE;
+                                    });
+
+    emscripten_set_keydown_callback(
+        EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
+        [](int, const EmscriptenKeyboardEvent* e, void* user) -> EM_BOOL {
+            auto* app = static_cast<WebApp*>(user);
+            if (std::strcmp(e->key, "Escape") != 0 || e->repeat) return EM_FALSE;
+            if (!app->coveredByAd()) app->engine_->input().pressBackKey();
+            return EM_TRUE;
+        });
+
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
+                                   [](int, const EmscriptenUiEvent*, void* user) -> EM_BOOL {
+                                       static_cast<WebApp*>(user)->layoutDirty_ = true;
+                                       return EM_FALSE;
+                                   });
+    emscripten_set_visibilitychange_callback(
+        this, EM_FALSE, [](int, const EmscriptenVisibilityChangeEvent* e, void* user) -> EM_BOOL {
+            static_cast<WebApp*>(user)->setHidden(e->hidden);
+            return EM_FALSE;
+        });
+    // A drag must not stay held when the window loses the pointer.
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
+                                 [](int, const EmscriptenFocusEvent*, void* user) -> EM_BOOL {
+                                     static_cast<WebApp*>(user)->pointer_.releaseAll();
+                                     return EM_FALSE;
+                                 });
+
+    // Phones drop the GL context of a backgrounded tab; everything is made again on return.
+    emscripten_set_webglcontextlost_callback(
+        canvas, this, EM_FALSE, [](int, const void*, void* user) -> EM_BOOL {
+            static_cast<WebApp*>(user)->contextLost_ = true;
+            return EM_TRUE;  // tell the browser we will restore it
+        });
+    emscripten_set_webglcontextrestored_callback(
+        canvas, this, EM_FALSE, [](int, const void*, void* user) -> EM_BOOL {
+            auto* app = static_cast<WebApp*>(user);
+            emscripten_webgl_make_context_current(app->context_);
+            ringshot_web_forget_gl();
+            app->renderer_.release();
+            while (glGetError() != GL_NO_ERROR) {
+                // The loss itself is reported once; the new objects start clean.
+            }
+            std::string error;
+            if (app->renderer_.init(error))
+                app->contextLost_ = false;
+            else
+                app->engine_->log().error("WebGL came back unusable: " + error);
+            return EM_FALSE;
+        });
+}
+
+void WebApp::relayout() {
+    double w = 0, h = 0;
+    emscripten_get_element_css_size(options_.stage, &w, &h);
+    const auto ratio = static_cast<float>(emscripten_get_device_pixel_ratio());
+    const CanvasLayout l = layoutCanvas({static_cast<float>(w), static_cast<float>(h)}, ratio);
+    lastRatio_ = ratio;
+    layoutDirty_ = false;
+    const CanvasLayout& old = pointer_.layout();
+    if (old.pixelWidth == l.pixelWidth && old.pixelHeight == l.pixelHeight &&
+        old.cssSize == l.cssSize)
+        return;
+    emscripten_set_canvas_element_size(options_.canvas, l.pixelWidth, l.pixelHeight);
+    emscripten_set_element_css_size(options_.canvas, l.cssSize.x, l.cssSize.y);
+    pointer_.setLayout(l);
+    engine_->setScreenSize({static_cast<float>(l.pixelWidth), static_cast<float>(l.pixelHeight)});
+}
+
+void WebApp::setHidden(bool hidden) {
+    if (hidden == hidden_ || !running_) return;
+    hidden_ = hidden;
+    if (hidden) {
+        // Nothing runs while hidden: the game's clock stops with the frames.
+        pointer_.releaseAll();
+        engine_->settings().save();
+    }
+    ringshot_web_pause_sound(hidden ? 1 : 0);
+    lastFrame_ = -1;  // no jump in time on return
+}
+
+void WebApp::start() {
+    running_ = true;
+    emscripten_request_animation_frame_loop(onFrame, this);
+}
+
+int WebApp::onFrame(double now, void* self) { return static_cast<WebApp*>(self)->frame(now); }
+
+bool WebApp::frame(double now) {
+    if (!running_) return false;
+    const double elapsed = lastFrame_ < 0 ? 1000.0 / 60 : now - lastFrame_;
+    lastFrame_ = now;
+    if (hidden_ || contextLost_) return true;
+    if (layoutDirty_ || static_cast<float>(emscripten_get_device_pixel_ratio()) != lastRatio_)
+        relayout();
+    const float dt = std::clamp(static_cast<float>(elapsed / 1000.0), 0.0f, Engine::kMaxFrameTime);
+
+    updateAd(dt);
+    pointer_.setBlocked(coveredByAd());
+    engine_->frame(dt);
+    if (engine_->quitRequested()) {
+        finish();
+        return false;
+    }
+    buildFrameDrawList(*engine_, list_);
+    drawAdCover();
+    const CanvasLayout& l = pointer_.layout();
+    renderer_.render(list_, l.pixelWidth, l.pixelHeight);
+    if (!firstFrameShown_) {
+        firstFrameShown_ = true;
+        ringshot_web_notify("frame", nullptr);
+    }
+    return true;
+}
+
+void WebApp::finish() {
+    running_ = false;
+    pointer_.releaseAll();
+    engine_->settings().save();
+    ringshot_web_quit();
+}
+
+bool WebApp::coveredByAd() const { return options_.ads && options_.ads->shownAd().has_value(); }
+
+void WebApp::updateAd(float dt) {
+    if (!coveredByAd()) {
+        adShownFor_ = 0;
+        return;
+    }
+    adShownFor_ += dt;
+    if (adShownFor_ < options_.adSeconds) return;
+    adShownFor_ = 0;
+    if (options_.ads->shownAd()->format == AdFormat::Rewarded)
+        options_.ads->earnReward();
+    else
+        options_.ads->closeShown();
+}
+
+void WebApp::drawAdCover() {
+    if (!coveredByAd()) return;
+    const CanvasLayout& l = pointer_.layout();
+    const auto w = static_cast<float>(l.pixelWidth), h = static_cast<float>(l.pixelHeight);
+    const float progress =
+        options_.adSeconds > 0 ? std::clamp(adShownFor_ / options_.adSeconds, 0.0f, 1.0f) : 1;
+    auto quad = [&](float x0, float y0, float x1, float y1, Color color) {
+        DrawQuad& q = list_.ui.emplace_back();
+        q.pos[0] = {x0, y0};
+        q.pos[1] = {x1, y0};
+        q.pos[2] = {x1, y1};
+        q.pos[3] = {x0, y1};
+        q.color = color;
+        q.sortKey = std::numeric_limits<int32_t>::max();
+        q.sequence = static_cast<uint32_t>(list_.ui.size());
+    };
+    // The same stand-in as the desktop's: a card over a dimmed screen, the time left as a bar.
+    quad(0, 0, w, h, {0.02f, 0.02f, 0.06f, 0.9f});
+    quad(w * 0.12f, h * 0.3f, w * 0.88f, h * 0.7f, {0.98f, 0.76f, 0.2f, 1});
+    quad(w * 0.2f, h * 0.34f, w * 0.8f, h * 0.36f, {1, 1, 1, 0.35f});
+    quad(w * 0.2f, h * 0.34f, w * (0.2f + 0.6f * progress), h * 0.36f, {1, 1, 1, 1});
+}
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+#include "platform/web/web_browser.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "platform/web/web_vibration.h"
+
+namespace platform {
+
+std::optional<std::string> LocalStorage::read(std::string_view key) {
+    char* value = ringshot_web_storage_read(std::string(key).c_str());
+    if (!value) return std::nullopt;
+    std::string text(value);
+    std::free(value);
+    return text;
+}
+
+bool LocalStorage::write(std::string_view key, std::string_view value) {
+    return ringshot_web_storage_write(std::string(key).c_str(), std::string(value).c_str()) != 0;
+}
+
+bool WebAppHost::openUrl(std::string_view url) {
+    if (!url.starts_with("https://") && !url.starts_with("http://")) return false;
+    return ringshot_web_open_url(std::string(url).c_str()) != 0;
+}
+
+Reachability WebAppHost::reachability() const {
+    switch (ringshot_web_network()) {
+        case 0:
+            return Reachability::NotReachable;
+        case 2:
+            return Reachability::ViaCarrierData;
+        default:
+            return Reachability::ViaLocalAreaNetwork;
+    }
+}
+
+void WebVibrator::vibrate(std::span<const int64_t> pattern, int /*repeat*/) {
+    std::array<int32_t, 32> buffer;
+    const int n = browserVibrationPattern(pattern, buffer);
+    if (n > 0) ringshot_web_vibrate(buffer.data(), n);
+}
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+#pragma once
+// Browser services for the engine (Emscripten only): localStorage, navigator.vibrate, links in
+// a new tab, navigator.onLine. The JavaScript side is web_library.js.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/services.h"
+#include "platform/web/web_settings.h"
+
+extern "C" {
+// Implemented in web_library.js.
+char* ringshot_web_storage_read(const char* key);  // malloc'd, or null
+int ringshot_web_storage_write(const char* key, const char* value);
+void ringshot_web_vibrate(const int32_t* pattern, int count);
+int ringshot_web_open_url(const char* url);
+int ringshot_web_network();
+void ringshot_web_install(void (*back)());
+void ringshot_web_pause_sound(int pause);
+void ringshot_web_quit();
+void ringshot_web_forget_gl();
+void ringshot_web_notify(const char* what, const char* detail);
+}
+
+namespace platform {
+
+class LocalStorage : public KeyValueStorage {
+  public:
+    std::optional<std::string> read(std::string_view key) override;
+    bool write(std::string_view key, std::string_view value) override;
+};
+
+// Opens http and https addresses in a new tab with noopener; refuses anything else.
+class WebAppHost : public AppHost {
+  public:
+    bool openUrl(std::string_view url) override;
+    // Offline when navigator.onLine says so; mobile data when the Network Information API
+    // says the connection is cellular; otherwise a local network.
+    Reachability reachability() const override;
+};
+
+// navigator.vibrate where the browser has it (not iOS). A repeating pattern plays once: the
+// browser has no repeat, and nothing here could stop it.
+class WebVibrator : public Vibrator {
+  public:
+    void vibrate(std::span<const int64_t> pattern, int repeat) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,149 @@
+// The browser side of the web backend (platform/web): storage, vibration, links, the network,
+// the back button, the sound's unlock and pause, and what the page is told.
+// Linked with --js-library; the C++ declarations are in web_browser.h.
+
+mergeInto(LibraryManager.library, {
+  $RingshotWeb: {
+    backArmed: false,   // our extra history entry is in place
+    backEnabled: false, // the game is running and wants the back button
+    backCallback: 0,
+    paused: false,      // the tab is hidden: sound stays off
+    unlocked: false,    // a gesture has let the sound start
+    // Every Web Audio context OpenAL made (usually one).
+    audioContexts: function() {
+      var out = [];
+      if (typeof AL !== 'undefined' && AL.contexts) {
+        for (var id in AL.contexts) {
+          var c = AL.contexts[id];
+          if (c && c.audioCtx) out.push(c.audioCtx);
+        }
+      }
+      return out;
+    },
+    // Browsers count only some events as a user's gesture: touchend, mouseup, keydown...
+    onGesture: function() {
+      if (!RingshotWeb.paused) {
+        RingshotWeb.audioContexts().forEach(function(ctx) {
+          if (ctx.state === 'suspended') ctx.resume();
+        });
+        RingshotWeb.unlocked = true;
+      }
+      // History entries pushed without a gesture are skipped by Chrome's back button, so the
+      // trap is (re)armed here rather than at start or right after a back press.
+      if (RingshotWeb.backEnabled && !RingshotWeb.backArmed) {
+        history.pushState({ringshot: 1}, '');
+        RingshotWeb.backArmed = true;
+      }
+    },
+    notify: function(what, detail) {
+      if (typeof Module['onGameEvent'] === 'function') Module['onGameEvent'](what, detail);
+    },
+  },
+
+  ringshot_web_storage_read__deps: ['$stringToNewUTF8'],
+  ringshot_web_storage_read: function(key) {
+    try {
+      var value = window.localStorage.getItem(UTF8ToString(key));
+      return value === null ? 0 : stringToNewUTF8(value);
+    } catch (e) {
+      return 0;  // storage turned off: as if empty
+    }
+  },
+
+  ringshot_web_storage_write: function(key, value) {
+    try {
+      window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+      return 1;
+    } catch (e) {
+      return 0;
+    }
+  },
+
+  ringshot_web_vibrate: function(pattern, count) {
+    if (!navigator.vibrate) return;
+    var list = [];
+    for (var i = 0; i < count; i++) list.push(HEAP32[(pattern >> 2) + i]);
+    try {
+      navigator.vibrate(list);
+    } catch (e) {
+      // Refused before the first gesture: nothing to do.
+    }
+  },
+
+  ringshot_web_open_url: function(url) {
+    // noopener: the new page gets no handle on the game's window (window.open then returns
+    // null, so a blocked pop-up cannot be told from an opened one).
+    try {
+      window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
+      return 1;
+    } catch (e) {
+      return 0;
+    }
+  },
+
+  // 0: offline, 1: on a local network (or unknown), 2: on mobile data.
+  ringshot_web_network: function() {
+    if (navigator.onLine === false) return 0;
+    var c = navigator.connection;
+    return c && c.type === 'cellular' ? 2 : 1;
+  },
+
+  ringshot_web_install__deps: ['$RingshotWeb'],
+  ringshot_web_install: function(backCallback) {
+    RingshotWeb.backCallback = backCallback;
+    RingshotWeb.backEnabled = true;
+    ['touchend', 'mouseup', 'keydown', 'pointerup'].forEach(function(type) {
+      document.addEventListener(type, RingshotWeb.onGesture, true);
+    });
+    window.addEventListener('popstate', function() {
+      if (!RingshotWeb.backArmed) return;  // our own history.back() after quitting
+      RingshotWeb.backArmed = false;
+      if (RingshotWeb.backEnabled) {{{ makeDynCall('v', 'RingshotWeb.backCallback') }}}();
+    });
+    // Long presses must not open the page's menu over the game.
+    document.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+    // Safari's pinch zoom ignores the viewport's user-scalable=no.
+    document.addEventListener('gesturestart', function(e) { e.preventDefault(); });
+    // For the page and its tests: "none", "suspended" (before the first touch, or hidden) or
+    // "running".
+    Module['soundState'] = function() {
+      var list = RingshotWeb.audioContexts();
+      return list.length ? list[0].state : 'none';
+    };
+  },
+
+  ringshot_web_pause_sound__deps: ['$RingshotWeb'],
+  ringshot_web_pause_sound: function(pause) {
+    RingshotWeb.paused = !!pause;
+    RingshotWeb.audioContexts().forEach(function(ctx) {
+      if (pause && ctx.state === 'running') ctx.suspend();
+      else if (!pause && RingshotWeb.unlocked && ctx.state === 'suspended') ctx.resume();
+    });
+  },
+
+  // A lost WebGL context took every object with it: forget their names, so the renderer's
+  // deletes before it builds again are quiet no-ops instead of warnings about a stale context.
+  ringshot_web_forget_gl__deps: ['$GL'],
+  ringshot_web_forget_gl: function() {
+    ['buffers', 'programs', 'framebuffers', 'renderbuffers', 'textures', 'shaders'].forEach(
+      function(table) { GL[table] = []; });
+  },
+
+  ringshot_web_quit__deps: ['$RingshotWeb'],
+  ringshot_web_quit: function() {
+    RingshotWeb.backEnabled = false;
+    RingshotWeb.paused = true;
+    RingshotWeb.audioContexts().forEach(function(ctx) { ctx.suspend(); });
+    // Give the back button back to the browser: drop our entry.
+    if (RingshotWeb.backArmed) {
+      RingshotWeb.backArmed = false;
+      history.back();
+    }
+    RingshotWeb.notify('quit');
+  },
+
+  ringshot_web_notify__deps: ['$RingshotWeb'],
+  ringshot_web_notify: function(what, detail) {
+    RingshotWeb.notify(UTF8ToString(what), detail ? UTF8ToString(detail) : '');
+  },
+});

@@ -1,0 +1,357 @@
+// The web page in a real browser: Debian's Chromium, headless, driven by playwright-core.
+//   RINGSHOT_SITE=build/web CHROMIUM=$(which chromium) node --test tests/web/
+// (scripts/web.sh test does that). Each test gets a fresh browser profile and its own server
+// port, so no storage or service worker leaks between them.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
+import { readFile, mkdir } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const site = path.resolve(process.env.RINGSHOT_SITE || 'build/web');
+const shots = path.resolve(process.env.RINGSHOT_SHOTS || path.join(site, '..', 'web-test'));
+const executablePath = process.env.CHROMIUM || execFileSync('which', ['chromium']).toString().trim();
+
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json',
+  '.data': 'application/octet-stream',
+};
+
+// A static server for the built page, like any web host. `edit` may change a file as it is
+// sent (a new deploy, say).
+function serve(edit = (name, body) => body) {
+  const server = createServer(async (req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(site, name.endsWith('/') ? name + 'index.html' : name);
+    if (!file.startsWith(site)) return res.writeHead(403).end();
+    try {
+      const body = edit(path.basename(file), await readFile(file));
+      res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+        'Cache-Control': 'no-cache' }).end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+let browser;
+before(async () => {
+  await mkdir(shots, { recursive: true });
+  browser = await chromium.launch({
+    executablePath,
+    headless: true,
+    // WebGL through SwiftShader (no GPU here); sound waits for a gesture, as on a phone.
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+      '--autoplay-policy=user-gesture-required', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+});
+after(async () => { await browser?.close(); });
+
+// A phone held upright: 360x640 CSS pixels at 3x is the game's own 1080x1920 screen, where
+// the first level's throw below is known to score.
+async function openGame(t, options = {}, edit = undefined) {
+  const server = await serve(edit);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const context = await browser.newContext({
+    viewport: { width: 360, height: 640 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+    ...options,
+  });
+  // Phones start Web Audio suspended until a touch; headless Chromium does not, so play a phone.
+  await context.addInitScript(() => {
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real {
+      constructor(...args) {
+        super(...args);
+        this.suspend();
+      }
+    };
+  });
+  const page = await context.newPage();
+  const problems = [];
+  const warnings = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push(m.text());
+    if (m.type() === 'warning') warnings.push(m.text());
+  });
+  page.on('pageerror', (e) => problems.push(String(e)));
+  t.after(async () => {
+    await context.close();
+    server.close();
+  });
+  const cdp = await context.newCDPSession(page);
+  const game = {
+    url, context, page, problems, warnings,
+    async load() {
+      await page.goto(url);
+      await page.waitForFunction(() => window.ringshot?.timings.firstFrame, null, { timeout: 30000 });
+      return page.evaluate(() => window.ringshot.timings);
+    },
+    state: () => page.evaluate(() => window.ringshot.state()),
+    until: (predicate, arg, timeout = 10000) => page.waitForFunction(
+      new Function('arg', `const s = window.ringshot.state(); return (${predicate})(s, arg);`),
+      arg, { timeout, polling: 50 }),
+    touch: (type, at) => cdp.send('Input.dispatchTouchEvent',
+      { type, touchPoints: at ? [{ x: at.x, y: at.y, id: 1 }] : [] }),
+    // Waits for the button to be reachable and still (menus animate in), then taps its centre.
+    async tap(handler) {
+      let at = null;
+      for (let tries = 0, last = null; !at; tries++) {
+        assert.ok(tries < 50, `no reachable button ${handler}`);
+        const now = await page.evaluate((h) => window.ringshot.button(h), handler);
+        if (now && last && Math.abs(now.x - last.x) < 0.5 && Math.abs(now.y - last.y) < 0.5) at = now;
+        else await page.waitForTimeout(100);
+        last = now;
+      }
+      await game.touch('touchStart', at);
+      await page.waitForTimeout(60);
+      await game.touch('touchEnd');
+      await page.waitForTimeout(60);
+    },
+    // World units to the page's CSS pixels: the camera shows 10 units of height.
+    async toPage(world, s) {
+      const r = await page.evaluate(() => {
+        const b = document.getElementById('canvas').getBoundingClientRect();
+        return { x: b.left, y: b.top, w: b.width, h: b.height };
+      });
+      const k = r.h / 10;
+      return { x: r.x + r.w / 2 + (world.x - s.camera.x) * k, y: r.y + r.h / 2 - (world.y - s.camera.y) * k };
+    },
+  };
+  return game;
+}
+
+const atRest = (s) => s.ui.isStartMenuShowed && !s.ball.simulated &&
+  Math.abs(s.ball.x - s.station.x) < 1e-3 && Math.abs(s.ball.y - s.station.y) < 1e-3;
+
+test('a throw with touch scores, and the best score and switches outlive a reload', async (t) => {
+  const game = await openGame(t);
+  await game.context.addInitScript(() => {
+    window.vibrations = [];
+    Object.defineProperty(Navigator.prototype, 'vibrate',
+      { value: (pattern) => window.vibrations.push(pattern), configurable: true });
+  });
+  const timings = await game.load();
+  console.log(`after navigation: downloaded and compiled ${timings.runtime.toFixed(0)} ms, ` +
+    `game built ${timings.ready.toFixed(0)} ms, first frame ${timings.firstFrame.toFixed(0)} ms`);
+  await game.until(atRest.toString());
+  assert.equal(await game.page.evaluate(() => window.ringshot.sound()), 'suspended');
+
+  // The settings menu: sound off.
+  await game.tap('SettingBtnClick');
+  await game.tap('SoundBtnClick');
+  await game.until('(s) => s.settings.soundMute');
+  // The first touch let the sound start.
+  assert.equal(await game.page.evaluate(() => window.ringshot.sound()), 'running');
+  await game.tap('SettingBtnClick');
+  await game.until('(s) => !s.ui.isSettingMenuShowed');
+
+  // Press on the ball, pull to (-2.7063, -1.2) over 0.3 s, let go.
+  let s = await game.state();
+  assert.equal(s.station.x, -1.4063);
+  assert.equal(s.station.y, -0.5);
+  const from = await game.toPage(s.ball, s);
+  const to = await game.toPage({ x: -2.7063, y: -1.2 }, s);
+  await game.touch('touchStart', from);
+  for (let i = 1; i <= 10; i++) {
+    await game.page.waitForTimeout(30);
+    await game.touch('touchMove', { x: from.x + (to.x - from.x) * i / 10, y: from.y + (to.y - from.y) * i / 10 });
+  }
+  s = await game.state();
+  assert.ok(s.dragging, 'the pull is an aim');
+  await game.touch('touchEnd');
+  await game.until('(s) => s.ball.simulated && !s.dragging');
+  s = await game.state();
+  assert.equal(s.ui.isStartMenuShowed, false);
+  await game.until('(s) => s.score > 0 && !s.ball.simulated', null, 8000);
+  s = await game.state();
+  assert.ok(s.bestScore >= s.score && s.numberLevel === 1, JSON.stringify(s));
+  const best = s.bestScore;
+  // Landings buzz the phone: 25 ms, no pause first.
+  const buzzes = await game.page.evaluate(() => window.vibrations);
+  assert.ok(buzzes.length > 0);
+  assert.deepEqual(buzzes, buzzes.map(() => [25]));
+  await game.page.screenshot({ path: path.join(shots, 'after-throw.png') });
+
+  const stored = JSON.parse(await game.page.evaluate(() => localStorage.getItem('ringshot.settings')));
+  assert.equal(stored['Best score'], best);
+  assert.equal(stored['Sound mute'], 1);
+
+  await game.load();
+  s = await game.state();
+  assert.equal(s.bestScore, best);
+  assert.equal(s.settings.soundMute, true);
+  assert.equal(s.settings.musicMute, false);
+  await game.until(atRest.toString());
+  await game.page.screenshot({ path: path.join(shots, 'reloaded.png') });
+  assert.deepEqual(game.problems, []);
+});
+
+test('Escape and the back button reach the game; leaving it says the tab can close', async (t) => {
+  const game = await openGame(t);
+  await game.context.addInitScript(() => {
+    window.opened = [];
+    window.open = (...args) => { window.opened.push(args); return null; };
+  });
+  await game.load();
+  await game.until(atRest.toString());
+  // Links leave in a new tab that gets no hold on the game's window.
+  await game.tap('InstagramBtnClick');
+  const opened = await game.page.evaluate(() => window.opened);
+  assert.equal(opened.length, 1);
+  assert.match(opened[0][0], /^https:\/\//);
+  assert.deepEqual(opened[0].slice(1), ['_blank', 'noopener,noreferrer']);
+
+  await game.page.keyboard.press('Escape');
+  await game.until('(s) => s.ui.isExitDialogShowed');
+  await game.tap('NoExitBtnClick');
+  await game.until('(s) => !s.ui.isExitDialogShowed');
+
+  // The taps armed the back button: it opens the dialog and the page stays.
+  const length = await game.page.evaluate(() => history.length);
+  await game.page.evaluate(() => history.back());
+  await game.until('(s) => s.ui.isExitDialogShowed');
+  assert.equal(game.page.url(), game.url);
+
+  await game.tap('YesExitBtnClick');
+  await game.page.waitForSelector('#notice:not([hidden])');
+  assert.match(await game.page.textContent('#notice-text'), /close this tab/);
+  assert.equal(await game.page.evaluate(() => window.ringshot.sound()), 'suspended');
+  // Our history entry is gone again: the browser's back button leaves the page now.
+  await game.page.waitForFunction((n) => history.length <= n, length);
+  await game.page.screenshot({ path: path.join(shots, 'quit.png') });
+  assert.deepEqual(game.problems, []);
+});
+
+test('a hidden tab pauses the game and its sound', async (t) => {
+  const game = await openGame(t);
+  await game.load();
+  await game.until(atRest.toString());
+  await game.tap('SettingBtnClick');  // a gesture: the sound runs
+  await game.tap('SettingBtnClick');
+  const setHidden = (hidden) => game.page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  assert.equal(await game.page.evaluate(() => window.ringshot.sound()), 'running');
+  await setHidden(true);
+  const paused = (await game.state()).time;
+  await game.page.waitForTimeout(400);
+  assert.equal((await game.state()).time, paused);
+  await game.page.waitForFunction(() => window.ringshot.sound() === 'suspended');
+  await setHidden(false);
+  await game.until('(s, t) => s.time > t', paused);
+  await game.page.waitForFunction(() => window.ringshot.sound() === 'running');
+  assert.deepEqual(game.problems, []);
+});
+
+test('once loaded, the game starts offline', async (t) => {
+  const game = await openGame(t);
+  await game.load();
+  await game.page.evaluate(() => navigator.serviceWorker.ready);
+  await game.context.setOffline(true);
+  await game.load();
+  await game.until(atRest.toString());
+  assert.deepEqual(game.problems, []);
+});
+
+test('a wide window letterboxes the portrait game', async (t) => {
+  const game = await openGame(t, { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1,
+    isMobile: false, hasTouch: false });
+  await game.load();
+  const box = await game.page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect();
+    return { x: r.left, w: r.width, h: r.height, pw: c.width, ph: c.height };
+  });
+  assert.deepEqual(box, { x: 370, w: 540, h: 720, pw: 540, ph: 720 });
+  // The mouse plays too: a click on the settings button opens the menu.
+  await game.until(atRest.toString());
+  const at = await game.page.evaluate(() => window.ringshot.button('SettingBtnClick'));
+  await game.page.mouse.click(at.x, at.y);
+  await game.until('(s) => s.ui.isSettingMenuShowed');
+  await game.page.screenshot({ path: path.join(shots, 'landscape.png') });
+  assert.deepEqual(game.problems, []);
+});
+
+test('a browser that refuses storage still plays, with one warning', async (t) => {
+  const game = await openGame(t);
+  await game.context.addInitScript(() => {
+    Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
+  });
+  await game.load();
+  await game.until(atRest.toString());
+  await game.tap('SettingBtnClick');
+  await game.tap('SoundBtnClick');
+  await game.tap('MusicBtnClick');
+  await game.until('(s) => s.settings.soundMute && s.settings.musicMute');
+  assert.equal(game.warnings.filter((w) => /refuses to store the settings/.test(w)).length, 1);
+  assert.deepEqual(game.problems, []);
+});
+
+test('a new deploy installs beside the running version and asks to reload', async (t) => {
+  let deploy = 1;
+  const game = await openGame(t, {}, (name, body) =>
+    name === 'sw.js' && deploy > 1 ? Buffer.from(body.toString().replace(/const VERSION = '([^']*)'/,
+      `const VERSION = '$1-${deploy}'`)) : body);
+  await game.load();
+  await game.page.evaluate(() => navigator.serviceWorker.ready);
+  assert.deepEqual(await game.page.evaluate(() => caches.keys()), [
+    'ringshot-' + (await readFile(path.join(site, 'sw.js'), 'utf8')).match(/VERSION = '([^']*)'/)[1]]);
+  deploy = 2;
+  await game.load();
+  const reload = game.page.locator('.update button');
+  await reload.waitFor({ timeout: 15000 });
+  assert.match(await game.page.textContent('.update'), /new version/);
+  await Promise.all([game.page.waitForEvent('load'), reload.click()]);
+  await game.page.waitForFunction(() => window.ringshot?.timings.firstFrame);
+  const keys = await game.page.evaluate(() => caches.keys());
+  assert.equal(keys.length, 1);
+  assert.match(keys[0], /-2$/);
+  assert.deepEqual(game.problems, []);
+});
+
+test('the page runs no inline or remote script', async (t) => {
+  const game = await openGame(t);
+  await game.load();
+  const blocked = await game.page.evaluate(() => new Promise((resolve) => {
+    const inline = document.createElement('script');
+    inline.textContent = 'window.inlineRan = true';
+    document.head.appendChild(inline);
+    const remote = document.createElement('script');
+    remote.src = 'https://example.com/x.js';
+    remote.onerror = () => resolve(!window.inlineRan);
+    remote.onload = () => resolve(false);
+    document.head.appendChild(remote);
+  }));
+  assert.ok(blocked);
+  assert.equal(game.problems.filter((p) => !/Content Security Policy/.test(p)).length, 0);
+});
+
+test('a lost WebGL context is rebuilt and the game goes on', async (t) => {
+  const game = await openGame(t);
+  await game.load();
+  await game.until(atRest.toString());
+  const lose = (what) => game.page.evaluate((w) => {
+    const gl = document.getElementById('canvas').getContext('webgl');
+    window.loseContext ||= gl.getExtension('WEBGL_lose_context');
+    window.loseContext[w]();
+  }, what);
+  await lose('loseContext');
+  await game.page.waitForTimeout(200);
+  const lost = (await game.state()).time;
+  await game.page.waitForTimeout(300);
+  assert.equal((await game.state()).time, lost, 'the game waits while it cannot draw');
+  await lose('restoreContext');
+  await game.until('(s, t) => s.time > t + 0.3', lost);
+  await game.tap('SettingBtnClick');
+  await game.until('(s) => s.ui.isSettingMenuShowed');
+  await game.page.screenshot({ path: path.join(shots, 'restored.png') });
+  assert.deepEqual(game.problems, []);
+  assert.deepEqual(game.warnings.filter((w) => /WebGL/.test(w)), []);
+});
