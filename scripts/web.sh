@@ -82,7 +82,7 @@ box2d() {
     awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && NF == 3 { print $1 "  " $3 }' \
         "$dsc" | (cd "$src" && sha256sum --check --strict --quiet)
     rm -rf "$DEPS/box2d-src" "$DEPS/box2d-build"
-    dpkg-source --no-check -x "$dsc" "$DEPS/box2d-src" >/dev/null
+    dpkg-source -x "$dsc" "$DEPS/box2d-src" >/dev/null
     echo "== Box2D for WebAssembly =="
     emcmake cmake -S "$DEPS/box2d-src" -B "$DEPS/box2d-build" -G Ninja \
         -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_FLAGS="-flto" \

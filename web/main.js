@@ -62,9 +62,21 @@
   };
 
   // window.ringshot: what tests read. state() is the headless `state` command's JSON; button()
-  // is where a tap reaches a button, in the page's CSS pixels; sound() the Web Audio state.
+  // is where a tap reaches a button, in the page's CSS pixels, and adClose() the close button of
+  // the ad on screen; sound() is the Web Audio state.
   function exposeTestHook() {
     const canvas = document.getElementById('canvas');
+    // A point the game writes as two floats, canvas CSS pixels, to the page's.
+    const point = (ask) => {
+      const out = game._malloc(8);
+      try {
+        if (!ask(out)) return null;
+        const rect = canvas.getBoundingClientRect();
+        return { x: rect.left + game.HEAPF32[out >> 2], y: rect.top + game.HEAPF32[(out >> 2) + 1] };
+      } finally {
+        game._free(out);
+      }
+    };
     window.ringshot = {
       timings,
       state: () => JSON.parse(game.UTF8ToString(game._ringshot_state())),
@@ -72,20 +84,14 @@
       button: (handler) => {
         const bytes = game.lengthBytesUTF8(handler) + 1;
         const name = game._malloc(bytes);
-        const out = game._malloc(8);
         try {
           game.stringToUTF8(handler, name, bytes);
-          if (!game._ringshot_button(name, out)) return null;
-          const rect = canvas.getBoundingClientRect();
-          return {
-            x: rect.left + game.HEAPF32[out >> 2],
-            y: rect.top + game.HEAPF32[(out >> 2) + 1],
-          };
+          return point((out) => game._ringshot_button(name, out));
         } finally {
           game._free(name);
-          game._free(out);
         }
       },
+      adClose: () => point((out) => game._ringshot_ad_close(out)),
     };
   }
 

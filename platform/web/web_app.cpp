@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
+#include <optional>
 
+#include "platform/assets.h"
 #include "platform/desktop/frame.h"
+#include "platform/ui.h"
 #include "platform/web/web_browser.h"
 
 namespace platform {
@@ -15,18 +17,14 @@ namespace platform {
 namespace {
 
 // The page has one game: the back button's callback finds it here.
-Engine* currentEngine = nullptr;
-
-void onBack() {
-    if (currentEngine) currentEngine->input().pressBackKey();
-}
+WebApp* current = nullptr;
 
 Vec2 target(long x, long y) { return {static_cast<float>(x), static_cast<float>(y)}; }
 
 }  // namespace
 
 WebApp::WebApp(Engine& engine, WebOptions options)
-    : engine_(&engine), options_(options), pointer_(engine.input()) {}
+    : engine_(&engine), options_(options), pointer_(*this), adScreen_(options_.adScreen) {}
 
 bool WebApp::open(std::string& error) {
     EmscriptenWebGLContextAttributes attrs;
@@ -51,14 +49,17 @@ bool WebApp::open(std::string& error) {
     if (!renderer_.init(error)) return false;
     renderer_.setLog(&engine_->log());
     registerFontAtlases(*engine_, renderer_);
+    renderer_.setDistanceRange(adScreen_.shapes(), AdScreen::kShapeDistanceRange);
     relayout();
     installListeners();
     return true;
 }
 
 void WebApp::installListeners() {
-    currentEngine = engine_;
-    ringshot_web_install(onBack);
+    current = this;
+    ringshot_web_install([] {
+        if (current) current->back();
+    });
     const char* canvas = options_.canvas;
 
     auto touch = [](int type, const EmscriptenTouchEvent* e, void* user) -> EM_BOOL {
@@ -120,7 +121,7 @@ void WebApp::installListeners() {
         [](int, const EmscriptenKeyboardEvent* e, void* user) -> EM_BOOL {
             auto* app = static_cast<WebApp*>(user);
             if (std::strcmp(e->key, "Escape") != 0 || e->repeat) return EM_FALSE;
-            if (!app->coveredByAd()) app->engine_->input().pressBackKey();
+            app->back();
             return EM_TRUE;
         });
 
@@ -182,6 +183,31 @@ void WebApp::relayout() {
     engine_->setScreenSize({static_cast<float>(l.pixelWidth), static_cast<float>(l.pixelHeight)});
 }
 
+void WebApp::back() {
+    if (!running_) return;
+    syncAd();
+    if (adScreen_.isOpen())
+        applyAd(adScreen_.backKey());
+    else
+        engine_->input().pressBackKey();
+}
+
+void WebApp::pointerPress(Vec2 screen) {
+    syncAd();
+    if (adScreen_.isOpen())
+        adScreen_.pointerPress(screen);
+    else
+        engine_->input().pointerPress(screen);
+}
+
+void WebApp::pointerMove(Vec2 screen) { engine_->input().pointerMove(screen); }
+
+void WebApp::pointerRelease(Vec2 screen) {
+    syncAd();
+    if (adScreen_.isOpen()) applyAd(adScreen_.pointerRelease(screen));
+    engine_->input().pointerRelease(screen);
+}
+
 void WebApp::setHidden(bool hidden) {
     if (hidden == hidden_ || !running_) return;
     hidden_ = hidden;
@@ -210,15 +236,17 @@ bool WebApp::frame(double now) {
         relayout();
     const float dt = std::clamp(static_cast<float>(elapsed / 1000.0), 0.0f, Engine::kMaxFrameTime);
 
-    updateAd(dt);
-    pointer_.setBlocked(coveredByAd());
+    syncAd();
+    adScreen_.advance(dt);
     engine_->frame(dt);
     if (engine_->quitRequested()) {
         finish();
         return false;
     }
     buildFrameDrawList(*engine_, list_);
-    drawAdCover();
+    // An ad shown during this frame is drawn at once, from the start of its fade.
+    syncAd();
+    if (adScreen_.isOpen()) adScreen_.draw(list_, engine_->ui().defaultFont(), closeIcon_);
     const CanvasLayout& l = pointer_.layout();
     renderer_.render(list_, l.pixelWidth, l.pixelHeight);
     if (!firstFrameShown_) {
@@ -235,43 +263,24 @@ void WebApp::finish() {
     ringshot_web_quit();
 }
 
-bool WebApp::coveredByAd() const { return options_.ads && options_.ads->shownAd().has_value(); }
-
-void WebApp::updateAd(float dt) {
-    if (!coveredByAd()) {
-        adShownFor_ = 0;
+void WebApp::syncAd() {
+    if (!options_.ads) return;
+    const std::optional<AdFormat> format = options_.ads->shownFormat();
+    if (!format) {
+        if (adScreen_.isOpen()) adScreen_.close();
         return;
     }
-    adShownFor_ += dt;
-    if (adShownFor_ < options_.adSeconds) return;
-    adShownFor_ = 0;
-    if (options_.ads->shownAd()->format == AdFormat::Rewarded)
-        options_.ads->earnReward();
-    else
-        options_.ads->closeShown();
+    if (!adScreen_.isOpen() || adScreen_.format() != *format) {
+        // Once per ad: the unit id is copied here only.
+        if (auto shown = options_.ads->shownAd()) adScreen_.open(shown->format, shown->unitId);
+        closeIcon_ = engine_->assets().get<Sprite>("iconClose");
+    }
+    const CanvasLayout& l = pointer_.layout();
+    adScreen_.setScreenSize({static_cast<float>(l.pixelWidth), static_cast<float>(l.pixelHeight)});
 }
 
-void WebApp::drawAdCover() {
-    if (!coveredByAd()) return;
-    const CanvasLayout& l = pointer_.layout();
-    const auto w = static_cast<float>(l.pixelWidth), h = static_cast<float>(l.pixelHeight);
-    const float progress =
-        options_.adSeconds > 0 ? std::clamp(adShownFor_ / options_.adSeconds, 0.0f, 1.0f) : 1;
-    auto quad = [&](float x0, float y0, float x1, float y1, Color color) {
-        DrawQuad& q = list_.ui.emplace_back();
-        q.pos[0] = {x0, y0};
-        q.pos[1] = {x1, y0};
-        q.pos[2] = {x1, y1};
-        q.pos[3] = {x0, y1};
-        q.color = color;
-        q.sortKey = std::numeric_limits<int32_t>::max();
-        q.sequence = static_cast<uint32_t>(list_.ui.size());
-    };
-    // The same stand-in as the desktop's: a card over a dimmed screen, the time left as a bar.
-    quad(0, 0, w, h, {0.02f, 0.02f, 0.06f, 0.9f});
-    quad(w * 0.12f, h * 0.3f, w * 0.88f, h * 0.7f, {0.98f, 0.76f, 0.2f, 1});
-    quad(w * 0.2f, h * 0.34f, w * 0.8f, h * 0.36f, {1, 1, 1, 0.35f});
-    quad(w * 0.2f, h * 0.34f, w * (0.2f + 0.6f * progress), h * 0.36f, {1, 1, 1, 1});
+void WebApp::applyAd(AdScreenAction action) {
+    if (action != AdScreenAction::None && options_.ads) applyAdScreenAction(action, *options_.ads);
 }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/ads.h"
+#include "platform/desktop/ad_screen.h"
 #include "platform/desktop/renderer.h"
 #include "platform/draw.h"
 #include "platform/engine.h"
@@ -24,13 +25,13 @@ struct WebOptions {
     const char* canvas = "#canvas";
     // The element the canvas is laid out in: it fills the browser's window.
     const char* stage = "#stage";
-    // Ads shown by the simulated network cover the game this long, then close (a rewarded one
-    // pays out first). Null: ads are left to the caller.
+    // Interstitial and rewarded ads of the simulated network are drawn over the game, as on the
+    // desktop, until the player closes them. Null: ads are left to the caller.
     SimulatedAdNetwork* ads = nullptr;
-    float adSeconds = 2;
+    AdScreenOptions adScreen;
 };
 
-class WebApp {
+class WebApp : private PointerSink {
   public:
     // The engine comes built (scene and all); it must outlive the app, which lives as long as
     // the page.
@@ -43,19 +44,28 @@ class WebApp {
     // Starts the browser's frame loop and returns.
     void start();
 
+    // Escape or the browser's back button: the ad's close, else the game's back key.
+    void back();
+
     bool running() const { return running_; }
     Renderer& renderer() { return renderer_; }
     const CanvasLayout& layout() const { return pointer_.layout(); }
+    const AdScreen& adScreen() const { return adScreen_; }
 
   private:
+    // The pointer: to the ad while one is up, else to the game. The game still hears releases,
+    // so a press it had before the ad came up ends.
+    void pointerPress(Vec2 screen) override;
+    void pointerMove(Vec2 screen) override;
+    void pointerRelease(Vec2 screen) override;
+
     static int onFrame(double now, void* self);
     bool frame(double now);
     void relayout();
     void setHidden(bool hidden);
     void finish();
-    bool coveredByAd() const;
-    void updateAd(float dt);
-    void drawAdCover();
+    void syncAd();
+    void applyAd(AdScreenAction action);
     void installListeners();
 
     Engine* engine_;
@@ -71,7 +81,8 @@ class WebApp {
     bool contextLost_ = false;
     bool running_ = false;
     bool firstFrameShown_ = false;
-    float adShownFor_ = 0;
+    AdScreen adScreen_;
+    const Sprite* closeIcon_ = nullptr;  // the game's close icon, once it has one
 };
 
 }  // namespace platform

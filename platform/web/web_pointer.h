@@ -1,10 +1,11 @@
 #pragma once
-// Touches and the mouse on the canvas, as the engine's single pointer.
+// Touches and the mouse on the canvas, as one pointer.
 //
 // The first finger down is the pointer until it lifts; other fingers are ignored. A cancelled
 // touch (the browser took the gesture) releases where it was. The mouse counts only while no
 // finger is down, so the mouse events some browsers make up after a touch cannot press twice.
-// Positions are CSS pixels from the canvas's upper-left corner.
+// Positions come in as CSS pixels from the canvas's upper-left corner and go out as the
+// engine's screen pixels.
 
 #include <cstdint>
 
@@ -13,16 +14,21 @@
 
 namespace platform {
 
-class Input;
+// Where the pointer goes: the game's input, or an ad over it. Screen pixels, (0, 0) lower-left.
+class PointerSink {
+  public:
+    virtual ~PointerSink() = default;
+    virtual void pointerPress(Vec2 screen) = 0;
+    virtual void pointerMove(Vec2 screen) = 0;
+    virtual void pointerRelease(Vec2 screen) = 0;
+};
 
 class PointerRouter {
   public:
-    explicit PointerRouter(Input& input) : input_(&input) {}
+    explicit PointerRouter(PointerSink& sink) : sink_(&sink) {}
 
     void setLayout(const CanvasLayout& layout) { layout_ = layout; }
     const CanvasLayout& layout() const { return layout_; }
-    // While blocked (an ad covers the game) presses are ignored; moves and releases still count.
-    void setBlocked(bool blocked) { blocked_ = blocked; }
 
     void touchStart(int32_t id, Vec2 css);
     void touchMove(int32_t id, Vec2 css);
@@ -39,13 +45,13 @@ class PointerRouter {
     bool fingerDown() const { return finger_ >= 0; }
 
   private:
-    Vec2 toScreen(Vec2 css) const { return canvasToScreen(layout_, css); }
+    Vec2 toScreen(Vec2 css) { return last_ = canvasToScreen(layout_, css); }
 
-    Input* input_;
+    PointerSink* sink_;
     CanvasLayout layout_;
+    Vec2 last_;            // where the pointer was last seen, screen pixels
     int32_t finger_ = -1;  // identifier of the tracked touch
     bool mouseHeld_ = false;
-    bool blocked_ = false;
 };
 
 }  // namespace platform

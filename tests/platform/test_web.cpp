@@ -68,10 +68,20 @@ TEST(WebLayout, CanvasPointsMapToLowerLeftScreenPixels) {
 
 // ---------------- pointer ----------------
 
+// The game's input as the pointer's destination, as when no ad is up.
+struct InputSink : PointerSink {
+    Input& input;
+    explicit InputSink(Input& i) : input(i) {}
+    void pointerPress(Vec2 at) override { input.pointerPress(at); }
+    void pointerMove(Vec2 at) override { input.pointerMove(at); }
+    void pointerRelease(Vec2 at) override { input.pointerRelease(at); }
+};
+
 class WebPointer : public ::testing::Test {
   protected:
     Input input;
-    PointerRouter router{input};
+    InputSink sink{input};
+    PointerRouter router{sink};
     void SetUp() override { router.setLayout(layoutCanvas({100, 200}, 1)); }
     // Edges of one engine frame, then the frame ends.
     std::string frame() {
@@ -132,18 +142,6 @@ TEST_F(WebPointer, TheMouseCountsOnlyWithoutAFinger) {
     router.mouseUp({7, 7});
     EXPECT_EQ(input.pointerPosition(), Vec2(7, 193));
     EXPECT_EQ(frame(), "up free");
-}
-
-TEST_F(WebPointer, BlockedPressesAreIgnoredButAHeldPointerStillLetsGo) {
-    router.touchStart(1, {10, 10});
-    router.setBlocked(true);
-    router.touchEnd(1, {10, 10});
-    router.touchStart(2, {20, 20});
-    router.mouseDown({20, 20});
-    EXPECT_EQ(frame(), "down up free");
-    router.setBlocked(false);
-    router.mouseDown({20, 20});
-    EXPECT_EQ(frame(), "down held");
 }
 
 TEST_F(WebPointer, LosingThePageReleasesAHeldPointerOnce) {

@@ -177,6 +177,30 @@ test('a throw with touch scores, and the best score and switches outlive a reloa
   assert.deepEqual(buzzes, buzzes.map(() => [25]));
   await game.page.screenshot({ path: path.join(shots, 'after-throw.png') });
 
+  // From the second station a pull upward throws the ball down: lost. The loss menu offers to
+  // go on after a rewarded ad, which plays over the game until its close button is tapped.
+  const lose = { from: await game.toPage(s.ball, s), to: await game.toPage({ x: s.ball.x, y: s.ball.y + 2 }, s) };
+  await game.touch('touchStart', lose.from);
+  for (let i = 1; i <= 10; i++) {
+    await game.page.waitForTimeout(30);
+    await game.touch('touchMove', { x: lose.from.x + (lose.to.x - lose.from.x) * i / 10,
+      y: lose.from.y + (lose.to.y - lose.from.y) * i / 10 });
+  }
+  await game.touch('touchEnd');
+  await game.until('(s) => s.ui.isLossMenuShowed', null, 8000);
+  await game.tap('ContinueBtnClick');
+  await game.page.waitForFunction(() => window.ringshot.adClose(), null, { timeout: 5000 });
+  await game.page.waitForTimeout(1500);
+  await game.page.screenshot({ path: path.join(shots, 'rewarded-ad.png') });
+  await game.page.waitForTimeout(3700);  // the rest of the reward's countdown
+  const close = await game.page.evaluate(() => window.ringshot.adClose());
+  await game.touch('touchStart', close);
+  await game.page.waitForTimeout(60);
+  await game.touch('touchEnd');
+  await game.until('(s) => !s.ui.isLossMenuShowed && !s.ball.simulated && s.dragArea', null, 8000);
+  assert.equal(await game.page.evaluate(() => window.ringshot.adClose()), null);
+  assert.equal((await game.state()).score, best);
+
   const stored = JSON.parse(await game.page.evaluate(() => localStorage.getItem('ringshot.settings')));
   assert.equal(stored['Best score'], best);
   assert.equal(stored['Sound mute'], 1);
