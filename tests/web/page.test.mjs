@@ -192,7 +192,8 @@ test('a throw with touch scores, and the best score and switches outlive a reloa
   await game.page.waitForFunction(() => window.ringshot.adClose(), null, { timeout: 5000 });
   await game.page.waitForTimeout(1500);
   await game.page.screenshot({ path: path.join(shots, 'rewarded-ad.png') });
-  await game.page.waitForTimeout(3700);  // the rest of the reward's countdown
+  // The reward's countdown runs on the game's frames, which SwiftShader makes slow.
+  await game.page.waitForFunction(() => window.ringshot.adClose()?.code === 2, null, { timeout: 30000 });
   const close = await game.page.evaluate(() => window.ringshot.adClose());
   await game.touch('touchStart', close);
   await game.page.waitForTimeout(60);
