@@ -237,8 +237,7 @@ test('Escape and the back button reach the game; leaving it says the tab can clo
   await game.until('(s) => !s.ui.isExitDialogShowed');
 
   // The taps armed the back button: it opens the dialog and the page stays.
-  const length = await game.page.evaluate(() => history.length);
-  await game.page.evaluate(() => history.back());
+  await game.page.goBack();
   await game.until('(s) => s.ui.isExitDialogShowed');
   assert.equal(game.page.url(), game.url);
 
@@ -246,10 +245,11 @@ test('Escape and the back button reach the game; leaving it says the tab can clo
   await game.page.waitForSelector('#notice:not([hidden])');
   assert.match(await game.page.textContent('#notice-text'), /close this tab/);
   assert.equal(await game.page.evaluate(() => window.ringshot.sound()), 'suspended');
-  // Our history entry is gone again: the browser's back button leaves the page now.
-  await game.page.waitForFunction((n) => history.length <= n, length);
   await game.page.screenshot({ path: path.join(shots, 'quit.png') });
   assert.deepEqual(game.problems, []);
+  // Our history entry is gone again: the browser's back button leaves the page now.
+  await game.page.goBack();
+  assert.equal(game.page.url(), 'about:blank');
 });
 
 test('a hidden tab pauses the game and its sound', async (t) => {
