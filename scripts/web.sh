@@ -98,8 +98,8 @@ box2d() {
 host_tools() {
     if [ ! -f "$HOST/CMakeCache.txt" ]; then
         echo "== native bakers ($HOST) =="
-        cmake -S "$root" -B "$HOST" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRINGSHOT_TESTS=OFF \
-            -DRINGSHOT_BENCH=OFF -DRINGSHOT_DESKTOP=OFF >/dev/null
+        cmake -S "$root" -B "$HOST" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGSHOT_TESTS=OFF \
+        -DRINGSHOT_BENCH=OFF -DRINGSHOT_DESKTOP=OFF >/dev/null
     fi
     cmake --build "$HOST" -j "$(jobs)" --target fontbake ringshot_iconbake
 }
@@ -109,16 +109,14 @@ build() {
     box2d
     host_tools
     echo "== web build =="
-    if [ ! -f "$WEBCMAKE/CMakeCache.txt" ]; then
-        cmake -S "$root" -B "$WEBCMAKE" -G Ninja \
-            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/web-toolchain.cmake" \
-            -DRINGSHOT_WEB_DEPS="$DEPS" -DCMAKE_BUILD_TYPE=MinSizeRel \
-            -DRINGSHOT_WEB=ON -DRINGSHOT_TESTS=OFF -DRINGSHOT_BENCH=OFF -DRINGSHOT_DESKTOP=OFF \
-            -DRINGSHOT_HOST_FONTBAKE="$HOST/tools/fontbake" \
-            -DRINGSHOT_HOST_ICONBAKE="$HOST/platform/web/ringshot_iconbake" \
-            -DRINGSHOT_FONT_FILE=/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf \
-            -DRINGSHOT_WEB_SITE="$SITE" >/dev/null
-    fi
+    cmake -S "$root" -B "$WEBCMAKE" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/web-toolchain.cmake" \
+        -DRINGSHOT_WEB_DEPS="$DEPS" -DCMAKE_BUILD_TYPE=MinSizeRel \
+        -DRINGSHOT_WEB=ON -DRINGSHOT_TESTS=OFF -DRINGSHOT_BENCH=OFF -DRINGSHOT_DESKTOP=OFF \
+        -DRINGSHOT_HOST_FONTBAKE="$HOST/tools/fontbake" \
+        -DRINGSHOT_HOST_ICONBAKE="$HOST/platform/web/ringshot_iconbake" \
+        -DRINGSHOT_FONT_FILE=/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf \
+        -DRINGSHOT_WEB_SITE="$SITE" >/dev/null
     cmake --build "$WEBCMAKE" -j "$(jobs)" --target ringshot_site
     echo "The page is in build/web/"
 }

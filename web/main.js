@@ -63,16 +63,18 @@
 
   // window.ringshot: what tests read. state() is the headless `state` command's JSON; button()
   // is where a tap reaches a button, in the page's CSS pixels, and adClose() the close button of
-  // the ad on screen; sound() is the Web Audio state.
+  // the ad on screen (code 2 once a rewarded ad has paid); sound() is the Web Audio state.
   function exposeTestHook() {
     const canvas = document.getElementById('canvas');
-    // A point the game writes as two floats, canvas CSS pixels, to the page's.
+    // A point the game writes as two floats, canvas CSS pixels, to the page's. The answer's
+    // code comes along.
     const point = (ask) => {
       const out = game._malloc(8);
       try {
-        if (!ask(out)) return null;
+        const code = ask(out);
+        if (!code) return null;
         const rect = canvas.getBoundingClientRect();
-        return { x: rect.left + game.HEAPF32[out >> 2], y: rect.top + game.HEAPF32[(out >> 2) + 1] };
+        return { x: rect.left + game.HEAPF32[out >> 2], y: rect.top + game.HEAPF32[(out >> 2) + 1], code };
       } finally {
         game._free(out);
       }

@@ -82,14 +82,15 @@ EMSCRIPTEN_KEEPALIVE int ringshot_button(const char* handler, float* out) {
     return 1;
 }
 
-// Where a tap closes the simulated ad on screen, as ringshot_button; 0 when no ad is up.
+// Where a tap closes the simulated ad on screen, as ringshot_button: 0 when no ad is up, 2 once
+// a rewarded ad has paid (its countdown runs on the game's frames), else 1.
 EMSCRIPTEN_KEEPALIVE int ringshot_ad_close(float* out) {
     if (!game || !game->app || !game->app->adScreen().isOpen()) return 0;
     const platform::CanvasLayout& l = game->app->layout();
     const platform::Rect r = game->app->adScreen().closeButton();
     out[0] = (r.x + r.w / 2) / l.pixelRatio;
     out[1] = (static_cast<float>(l.pixelHeight) - (r.y + r.h / 2)) / l.pixelRatio;
-    return 1;
+    return game->app->adScreen().rewardEarned() ? 2 : 1;
 }
 
 }  // extern "C"

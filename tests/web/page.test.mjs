@@ -192,7 +192,8 @@ test('a throw with touch scores, and the best score and switches outlive a reloa
   await game.page.waitForFunction(() => window.ringshot.adClose(), null, { timeout: 5000 });
   await game.page.waitForTimeout(1500);
   await game.page.screenshot({ path: path.join(shots, 'rewarded-ad.png') });
-  await game.page.waitForTimeout(3700);  // the rest of the reward's countdown
+  // The reward's countdown runs on the game's frames, which SwiftShader makes slow.
+  await game.page.waitForFunction(() => window.ringshot.adClose()?.code === 2, null, { timeout: 30000 });
   const close = await game.page.evaluate(() => window.ringshot.adClose());
   await game.touch('touchStart', close);
   await game.page.waitForTimeout(60);
@@ -236,8 +237,7 @@ test('Escape and the back button reach the game; leaving it says the tab can clo
   await game.until('(s) => !s.ui.isExitDialogShowed');
 
   // The taps armed the back button: it opens the dialog and the page stays.
-  const length = await game.page.evaluate(() => history.length);
-  await game.page.evaluate(() => history.back());
+  await game.page.goBack();
   await game.until('(s) => s.ui.isExitDialogShowed');
   assert.equal(game.page.url(), game.url);
 
@@ -245,10 +245,11 @@ test('Escape and the back button reach the game; leaving it says the tab can clo
   await game.page.waitForSelector('#notice:not([hidden])');
   assert.match(await game.page.textContent('#notice-text'), /close this tab/);
   assert.equal(await game.page.evaluate(() => window.ringshot.sound()), 'suspended');
-  // Our history entry is gone again: the browser's back button leaves the page now.
-  await game.page.waitForFunction((n) => history.length <= n, length);
   await game.page.screenshot({ path: path.join(shots, 'quit.png') });
   assert.deepEqual(game.problems, []);
+  // Our history entry is gone again: the browser's back button leaves the page now.
+  await game.page.goBack();
+  assert.equal(game.page.url(), 'about:blank');
 });
 
 test('a hidden tab pauses the game and its sound', async (t) => {
