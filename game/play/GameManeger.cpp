@@ -189,6 +189,14 @@ void GameManeger::OnDragStart() {
     }
     if (_ballCs) _ballCs->SetActiveRb(false);
     _startPoint = pointerPosition();
+    // A new drag starts with no pull: a release before the first frame of dragging (a tap)
+    // must not launch with the last drag's strength.
+    _endPoint = _startPoint;
+    _dirction = {};
+    _distance = 0;
+    _force = {};
+    _colorAlphaOfTrajectory = 0;
+    _positionOfMoveBallAtTrajectory.x = _positionOfMoveBallAtTrajectory.y = 0;
     if (_trajectory) _trajectory->Show();
     if (_circledragingEfectCs)
         if (platform::GameObject* station = currentStation())

@@ -10,7 +10,8 @@ namespace {
 // with its open guard facing the station. These pulls (from the ball, in world units) were
 // found by playing.
 const char* kStart = "run 4\n";  // the title, the ball's fall onto the station
-const char* kCleanThrow = "drag -1.4063 -0.5 -2.7063 -1.2 0.3\nrun 3\n";
+const std::string kCleanDrag = "drag -1.4063 -0.5 -2.7063 -1.2 0.3\n";
+const std::string kCleanThrow = kCleanDrag + "run 3\n";
 const char* kWallThrow = "drag -1.4063 -0.5 -0.6063 -2.1 0.3\nrun 4\n";
 
 }  // namespace
@@ -108,4 +109,26 @@ TEST(Throws, TheWallsAndTheCatcherStandWhereTheLevelDesignerPutThemAndClimbAlong
     double station = later["station"]["y"];
     EXPECT_NEAR(later["walls"]["left"][1].get<double>(), station, 1e-3);
     EXPECT_NEAR(later["catcher"]["y"].get<double>(), station - wy, 1e-3);
+}
+
+// Presses that must launch nothing, after a scoring throw (whose pull is still remembered).
+// The ball rests in the target it scored in, at (1.4063, 0.5).
+TEST(Throws, APressWithoutAPullLaunchesNothing) {
+    struct Case {
+        const char* what;
+        const char* script;
+    } cases[] = {
+        {"a press and a release in the same frame", "run 3\npress 1.4063 0.5\nrelease\nframes 1\n"},
+    };
+    for (const Case& c : cases) {
+        auto r = scenario::run(std::string(kStart) + kCleanDrag + c.script + "run 2\nstate\n",
+                               scenario::traced());
+        auto s = r.last();
+        EXPECT_EQ(r.lines("trace: audio start \"Throwing\"").size(), 1u) << c.what;
+        EXPECT_EQ(s["score"], 2) << c.what;
+        EXPECT_EQ(s["ball"]["simulated"], false) << c.what;
+        EXPECT_NEAR(s["ball"]["x"].get<double>(), 1.4063, 1e-3) << c.what;
+        EXPECT_NEAR(s["ball"]["y"].get<double>(), 0.5, 1e-3) << c.what;
+        EXPECT_EQ(s["dragArea"], true) << c.what;
+    }
 }
