@@ -177,8 +177,8 @@ bool Session::execute(const std::vector<std::string>& w) {
             !number(w[3], x2) || !number(w[4], y2) || (w.size() == 6 && !number(w[5], secs)) ||
             secs < 0)
             return usage("drag X1 Y1 X2 Y2 [SECONDS]"), true;
-        // World points are converted once, at the press: the camera does not move while
-        // aiming, and the pull is what the player's finger does on the glass.
+        // World points are converted once, at the press: the pull is what the player's
+        // finger does on the glass, whatever the camera does meanwhile.
         Vec2 from = toScreen(a, b), to = toScreen(x2, y2);
         runtime_->pointerDown(from);
         frames(1);

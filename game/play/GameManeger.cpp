@@ -176,8 +176,7 @@ void GameManeger::SuccessfulThrow(int32_t score) {
 
 // ---- drag and shoot ----
 
-platform::Vec2 GameManeger::pointerPosition() const {
-    platform::Vec2 screen = engine().input().pointerPosition();
+platform::Vec2 GameManeger::screenToWorld(platform::Vec2 screen) const {
     const platform::Camera* cam = _mainCamera ? _mainCamera : engine().mainCamera();
     return cam ? cam->screenToWorldPoint(screen).xy() : screen;
 }
@@ -188,7 +187,8 @@ void GameManeger::OnDragStart() {
         stopSound("Menu background music");
     }
     if (_ballCs) _ballCs->SetActiveRb(false);
-    _startPoint = pointerPosition();
+    _startScreenPoint = engine().input().pointerPosition();
+    _startPoint = screenToWorld(_startScreenPoint);
     // A new drag starts with no pull: a release before the first frame of dragging (a tap)
     // must not launch with the last drag's strength.
     _endPoint = _startPoint;
@@ -205,7 +205,10 @@ void GameManeger::OnDragStart() {
 }
 
 void GameManeger::onDraging() {
-    _endPoint = pointerPosition();
+    // The pull is the finger's movement on the glass since the press, in world units: the
+    // camera may still be gliding, and a still finger must not pull.
+    _endPoint = _startPoint + (screenToWorld(engine().input().pointerPosition()) -
+                               screenToWorld(_startScreenPoint));
     platform::Vec2 pull = _startPoint - _endPoint;
     _dirction = pull.normalized();
     _distance = pull.magnitude();

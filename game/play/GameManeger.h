@@ -14,7 +14,7 @@ class Camera;
 }
 
 class GameManeger : public platform::Component {
-public:
+  public:
     static GameManeger* Instance;
     static constexpr const char* BEST_SCORE = "Best score";
 
@@ -36,6 +36,7 @@ public:
     Trajectory* _trajectory = nullptr;
     CircleDragingEfect* _circledragingEfectCs = nullptr;
     platform::Vec2 _startPoint;
+    platform::Vec2 _startScreenPoint;  // the pointer on the screen at the press, pixels
     platform::Vec2 _endPoint;
     platform::Vec2 _dirction;
     float _distance = 0;
@@ -65,6 +66,6 @@ public:
     void setCanDraw(bool canDraw);
 
     void loadPrefs();
-    // The pointer's screen position converted to world units.
-    platform::Vec2 pointerPosition() const;
+    // A screen point converted to world units with the camera as it is now.
+    platform::Vec2 screenToWorld(platform::Vec2 screen) const;
 };

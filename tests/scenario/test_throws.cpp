@@ -112,13 +112,16 @@ TEST(Throws, TheWallsAndTheCatcherStandWhereTheLevelDesignerPutThemAndClimbAlong
 }
 
 // Presses that must launch nothing, after a scoring throw (whose pull is still remembered).
-// The ball rests in the target it scored in, at (1.4063, 0.5).
+// The ball rests in the target it scored in, at (1.4063, 0.5); right after the score the
+// camera rises for about a second.
 TEST(Throws, APressWithoutAPullLaunchesNothing) {
     struct Case {
         const char* what;
         const char* script;
     } cases[] = {
         {"a press and a release in the same frame", "run 3\npress 1.4063 0.5\nrelease\nframes 1\n"},
+        {"a finger held still while the camera rises",
+         "run 0.4\npress 1.4063 0.5\nrun 0.8\nrelease\nframes 1\n"},
     };
     for (const Case& c : cases) {
         auto r = scenario::run(std::string(kStart) + kCleanDrag + c.script + "run 2\nstate\n",
