@@ -65,6 +65,7 @@ void Ball::awake() {
 }
 
 void Ball::update() {
+    catchIfFallingBack();
     if (_canCheckForLossing && gameObject().position().y < _stationYPositaion -
                                                                _stationColliderRadius -
                                                                _ballColloderDiameter) {
@@ -94,7 +95,22 @@ void Ball::SetActiveRb(bool active) {
     if (!active) _rb->setVelocity({0, 0});
 }
 
+// A weak throw may never leave the ring it was thrown from, so it never enters it again from
+// above: once it turns back down inside that ring it has fallen back and is caught.
+void Ball::catchIfFallingBack() {
+    platform::GameObject* ring = _ringAreaInside;
+    if (!ring || !ring->compareTag("Shooter") || !_rb || _rb->isKinematic() || aiming()) return;
+    if (_rb->velocity().y > 0) {
+        _roseSinceLaunch = true;
+    } else if (_roseSinceLaunch) {
+        _roseSinceLaunch = false;
+        ring->setTag("Station");
+        landInStation(*ring);
+    }
+}
+
 void Ball::Add_force(platform::Vec2 force) {
+    _roseSinceLaunch = false;
     if (_rb) _rb->addImpulse(force);
     if (_cameraManeger) _cameraManeger->_isShootedBall = true;
     _jumpShootHistory = 0;
@@ -165,20 +181,12 @@ void Ball::onTriggerEnter(platform::GameObject& o) {
     if (o.compareTag("Selected Guard")) {
         setPress(o, true);
     } else if (o.compareTag("Station")) {
-        if (_cameraManeger) _cameraManeger->_isShootedBall = false;
-        _canCheckForLossing = false;
-        // Only a ball coming down onto the ring makes it the reference for the loss test.
-        if (!aiming() && gameObject().position().y > o.position().y) {
-            _stationYPositaion = o.position().y;
-            _stationColliderRadius = circleRadius(o);
-        }
-        SetActiveRb(false);
-        _target_position = o.position().xy();
-        if (GameManeger::Instance) GameManeger::Instance->ReturnedToStation();
-        platform::Vec3 offset = gameObject().position() - o.position();
-        if (offset.sqrMagnitude() >= 1e-10f && !aiming()) canMoveToTarget = true;
-        wentToStationOrTarget();
+        _ringAreaInside = &o;
+        landInStation(o);
+    } else if (o.compareTag("Shooter")) {
+        _ringAreaInside = &o;  // back in the ring it was pulled out of
     } else if (o.compareTag("Target")) {
+        _ringAreaInside = &o;
         if (_cameraManeger) _cameraManeger->_isShootedBall = false;
         _canCheckForLossing = false;
         _stationYPositaion = o.position().y;
@@ -215,8 +223,25 @@ void Ball::onTriggerEnter(platform::GameObject& o) {
     }
 }
 
+void Ball::landInStation(platform::GameObject& o) {
+    if (_cameraManeger) _cameraManeger->_isShootedBall = false;
+    _canCheckForLossing = false;
+    // Only a ball coming down onto the ring makes it the reference for the loss test.
+    if (!aiming() && gameObject().position().y > o.position().y) {
+        _stationYPositaion = o.position().y;
+        _stationColliderRadius = circleRadius(o);
+    }
+    SetActiveRb(false);
+    _target_position = o.position().xy();
+    if (GameManeger::Instance) GameManeger::Instance->ReturnedToStation();
+    platform::Vec3 offset = gameObject().position() - o.position();
+    if (offset.sqrMagnitude() >= 1e-10f && !aiming()) canMoveToTarget = true;
+    wentToStationOrTarget();
+}
+
 void Ball::onTriggerExit(platform::GameObject& o) {
     if (o.compareTag("Selected Guard")) setPress(o, false);
+    if (&o == _ringAreaInside) _ringAreaInside = nullptr;
     if (o.compareTag("Station") || o.compareTag("Shooter")) {
         if (aiming()) {
             // Pulled out of its ring while aiming: the ring must not catch it again.

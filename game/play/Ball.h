@@ -15,7 +15,7 @@ class Animator;
 }  // namespace platform
 
 class Ball : public platform::Component {
-public:
+  public:
     bool canMoveToTarget = false;
     float _speedOfMoveToTarget = 0;
     platform::Template _vFXOfBallCollisionWithWallTemplate;
@@ -34,6 +34,9 @@ public:
     int32_t _newScoreReceive = 0;
     platform::SpriteRenderer* _spriteRenderer = nullptr;  // own sprite, cached at creation
     platform::Animator* _animator = nullptr;              // own controller, cached at creation
+    // The station, target or shooter ring whose area the ball is in now, if any.
+    platform::GameObject* _ringAreaInside = nullptr;
+    bool _roseSinceLaunch = false;  // the flight has gone upward since the last launch
 
     void awake() override;
     void update() override;
@@ -52,4 +55,8 @@ public:
     void ResetOptions(platform::Vec2 stationPos);
     void PlayGoalSound(int32_t excellentHistoryNumber);
     platform::Color color() const;  // the ball's sprite colour
+
+  private:
+    void landInStation(platform::GameObject& station);
+    void catchIfFallingBack();
 };

@@ -135,3 +135,32 @@ TEST(Throws, APressWithoutAPullLaunchesNothing) {
         EXPECT_EQ(s["dragArea"], true) << c.what;
     }
 }
+
+// Weak throws from the ring the first score lands in, at (1.4063, 0.5): the ball never leaves
+// the ring's area, or only just, and falls back into it.
+TEST(Throws, AWeakThrowThatFallsBackIsCaughtByItsOwnRing) {
+    struct Case {
+        const char* what;
+        const char* drag;
+    } cases[] = {
+        {"just past the minimum", "drag 1.4063 0.5 1.4063 0.17 0.3\n"},
+        {"straight up, never out of the ring", "drag 1.4063 0.5 1.4063 0.1 0.3\n"},
+        {"slanted, never out of the ring", "drag 1.4063 0.5 1.5 0.05 0.3\n"},
+        {"out of the ring and back", "drag 1.4063 0.5 1.4063 -0.2 0.3\n"},
+    };
+    for (const Case& c : cases) {
+        auto r = scenario::run(std::string(kStart) + kCleanThrow + c.drag + "run 3\nstate\n",
+                               scenario::traced());
+        auto s = r.last();
+        EXPECT_EQ(r.lines("trace: audio start \"Throwing\"").size(), 2u) << c.what;
+        EXPECT_FALSE(r.has("info: You Loss!!!")) << c.what;
+        EXPECT_EQ(s["ui"]["isLossMenuShowed"], false) << c.what;
+        EXPECT_EQ(s["score"], 2) << c.what;
+        EXPECT_EQ(s["ball"]["E"], 2) << c.what << ": the streak is kept";
+        EXPECT_EQ(s["ball"]["simulated"], false) << c.what;
+        EXPECT_NEAR(s["ball"]["x"].get<double>(), 1.4063, 1e-3) << c.what;
+        EXPECT_NEAR(s["ball"]["y"].get<double>(), 0.5, 1e-3) << c.what;
+        EXPECT_EQ(s["station"]["tag"], "Station") << c.what;
+        EXPECT_EQ(s["dragArea"], true) << c.what;
+    }
+}
