@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/ads/AdsManeger.h"
+#include "game/aim/Trajectory.h"
 #include "game/audio/AudioAndVibrationManeger.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
@@ -82,6 +83,11 @@ json gameState(const GameScene& s, platform::Engine& engine) {
         j["screenToWorldSize"] = xy(ld->screenToWorldSize);
         j["firstPositionOfStation"] = xy(ld->firstPositionOfStation);
         j["firstPositionOfTarget"] = xy(ld->firstPositionOfTarget);
+    }
+    if (Trajectory* t = s.trajectory) {
+        json dots = json::array();
+        for (const GameObject* d : t->_dotsList) dots.push_back(xy(d->position().xy()));
+        j["dots"] = std::move(dots);
     }
     if (s.camera) {
         platform::Vec3 c = s.camera->gameObject().position();
