@@ -374,6 +374,7 @@ struct PhysicsWorld::Impl : public b2ContactListener, public b2QueryCallback {
         def.density = 0;  // mass data is set by hand
         def.friction = std::max(0.0f, k.friction);
         def.restitution = std::clamp(k.bounciness, 0.0f, 1.0f);
+        def.restitutionThreshold = kBounceThreshold;
         def.isSensor = k.trigger;
         def.userData.pointer = reinterpret_cast<uintptr_t>(&s);
         s.fixtures.push_back(s.host->body->CreateFixture(&def));
@@ -843,6 +844,12 @@ void PhysicsWorld::removeCollider(Collider2D& c, bool quiet) {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+float contactRestitution(const Collider2D& a, const Collider2D& b, float approachSpeed) {
+    if (!(approachSpeed > kBounceThreshold)) return 0;
+    return b2MixRestitution(std::clamp(a.bounciness, 0.0f, 1.0f),
+                            std::clamp(b.bounciness, 0.0f, 1.0f));
+}
 
 RigidBody2D::RigidBody2D(const RigidBody2D& o)
     : Component(o),

@@ -135,6 +135,13 @@ class Collider2D : public Component {
     detail::PhysicsShape* shape_ = nullptr;
 };
 
+// Approach speeds at or below this bounce nothing off (Box2D's restitution threshold).
+constexpr float kBounceThreshold = 1.0f;
+
+// The restitution a contact of a and b gets when they meet at that approach speed along the
+// contact normal: the larger bounciness of the two, 0 at or below kBounceThreshold.
+float contactRestitution(const Collider2D& a, const Collider2D& b, float approachSpeed);
+
 class CircleCollider2D : public Collider2D {
   public:
     CircleCollider2D() : Collider2D(Kind::Circle) {}

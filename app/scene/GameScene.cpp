@@ -599,6 +599,9 @@ GameScene buildGameScene(Engine& engine, const json& data, const json& animation
     b.dottedLine();
     GameObject& env = b.environment();
     b.levelDesigner(ball, env, tr);
+    tr._ballCollider = ball.gameObject().getComponent<platform::CircleCollider2D>();
+    tr._wallCollider =
+        b.out.walls[1] ? b.out.walls[1]->getComponent<platform::Collider2D>() : nullptr;
     buildInterface(b.nodes, b.root, b.out);
     b.gameManeger(ball, tr);
     buildServices(b.nodes, b.root, b.out);

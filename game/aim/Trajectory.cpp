@@ -1,5 +1,8 @@
 #include "game/aim/Trajectory.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/sprite.h"
@@ -43,19 +46,35 @@ void Trajectory::UpdateDots(platform::Vec3 ballPos, platform::Vec2 ForceAplided,
     _timeStamp = _dotsSpacing;
     for (size_t k = 0; k < _dotsList.size(); ++k) {
         float t = _timeStamp;
-        float x = ballPos.x + t * ForceAplided.x;
+        // Up to a wall: x = ballPos.x + t * ForceAplided.x.
+        float x = foldAtWalls(ballPos.x, ForceAplided.x, t);
         float g = engine().physics().gravity().magnitude();
         float y = ballPos.y + t * ForceAplided.y - 0.5f * g * t * t;
-        // One mirror image at the wall that was crossed, as the ball bounces once there.
-        float w = _screenToWorldSizeX;
-        if (x > w)
-            x = x - 2 * (x - w);
-        else if (x < -w)
-            x = x - 2 * (x + w);
         _pos = {x, y};
         _dotsList[k]->setPosition({x, y, 0});
         _dotsColor.a = alpha_Of_color;
         if (_dotRenderers[k]) _dotRenderers[k]->color = _dotsColor;
         _timeStamp += _dotsSpacing;
     }
+}
+
+float Trajectory::foldAtWalls(float x, float vx, float t) const {
+    // The ball's centre turns where its edge meets a wall; the walls are frictionless, so
+    // only the horizontal motion changes, losing what the contact's restitution takes.
+    const float r = _ballCollider ? _ballCollider->worldRadius() : 0.0f;
+    const float w = std::max(0.0f, _screenToWorldSizeX - r);
+    constexpr int kMaxBounces = 16;  // far more than a ball can make in the dots' span
+    for (int bounce = 0; bounce < kMaxBounces && t > 0 && vx != 0; ++bounce) {
+        const float wall = vx > 0 ? w : -w;
+        const float end = x + vx * t;
+        if (vx > 0 ? end <= w : end >= -w) return end;
+        const float hit = std::max(0.0f, (wall - x) / vx);
+        t -= hit;
+        x = wall;
+        float e = 1;
+        if (_ballCollider && _wallCollider)
+            e = platform::contactRestitution(*_ballCollider, *_wallCollider, std::fabs(vx));
+        vx = -vx * e;
+    }
+    return x + vx * std::max(0.0f, t);
 }

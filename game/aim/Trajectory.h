@@ -8,10 +8,12 @@
 
 namespace platform {
 class SpriteRenderer;
-}
+class CircleCollider2D;
+class Collider2D;
+}  // namespace platform
 
 class Trajectory : public platform::Component {
-public:
+  public:
     int32_t _dotsNumber = 0;
     platform::GameObject* _dotsParent = nullptr;
     platform::Template _dotTemplate;
@@ -24,10 +26,16 @@ public:
     float _timeStamp = 0;
     std::vector<platform::GameObject*> _dotsList;
     std::vector<platform::SpriteRenderer*> _dotRenderers;  // beside _dotsList, looked up once
+    // The ball strikes a wall with its edge and bounces off with the contact's restitution;
+    // without these the dots mirror at the wall line.
+    platform::CircleCollider2D* _ballCollider = nullptr;
+    platform::Collider2D* _wallCollider = nullptr;
 
     void start() override;
     void prepareDots();
     void Show();
     void Hide();
     void UpdateDots(platform::Vec3 ballPos, platform::Vec2 ForceAplided, float alpha_Of_color);
+    // Where a ball starting at x with horizontal speed vx is after t seconds between the walls.
+    float foldAtWalls(float x, float vx, float t) const;
 };

@@ -76,7 +76,7 @@ TEST_F(TrajectoryTest, DotsFollowTheBallisticPathAndTakeTheAlpha) {
     EXPECT_FLOAT_EQ(traj->_timeStamp, 2.0f);
 }
 
-TEST_F(TrajectoryTest, DotsFoldOnceAtTheWallThatWasCrossed) {
+TEST_F(TrajectoryTest, DotsFoldAtEachWallTheyCross) {
     engine.physics().setGravity({0, 0});
     build(1);
     struct Case {
@@ -88,12 +88,39 @@ TEST_F(TrajectoryTest, DotsFoldOnceAtTheWallThatWasCrossed) {
         {-2.0f, -2.0f, "exactly on the left wall"},
         {2.5f, 1.5f, "beyond the right wall"},
         {-2.75f, -1.25f, "beyond the left wall"},
-        {7.0f, -3.0f, "still beyond the left wall after one fold"},
-        {-8.0f, 4.0f, "still beyond the right wall after one fold"},
+        {7.0f, -1.0f, "back across the left wall too"},
+        {-8.0f, 0.0f, "back across the right wall too"},
     };
     for (const Case& c : cases) {
         traj->UpdateDots({0, 0, 0}, {c.x, 0}, 1);  // one second of flight: x = force
         EXPECT_FLOAT_EQ(traj->_dotsList[0]->position().x, c.expected) << c.what;
+    }
+}
+
+// With the ball and a wall known, the ball's centre turns one radius before the wall line and
+// comes back with the contact's restitution; a slow touch does not bounce at all.
+TEST_F(TrajectoryTest, DotsFoldWhereTheBallTouchesAndLoseTheWallsBounce) {
+    engine.physics().setGravity({0, 0});
+    build(1);
+    auto& ball = engine.scene().createObject("ball").addComponent<CircleCollider2D>();
+    ball.radius = 0.25f;
+    ball.bounciness = 0.2f;
+    auto& wall = engine.scene().createObject("wall").addComponent<EdgeCollider2D>();
+    wall.bounciness = 0.5f;
+    traj->_ballCollider = &ball;
+    traj->_wallCollider = &wall;
+    struct Case {
+        float from, speed, expected;
+        const char* what;
+    } cases[] = {
+        {0, 1.7f, 1.7f, "short of the ball's edge at the wall"},
+        {0, 4, 1.75f - 0.5f * (4 - 1.75f), "at the right wall: half the speed back"},
+        {0, -3, -1.75f + 0.5f * (3 - 1.75f), "at the left wall"},
+        {1.5f, 0.9f, 1.75f, "too slow to bounce: stays at the wall"},
+    };
+    for (const Case& c : cases) {
+        traj->UpdateDots({c.from, 0, 0}, {c.speed, 0}, 1);
+        EXPECT_NEAR(traj->_dotsList[0]->position().x, c.expected, 1e-5f) << c.what;
     }
 }
 

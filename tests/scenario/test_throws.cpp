@@ -164,3 +164,36 @@ TEST(Throws, AWeakThrowThatFallsBackIsCaughtByItsOwnRing) {
         EXPECT_EQ(s["dragArea"], true) << c.what;
     }
 }
+
+// The dots show where the ball will be at their flight times, also after it strikes a wall.
+TEST(Throws, TheDotsAfterAWallBounceShowTheFlight) {
+    struct Case {
+        const char* what;
+        double pullX, pullY;  // from the press, world units
+    } cases[] = {
+        {"early at the left wall, fast", -2.0, 1.5},
+        {"late at the right wall, over the target", 1.7, 1.8},
+    };
+    const double x0 = -1.4063, y0 = -0.5;  // the ball on the first station
+    for (const Case& c : cases) {
+        std::string script = std::string(kStart) + "press -1.4063 -0.5\nframes 1\n";
+        for (int i = 1; i <= 6; ++i)
+            script += "move " + std::to_string(x0 - c.pullX * i / 6) + " " +
+                      std::to_string(y0 - c.pullY * i / 6) + "\nframes 1\n";
+        script += "state\nrelease\nframes 1\n";
+        for (int k = 0; k < 14; ++k) script += "frames 3\nstate\n";  // the dots are 0.05 s apart
+        auto r = scenario::run(script, scenario::traced());
+        auto states = r.states();
+        ASSERT_EQ(states.size(), 15u) << c.what << r.err;
+        const auto& dots = states[0]["dots"];
+        ASSERT_EQ(dots.size(), 14u);
+        EXPECT_TRUE(r.has("trace: audio start \"Collosion with wall\"")) << c.what;
+        for (size_t k = 0; k < dots.size(); ++k) {
+            const auto& ball = states[k + 1]["ball"];
+            EXPECT_NEAR(dots[k][0].get<double>(), ball["x"].get<double>(), 0.1)
+                << c.what << ", dot " << k;
+            EXPECT_NEAR(dots[k][1].get<double>(), ball["y"].get<double>(), 0.1)
+                << c.what << ", dot " << k;
+        }
+    }
+}
