@@ -68,6 +68,11 @@ void GameManeger::start() {
 }
 
 void GameManeger::update() {
+    // A menu over the field takes the screen: the aim in progress is given up.
+    if (isDraging && UIManeger::instance &&
+        (UIManeger::instance->_isPauseMenuShowed || UIManeger::instance->_isLossMenuShowed ||
+         UIManeger::instance->_isExitDialogShowed))
+        endDragWithoutThrow(true);
     if (isDraging) onDraging();
 }
 
@@ -86,6 +91,7 @@ void GameManeger::StartOnDeley() {
 }
 
 void GameManeger::Pause() {
+    endDragWithoutThrow(true);
     engine().time().setTimeScale(0);
     if (UIManeger::instance) UIManeger::instance->ShowPauseMenu();
 }
@@ -123,6 +129,7 @@ void GameManeger::ContinueAfterLoss() {
 
 void GameManeger::Restart() {
     if (engine().time().timeScale() == 0) engine().time().setTimeScale(1);
+    endDragWithoutThrow(false);  // the ball is dropped onto the first station below
     AdsManeger* ads = AdsManeger::instance;
     if (ads && ads->isInterstitialAdsLoaded) ads->ShowInterstitalAd();
     _score = 0;
@@ -231,6 +238,8 @@ void GameManeger::onDraging() {
 }
 
 void GameManeger::OnDragEnd() {
+    // The release of a press whose aim a menu or a restart already ended.
+    if (!isDraging) return;
     isDraging = false;
     if (_trajectory) _trajectory->Hide();
     if (_circledragingEfectCs) _circledragingEfectCs->HideDragingEfect();
@@ -247,6 +256,17 @@ void GameManeger::OnDragEnd() {
         _ballCs->canMoveToTarget = true;
     }
     if (_cameraManeger) _cameraManeger->_canFollowBall = true;
+}
+
+void GameManeger::endDragWithoutThrow(bool glideBack) {
+    if (!isDraging) return;
+    isDraging = false;
+    if (_trajectory) _trajectory->Hide();
+    if (_circledragingEfectCs) _circledragingEfectCs->HideDragingEfect();
+    _distance = 0;
+    _force = {};
+    _colorAlphaOfTrajectory = 0;
+    if (glideBack && _ballCs) _ballCs->canMoveToTarget = true;
 }
 
 void GameManeger::setCanDraw(bool canDraw) {

@@ -64,6 +64,9 @@ class GameManeger : public platform::Component {
     void onDraging();
     void OnDragEnd();
     void setCanDraw(bool canDraw);
+    // Ends the aim in progress without a launch (a menu or a restart took the screen); the held
+    // ball glides back to its station's centre when asked. The finger's release does nothing.
+    void endDragWithoutThrow(bool glideBack);
 
     void loadPrefs();
     // A screen point converted to world units with the camera as it is now.

@@ -197,3 +197,38 @@ TEST(Throws, TheDotsAfterAWallBounceShowTheFlight) {
         }
     }
 }
+
+// A press held while the pause menu opens and the run restarts is over: moving and lifting
+// that finger later launches nothing, and the next press throws as usual.
+TEST(Throws, APressHeldThroughAMenuAndARestartEndsThere) {
+    for (const platform::Vec2 screen : {platform::Vec2{1080, 1920}, platform::Vec2{3000, 500}}) {
+        ringshot::HeadlessOptions o = scenario::traced();
+        o.screen = screen;
+        const std::string what =
+            std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y));
+        auto first = scenario::run(std::string(kStart) + "state\n", o).last();
+        const double sx = first["firstPositionOfStation"][0],
+                     sy = first["firstPositionOfStation"][1];
+        const std::string up =  // a pull of 1 straight down: the ball goes up and falls back
+            "drag " + std::to_string(sx) + " " + std::to_string(sy) + " " + std::to_string(sx) +
+            " " + std::to_string(sy - 1) + " 0.3\nrun 3\n";
+        auto r = scenario::run(std::string(kStart) +
+                                   "press 0 2\nrun 0.5\nkey back\nframes 1\n"
+                                   "click RestartBtnClick\nrun 2\n"
+                                   "drag 0 0 2 -3 0.3\nrun 5\nstate\n" +
+                                   up + "state\n",
+                               o);
+        auto states = r.states();
+        ASSERT_EQ(states.size(), 2u) << what << r.out;
+        for (const auto& s : states) {
+            EXPECT_EQ(s["dragging"], false) << what;
+            EXPECT_EQ(s["dragArea"], true) << what;
+            EXPECT_EQ(s["ball"]["simulated"], false) << what;
+            EXPECT_NEAR(s["ball"]["x"].get<double>(), sx, 1e-3) << what;
+            EXPECT_NEAR(s["ball"]["y"].get<double>(), sy, 1e-3) << what;
+            EXPECT_EQ(s["station"]["tag"], "Station") << what;
+        }
+        EXPECT_EQ(r.lines("trace: audio start \"Throwing\"").size(), 1u)
+            << what << ": only the throw after the restart";
+    }
+}
