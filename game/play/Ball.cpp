@@ -68,11 +68,8 @@ void Ball::update() {
     catchIfFallingBack();
     if (_canCheckForLossing && gameObject().position().y < _stationYPositaion -
                                                                _stationColliderRadius -
-                                                               _ballColloderDiameter) {
-        _canCheckForLossing = false;
-        if (GameManeger::Instance) GameManeger::Instance->Loss();
-        engine().log().info("You Loss!!!");
-    }
+                                                               _ballColloderDiameter)
+        reportLoss();
 
     if (canMoveToTarget) {
         float dt = engine().time().deltaTime();
@@ -109,8 +106,16 @@ void Ball::catchIfFallingBack() {
     }
 }
 
+void Ball::reportLoss() {
+    _canCheckForLossing = false;
+    _lossReported = true;
+    if (GameManeger::Instance) GameManeger::Instance->Loss();
+    engine().log().info("You Loss!!!");
+}
+
 void Ball::Add_force(platform::Vec2 force) {
     _roseSinceLaunch = false;
+    _lossReported = false;
     if (_rb) _rb->addImpulse(force);
     if (_cameraManeger) _cameraManeger->_isShootedBall = true;
     _jumpShootHistory = 0;
@@ -130,6 +135,7 @@ void Ball::changeColor() { SetColor(_nextColor); }
 void Ball::ResetOptions(platform::Vec2 stationPos) {
     SetActiveRb(false);
     _canCheckForLossing = false;
+    _lossReported = false;
     _stationYPositaion = stationPos.y;
     gameObject().setPosition({stationPos.x, stationPos.y + 2, 0});
     SetActiveRb(true);
@@ -220,6 +226,9 @@ void Ball::onTriggerEnter(platform::GameObject& o) {
         wentToStationOrTarget();
     } else if (o.compareTag("Ball Pauseder")) {
         SetActiveRb(false);
+        // Below the field the throw is over, even when the loss test was never switched on
+        // (a ball that left its ring while being aimed and never came back through it).
+        if (!_lossReported) reportLoss();
     }
 }
 

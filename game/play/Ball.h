@@ -37,6 +37,7 @@ class Ball : public platform::Component {
     // The station, target or shooter ring whose area the ball is in now, if any.
     platform::GameObject* _ringAreaInside = nullptr;
     bool _roseSinceLaunch = false;  // the flight has gone upward since the last launch
+    bool _lossReported = false;     // this fall has been reported lost
 
     void awake() override;
     void update() override;
@@ -59,4 +60,5 @@ class Ball : public platform::Component {
   private:
     void landInStation(platform::GameObject& station);
     void catchIfFallingBack();
+    void reportLoss();
 };

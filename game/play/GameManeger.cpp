@@ -112,9 +112,10 @@ void GameManeger::Loss() {
         }
     } else {
         // Nothing scored yet: the fall is forgiven and the ball drops back onto the start ring.
-        if (_ballCs)
-            if (platform::GameObject* station = currentStation())
-                _ballCs->ResetOptions(station->position().xy());
+        if (platform::GameObject* station = currentStation()) {
+            station->setTag("Station");  // the throw is over: the ring catches the ball again
+            if (_ballCs) _ballCs->ResetOptions(station->position().xy());
+        }
         if (_cameraManeger) _cameraManeger->_canFollowBall = true;
     }
 }
@@ -123,6 +124,7 @@ void GameManeger::ContinueAfterLoss() {
     platform::GameObject* station = currentStation();
     if (!station) return;
     platform::Vec2 p = station->position().xy();
+    station->setTag("Station");  // the lost throw is over: the ring catches the ball again
     if (_ballCs) _ballCs->ResetOptions(p);
     if (_cameraManeger) _cameraManeger->SetPositionRelativeToStationPosition(p);
 }

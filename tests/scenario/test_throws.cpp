@@ -1,6 +1,10 @@
 // Real throws on the real scene, through the command line: scoring, short pulls, forgiven
 // falls, bounces, climbing levels.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "scenario/scenario.h"
 
@@ -230,5 +234,28 @@ TEST(Throws, APressHeldThroughAMenuAndARestartEndsThere) {
         }
         EXPECT_EQ(r.lines("trace: audio start \"Throwing\"").size(), 1u)
             << what << ": only the throw after the restart";
+    }
+}
+
+// With a long pull-back the ball leaves its ring while being aimed; a weak sideways throw then
+// never passes back through the ring, so the loss test is never switched on. The catcher strip
+// below the field still ends the fall: here, before the first score, the ball is dropped back.
+TEST(Throws, ABallCaughtBelowTheFieldIsAlwaysLost) {
+    auto dir =
+        std::filesystem::temp_directory_path() / ("ringshot-throws-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ringshot::HeadlessOptions o = scenario::traced();
+    o.dataFile = (dir / "pullback.json").string();
+    std::ofstream(o.dataFile) << R"({"GameManeger": {"ratioMoveBallInTrajectory": 3}})";
+    for (const char* drag :
+         {"drag -1.4063 -0.5 -1.0563 -0.5 0.3\n", "drag -1.4063 -0.5 -1.7563 -0.5 0.3\n"}) {
+        auto r = scenario::run(std::string(kStart) + drag + "run 6\nstate\n", o);
+        auto s = r.last();
+        EXPECT_EQ(r.lines("info: You Loss!!!").size(), 1u) << drag;
+        EXPECT_EQ(s["ball"]["simulated"], false) << drag;
+        EXPECT_NEAR(s["ball"]["x"].get<double>(), -1.4063, 1e-3) << drag;
+        EXPECT_NEAR(s["ball"]["y"].get<double>(), -0.5, 1e-3) << drag;
+        EXPECT_EQ(s["station"]["tag"], "Station") << drag;
+        EXPECT_EQ(s["dragArea"], true) << drag;
     }
 }
