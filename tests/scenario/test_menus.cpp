@@ -38,7 +38,8 @@ TEST(Menus, EveryMenuOpensAndClosesAndTheBackKeyFollowsTheState) {
                           // The first drag starts the run; then pause with the button.
                           "drag -1.4063 -0.5 -1.5 -0.6 0.3\nrun 0.5\n"
                           "click PauseBtnClick\nrun 0.5\nstate\nclick ResumeBtnClick\nrun 0.5\n"
-                          // The back key in play: the pause menu, time still running.
+                          // The back key in play: the pause menu, time stopped as by the
+                          // button, without the click.
                           "key back\nrun 0.5\nstate\nkey back\nrun 0.5\nclick NoExitBtnClick\n"
                           "run 0.5\nclick ResumeBtnClick\nrun 0.5\nstate\n",
                       scenario::traced());
@@ -56,7 +57,7 @@ TEST(Menus, EveryMenuOpensAndClosesAndTheBackKeyFollowsTheState) {
     EXPECT_EQ(s[0]["ui"]["isExitDialogShowed"], true);
     EXPECT_EQ(s[1]["timeScale"], 0.0);  // the pause button stops time
     EXPECT_EQ(s[1]["ui"]["isPauseMenuShowed"], true);
-    EXPECT_EQ(s[2]["timeScale"], 1.0);  // the back key does not
+    EXPECT_EQ(s[2]["timeScale"], 0.0);  // so does the back key
     EXPECT_EQ(s[2]["ui"]["isPauseMenuShowed"], true);
     EXPECT_EQ(s[3]["ui"]["isPauseMenuShowed"], false);
     EXPECT_EQ(s[3]["ui"]["isExitDialogShowed"], false);
