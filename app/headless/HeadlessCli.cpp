@@ -151,7 +151,12 @@ bool Session::execute(const std::vector<std::string>& w) {
         ads.setShowFails(v);
         return true;
     }
-    if (c == "ads") return usage("ads fill on|off | ads show-fail on|off"), true;
+    if (c == "ads" && w.size() == 3 && w[1] == "late-reward" && onOff(w[2], v)) {
+        ads.setRewardAfterClose(v);
+        return true;
+    }
+    if (c == "ads")
+        return usage("ads fill on|off | ads show-fail on|off | ads late-reward on|off"), true;
     if (c == "quit") return false;
 
     if (!ensureScene()) return false;
