@@ -235,6 +235,8 @@ void LevelDesigner::GoToStartLevel() {
 
 void LevelDesigner::ResetToStartLevel() {
     _numberLevel = 0;
+    // The first level has no step, as at creation; the next GoToNextLevel picks one again.
+    _stepOfPattern = nullptr;
     setUpStartLevel(true);
 }
 
@@ -246,8 +248,15 @@ void LevelDesigner::setUpStartLevel(bool restart) {
     target->setPosition({firstPositionOfTarget, 0});
     target->setLocalScale({0, 0, 0});
     target->setTag(TARGET_TAG);
+    if (restart) {
+        if (Target* t = target->getComponent<Target>()) t->ResetToFirstState();
+        // A ring keeps the rotators of every guard count it was given, turning, unseen: all
+        // three rings start over as made, or the first level's pair of guards comes back
+        // turning at an earlier level's speed.
+        for (GameObject* ring : {station, target, _nextTarget})
+            if (Target* t = ring ? ring->getComponent<Target>() : nullptr) t->ResetRotators();
+    }
     if (Target* t = target->getComponent<Target>()) {
-        if (restart) t->ResetToFirstState();
         t->SetGuards(GuardType::_2Guard);
         setGuardsColor(*t);
         if (t->activeRotator) {
