@@ -282,12 +282,9 @@ int runValidate(const std::string& file, std::ostream& out, std::ostream& err) {
         if (level == platform::LogLevel::Info) return;
         out << platform::Log::levelName(level) << ": " << text << "\n";
     });
+    // As the level designer's creation runs them.
     designer.checkDataOfSteps();
-    if (std::string palette = checkPalette(designer._gameObjectsColor, designer._steps);
-        !palette.empty()) {
-        engine.log().error(palette);
-        engine.quit();
-    }
+    designer.checkPalette();
     out.flush();
     return engine.quitRequested() ? 1 : 0;
 }

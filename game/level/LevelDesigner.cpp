@@ -1,5 +1,6 @@
 #include "game/level/LevelDesigner.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -82,6 +83,7 @@ void LevelDesigner::awake() {
     firstPositionOfStation = {-w.x / 2, 2 - w.y / 2};
     firstPositionOfTarget = {w.x / 2, w.y / 2 - 2};
     checkDataOfSteps();
+    checkPalette();
     setPatternStep(0);
     preparationEnvironment();
     createTargets();
@@ -226,6 +228,23 @@ void LevelDesigner::checkDataOfSteps() {
     }
 }
 
+void LevelDesigner::checkPalette() {
+    size_t needed = 2;
+    for (const Step& s : _steps) {
+        if (s.has4Guard)
+            needed = std::max<size_t>(needed, 4);
+        else if (s.has3Guard)
+            needed = std::max<size_t>(needed, 3);
+    }
+    if (_gameObjectsColor.size() >= needed) return;
+    engine().log().error("LevelDesigner.gameObjectsColor: the palette has " +
+                         std::to_string(_gameObjectsColor.size()) +
+                         " colours but a level may have " + std::to_string(needed) +
+                         " guards, each needing its own colour; add colours or allow fewer "
+                         "guards");
+    engine().quit();
+}
+
 // ---------------- level sequence ----------------
 
 void LevelDesigner::GoToStartLevel() {
@@ -356,10 +375,8 @@ void LevelDesigner::setGuardsColor(Target& targetCs) {
     try {
         idx = RandomUtils::RandomUnRepeat(static_cast<int32_t>(_gameObjectsColor.size()), n);
     } catch (const std::out_of_range&) {
-        // The data loader rejects such a palette; keep playing with the colours as they are.
-        engine().log().error(
-            "LevelDesigner._gameObjectsColor: " + std::to_string(_gameObjectsColor.size()) +
-            " colours for " + std::to_string(n) + " guards");
+        // A palette too short, reported by checkPalette at creation: the guards keep the
+        // colours they have.
         return;
     }
     for (int32_t i = 0; i < n; ++i)
