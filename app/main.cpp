@@ -36,7 +36,7 @@ Without options the game opens in a window (mouse: press, pull, release; Escape:
 Headless commands, one a line ('#' starts a comment); points are world units:
   run SECONDS | frames N | press X Y | move X Y | release | drag X1 Y1 X2 Y2 [SECONDS]
   key back | click HANDLER | network on|off | ads fill on|off | ads show-fail on|off
-  ad reward | ad close | state | quit
+  ads late-reward on|off | ad reward | ad close | state | quit
 See docs/headless.md.
 )";
 

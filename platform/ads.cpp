@@ -332,6 +332,11 @@ std::optional<AdFormat> SimulatedAdNetwork::shownFormat() const {
 bool SimulatedAdNetwork::earnReward() {
     auto ad = shown_.lock();
     if (!ad || ad->format() != AdFormat::Rewarded) return false;
+    if (rewardAfterClose_) {
+        closeShown();
+        ad->post({.kind = detail::AdEventKind::EarnedReward, .reward = reward_});
+        return true;
+    }
     ad->post({.kind = detail::AdEventKind::EarnedReward, .reward = reward_});
     return closeShown();
 }

@@ -189,6 +189,9 @@ class SimulatedAdNetwork : public AdNetwork {
     int latencyFrames() const { return latency_; }
     // Whether shows from now on fail (onAdFailedToShow).
     void setShowFails(bool fails) { showFails_ = fails; }
+    // Whether a rewarded ad that pays reports the reward after its close instead of before, as
+    // some networks do.
+    void setRewardAfterClose(bool late) { rewardAfterClose_ = late; }
     // Images in native ads loaded from now on (0 allowed).
     void setNativeImageCount(int count) { nativeImages_ = count < 0 ? 0 : count; }
     // What a rewarded ad pays.
@@ -203,7 +206,8 @@ class SimulatedAdNetwork : public AdNetwork {
     std::optional<ShownAd> shownAd() const;
     // Only the format of the ad on screen: no copy of its unit id, so cheap for every frame.
     std::optional<AdFormat> shownFormat() const;
-    // The rewarded ad on screen pays out, then closes. False when no rewarded ad is on screen.
+    // The rewarded ad on screen pays out, then closes (or closes, then pays: see
+    // setRewardAfterClose). False when no rewarded ad is on screen.
     bool earnReward();
     // The ad on screen closes without reward. False when none is on screen.
     bool closeShown();
@@ -218,6 +222,7 @@ class SimulatedAdNetwork : public AdNetwork {
 
     bool fill_ = true;
     bool showFails_ = false;
+    bool rewardAfterClose_ = false;
     int latency_ = 1;
     int nativeImages_ = 1;
     Reward reward_{"reward", 1};

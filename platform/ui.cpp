@@ -392,8 +392,10 @@ UISystem::PointerTarget UISystem::resolve(Vec2 screen) {
         for (uint32_t i = span.first + span.count; i-- > span.first;) {
             const Node& n = nodes_[i];
             if (!n.raycasts || n.alpha <= 0 || n.flat) continue;
+            // A button takes the pointer over its whole rectangle, whatever it draws there: a
+            // word on a shade is as pressable as a drawn key.
             bool candidate = (n.graphic && n.graphic->enabled && n.graphic->raycastTarget) ||
-                             (n.area && n.area->enabled);
+                             (n.area && n.area->enabled) || (n.button && n.button->enabled);
             if (!candidate || !n.rect.contains(n.fromCanvas.apply(p))) continue;
             hit = static_cast<int32_t>(i);
             break;
@@ -532,6 +534,64 @@ bool UISystem::tapButton(Button& button) {
     bool reached = p.button == &button;
     bool tapped = release(p, at);
     return reached && tapped;
+}
+
+std::vector<UISystem::VisibleButton> UISystem::visibleButtons() {
+    layout();
+    // What each node draws, as a screen rectangle, in drawing order.
+    struct Drawn {
+        uint32_t node;
+        Rect box;
+    };
+    std::vector<Drawn> drawn;
+    std::vector<DrawQuad> quads;
+    const uint32_t sequence = sequence_;
+    for (const CanvasSpan& s : spans_)
+        for (uint32_t i = s.first; i < s.first + s.count; ++i) {
+            quads.clear();
+            drawNode(nodes_[i], s, quads);
+            if (quads.empty()) continue;
+            Vec2 lo = quads[0].pos[0], hi = lo;
+            for (const DrawQuad& q : quads)
+                for (const Vec2& p : q.pos) {
+                    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+                    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+                }
+            drawn.push_back({i, {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}});
+        }
+    sequence_ = sequence;
+
+    auto under = [&](uint32_t node, uint32_t top) {
+        for (int32_t k = static_cast<int32_t>(node); k >= 0;
+             k = nodes_[static_cast<size_t>(k)].parent)
+            if (k == static_cast<int32_t>(top)) return true;
+        return false;
+    };
+    std::vector<VisibleButton> out;
+    for (uint32_t b = 0; b < nodes_.size(); ++b) {
+        const Node& n = nodes_[b];
+        if (!n.button || !n.button->enabled) continue;
+        size_t first = drawn.size();
+        Vec2 lo{}, hi{};
+        for (size_t d = 0; d < drawn.size(); ++d) {
+            if (!under(drawn[d].node, b)) continue;
+            const Rect& r = drawn[d].box;
+            if (first == drawn.size()) {
+                first = d;
+                lo = {r.x, r.y};
+                hi = {r.x + r.w, r.y + r.h};
+            }
+            lo = {std::min(lo.x, r.x), std::min(lo.y, r.y)};
+            hi = {std::max(hi.x, r.x + r.w), std::max(hi.y, r.y + r.h)};
+        }
+        if (first == drawn.size()) continue;
+        const Vec2 centre = (lo + hi) * 0.5f;
+        bool covered = false;
+        for (size_t d = first + 1; d < drawn.size() && !covered; ++d)
+            covered = !under(drawn[d].node, b) && drawn[d].box.contains(centre);
+        if (!covered) out.push_back({n.button, {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}});
+    }
+    return out;
 }
 
 // ---------------- drawing ----------------

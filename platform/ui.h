@@ -11,7 +11,8 @@
 //
 // Drawing and hit testing follow the same order: canvases by sortOrder (then creation), and
 // within a canvas depth-first hierarchy order, later on top. An object shows one graphic (its
-// first Image, RawImage or Text).
+// first Image, RawImage or Text). The pointer is caught by graphics that take rays, by drag
+// areas and by buttons, each over its own rectangle.
 //
 // Handlers (buttons, drag area) are method names called with GameObject::sendMessage on a target
 // object; a null target means the component's own object.
@@ -234,6 +235,16 @@ class UISystem {
     // A press and release at the button's centre, as the pointer would do. True when the button
     // took the tap.
     bool tapButton(Button& button);
+
+    // The buttons a player sees: enabled, drawing something (they or their children), and at
+    // the centre of what they draw not covered by anything drawn later. `drawn` is the screen
+    // rectangle around what they draw ((0, 0) lower-left). Texts draw only with a font. For
+    // tests and tools: it draws the whole UI aside to find out.
+    struct VisibleButton {
+        Button* button;
+        Rect drawn;
+    };
+    std::vector<VisibleButton> visibleButtons();
 
     Vec2 canvasToScreen(const Canvas& canvas, Vec2 canvasPoint) const;
     Vec2 screenToCanvas(const Canvas& canvas, Vec2 screenPoint) const;

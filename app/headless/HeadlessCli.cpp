@@ -151,7 +151,12 @@ bool Session::execute(const std::vector<std::string>& w) {
         ads.setShowFails(v);
         return true;
     }
-    if (c == "ads") return usage("ads fill on|off | ads show-fail on|off"), true;
+    if (c == "ads" && w.size() == 3 && w[1] == "late-reward" && onOff(w[2], v)) {
+        ads.setRewardAfterClose(v);
+        return true;
+    }
+    if (c == "ads")
+        return usage("ads fill on|off | ads show-fail on|off | ads late-reward on|off"), true;
     if (c == "quit") return false;
 
     if (!ensureScene()) return false;
@@ -277,12 +282,9 @@ int runValidate(const std::string& file, std::ostream& out, std::ostream& err) {
         if (level == platform::LogLevel::Info) return;
         out << platform::Log::levelName(level) << ": " << text << "\n";
     });
+    // As the level designer's creation runs them.
     designer.checkDataOfSteps();
-    if (std::string palette = checkPalette(designer._gameObjectsColor, designer._steps);
-        !palette.empty()) {
-        engine.log().error(palette);
-        engine.quit();
-    }
+    designer.checkPalette();
     out.flush();
     return engine.quitRequested() ? 1 : 0;
 }

@@ -149,20 +149,6 @@ void readPalette(const DataNode& ld, std::vector<Color>& palette) {
     ld.read("gameObjectsColor", palette);
 }
 
-std::string checkPalette(const std::vector<Color>& palette, const std::vector<Step>& steps) {
-    int needed = 2;  // the first level always has two guards
-    for (const Step& s : steps) {
-        if (s.has4Guard)
-            needed = std::max(needed, 4);
-        else if (s.has3Guard)
-            needed = std::max(needed, 3);
-    }
-    if (static_cast<int>(palette.size()) >= needed) return "";
-    return "LevelDesigner.gameObjectsColor: the palette has " + std::to_string(palette.size()) +
-           " colours but a level may have " + std::to_string(needed) +
-           " guards, each needing its own colour; add colours or allow fewer guards";
-}
-
 // ---------------- the scene ----------------
 
 namespace {
@@ -534,11 +520,6 @@ struct Builder {
         auto& ld = o.addComponent<LevelDesigner>();
         readPalette(d, ld._gameObjectsColor);
         readSteps(d, ld._steps);
-        // Like a fault of the step list: reported, then the game asks to quit.
-        if (std::string msg = checkPalette(ld._gameObjectsColor, ld._steps); !msg.empty()) {
-            engine.log().error(msg);
-            engine.quit();
-        }
         ld._ballCs = &ball;
         ld._environment = &env;
         ld._wall_L = out.walls[0];

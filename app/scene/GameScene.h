@@ -45,11 +45,6 @@ bool loadGameData(const GameDataFiles& files, nlohmann::json& data, nlohmann::js
 void readSteps(const platform::DataNode& levelDesigner, std::vector<Step>& steps);
 void readPalette(const platform::DataNode& levelDesigner, std::vector<platform::Color>& palette);
 
-// The palette needs as many colours as the largest guard count any step allows (and two for
-// the first level). Returns the error message, or "" when it is long enough.
-std::string checkPalette(const std::vector<platform::Color>& palette,
-                         const std::vector<Step>& steps);
-
 // Pointers to the objects tools and tests look at.
 struct GameScene {
     GameManeger* gameManeger = nullptr;

@@ -38,6 +38,7 @@ void AdsManeger::onDestroy() {
         _interstitialAd->onAdLoaded.clear();
         _interstitialAd->onAdFailedToLoad.clear();
         _interstitialAd->onAdClosed.clear();
+        _interstitialAd->onAdFailedToShow.clear();
     }
     if (_rewardAd) {
         _rewardAd->onAdClosed.clear();
@@ -82,7 +83,11 @@ void AdsManeger::ShowInterstitalAd() {
 }
 
 void AdsManeger::ShowRewardAd() {
-    if (_rewardAd) _rewardAd->show();
+    if (!_rewardAd) return;
+    // A reward reported before this show began belongs to no one.
+    _isRewardReceived = false;
+    _isRewardAdShowing = true;
+    _rewardAd->show();
 }
 
 void AdsManeger::ResetNumberOfCanShowRewardVideoAfterEveryLoss() {
@@ -100,25 +105,32 @@ platform::Routine AdsManeger::sendRequestInterstitialAd() {
         });
     _interstitialAd->onAdClosed.subscribe(
         [this](platform::InterstitialAd&) { interstitialAd_OnAdClosed(); });
+    _interstitialAd->onAdFailedToShow.subscribe(
+        [this](platform::InterstitialAd&, const platform::AdError& e) {
+            interstitialAd_OnAdFailedToShow(e);
+        });
     _interstitialAd->load(platform::AdRequest{});
     co_await platform::NextFrame{};
 }
 
 platform::Routine AdsManeger::sendRequestRewardAd() {
     _rewardAd = engine().ads().createRewarded(_rewardId);
-    _rewardAd->onAdClosed.subscribe([this](platform::RewardedAd&) { rewardAd_OnAdClosed(); });
+    // Showing events of an ad that was replaced are not about the ad on screen.
+    _rewardAd->onAdClosed.subscribe([this](platform::RewardedAd& sender) {
+        if (&sender == _rewardAd.get()) rewardAd_OnAdClosed();
+    });
     _rewardAd->onAdLoaded.subscribe([this](platform::RewardedAd&) { rewardAd_OnAdLoaded(); });
     _rewardAd->onAdFailedToLoad.subscribe(
         [this](platform::RewardedAd&, const platform::AdError& e) {
             rewardAd_OnAdFailedToLoad(e);
         });
     _rewardAd->onAdFailedToShow.subscribe(
-        [this](platform::RewardedAd&, const platform::AdError& e) {
-            rewardAd_OnAdFailedToShow(e);
+        [this](platform::RewardedAd& sender, const platform::AdError& e) {
+            if (&sender == _rewardAd.get()) rewardAd_OnAdFailedToShow(e);
         });
     _rewardAd->onUserEarnedReward.subscribe(
-        [this](platform::RewardedAd&, const platform::Reward& r) {
-            rewardAd_OnUserEarnedReward(r);
+        [this](platform::RewardedAd& sender, const platform::Reward& r) {
+            if (&sender == _rewardAd.get()) rewardAd_OnUserEarnedReward(r);
         });
     _rewardAd->load(platform::AdRequest{});
     co_await platform::NextFrame{};
@@ -152,11 +164,19 @@ void AdsManeger::interstitialAd_OnAdFailedToLoad(const platform::AdError&) {
     }
 }
 
-void AdsManeger::interstitialAd_OnAdClosed() {
+void AdsManeger::interstitialAd_OnAdClosed() { reloadInterstitialIfSpent(); }
+
+// A failed show spends the ad as a close does; left counted as loaded, it would be shown and
+// fail at every restart, and never be replaced.
+void AdsManeger::interstitialAd_OnAdFailedToShow(const platform::AdError&) {
+    reloadInterstitialIfSpent();
+}
+
+void AdsManeger::reloadInterstitialIfSpent() {
     if (_interstitialAd && _interstitialAd->isLoaded()) return;
     isInterstitialAdsLoaded = false;
     if (hasNetwork()) {
-        auto raising = _interstitialAd;
+        auto raising = _interstitialAd;  // the reload replaces it while its event is raised
         startRoutine(sendRequestInterstitialAd());
     }
 }
@@ -183,11 +203,22 @@ void AdsManeger::nativeAd_OnAdFailedToNativeAdLoad(const platform::AdError&) {
 
 // ---- the rewarded continue ----
 
-void AdsManeger::rewardAd_OnUserEarnedReward(const platform::Reward&) { _isRewardReceived = true; }
+// A reward counts only while its ad is on screen: one reported after the close would
+// otherwise pay out at the close of the next ad, watched or not.
+void AdsManeger::rewardAd_OnUserEarnedReward(const platform::Reward&) {
+    if (_isRewardAdShowing) _isRewardReceived = true;
+}
 
-void AdsManeger::rewardAd_OnAdFailedToShow(const platform::AdError&) {}
+// The loss menu keeps its offer; the spent ad is replaced, so that continue either shows the
+// new one or, with none loaded, turns the menu into its restart form.
+void AdsManeger::rewardAd_OnAdFailedToShow(const platform::AdError&) {
+    _isRewardAdShowing = false;
+    _isRewardReceived = false;
+    reloadRewardAdIfSpent();
+}
 
 void AdsManeger::rewardAd_OnAdClosed() {
+    _isRewardAdShowing = false;
     UIManeger* ui = UIManeger::instance;
     if (_isRewardReceived) {
         if (ui) ui->HideLossMenu();
@@ -197,6 +228,10 @@ void AdsManeger::rewardAd_OnAdClosed() {
     } else if (ui) {
         ui->ShowLossMenuAfterNotCompletWatchRewardVideo();
     }
+    reloadRewardAdIfSpent();
+}
+
+void AdsManeger::reloadRewardAdIfSpent() {
     if (_rewardAd && _rewardAd->isLoaded()) return;
     isRewardAdLoaded = false;
     if (hasNetwork()) {

@@ -49,6 +49,8 @@ class AdsManeger : public platform::Component {
     platform::Text* _adCallToAction = nullptr;
     platform::Text* _adAdvertiser = nullptr;
     bool _isRewardReceived = false;
+    // From ShowRewardAd to that ad's close or failed show: only then may a reward count.
+    bool _isRewardAdShowing = false;
     // The loader of the native request in flight; the network keeps ads only while we do.
     std::shared_ptr<platform::AdLoader> _nativeLoader;
 
@@ -70,6 +72,7 @@ class AdsManeger : public platform::Component {
     void interstitialAd_OnAdLoaded();
     void interstitialAd_OnAdFailedToLoad(const platform::AdError& error);
     void interstitialAd_OnAdClosed();
+    void interstitialAd_OnAdFailedToShow(const platform::AdError& error);
     void rewardAd_OnAdClosed();
     void rewardAd_OnAdLoaded();
     void rewardAd_OnAdFailedToLoad(const platform::AdError& error);
@@ -79,4 +82,8 @@ class AdsManeger : public platform::Component {
     void nativeAd_OnAdFailedToNativeAdLoad(const platform::AdError& error);
 
     bool hasNetwork() const;
+    // After a close or a failed show: an ad the SDK no longer holds loaded is requested again
+    // when the network allows, on the retries left in the cycle.
+    void reloadInterstitialIfSpent();
+    void reloadRewardAdIfSpent();
 };

@@ -1,5 +1,6 @@
 #include "game/level/LevelDesigner.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -82,6 +83,7 @@ void LevelDesigner::awake() {
     firstPositionOfStation = {-w.x / 2, 2 - w.y / 2};
     firstPositionOfTarget = {w.x / 2, w.y / 2 - 2};
     checkDataOfSteps();
+    checkPalette();
     setPatternStep(0);
     preparationEnvironment();
     createTargets();
@@ -226,6 +228,23 @@ void LevelDesigner::checkDataOfSteps() {
     }
 }
 
+void LevelDesigner::checkPalette() {
+    size_t needed = 2;
+    for (const Step& s : _steps) {
+        if (s.has4Guard)
+            needed = std::max<size_t>(needed, 4);
+        else if (s.has3Guard)
+            needed = std::max<size_t>(needed, 3);
+    }
+    if (_gameObjectsColor.size() >= needed) return;
+    engine().log().error("LevelDesigner.gameObjectsColor: the palette has " +
+                         std::to_string(_gameObjectsColor.size()) +
+                         " colours but a level may have " + std::to_string(needed) +
+                         " guards, each needing its own colour; add colours or allow fewer "
+                         "guards");
+    engine().quit();
+}
+
 // ---------------- level sequence ----------------
 
 void LevelDesigner::GoToStartLevel() {
@@ -235,6 +254,8 @@ void LevelDesigner::GoToStartLevel() {
 
 void LevelDesigner::ResetToStartLevel() {
     _numberLevel = 0;
+    // The first level has no step, as at creation; the next GoToNextLevel picks one again.
+    _stepOfPattern = nullptr;
     setUpStartLevel(true);
 }
 
@@ -246,8 +267,15 @@ void LevelDesigner::setUpStartLevel(bool restart) {
     target->setPosition({firstPositionOfTarget, 0});
     target->setLocalScale({0, 0, 0});
     target->setTag(TARGET_TAG);
+    if (restart) {
+        if (Target* t = target->getComponent<Target>()) t->ResetToFirstState();
+        // A ring keeps the rotators of every guard count it was given, turning, unseen: all
+        // three rings start over as made, or the first level's pair of guards comes back
+        // turning at an earlier level's speed.
+        for (GameObject* ring : {station, target, _nextTarget})
+            if (Target* t = ring ? ring->getComponent<Target>() : nullptr) t->ResetRotators();
+    }
     if (Target* t = target->getComponent<Target>()) {
-        if (restart) t->ResetToFirstState();
         t->SetGuards(GuardType::_2Guard);
         setGuardsColor(*t);
         if (t->activeRotator) {
@@ -347,10 +375,8 @@ void LevelDesigner::setGuardsColor(Target& targetCs) {
     try {
         idx = RandomUtils::RandomUnRepeat(static_cast<int32_t>(_gameObjectsColor.size()), n);
     } catch (const std::out_of_range&) {
-        // The data loader rejects such a palette; keep playing with the colours as they are.
-        engine().log().error(
-            "LevelDesigner._gameObjectsColor: " + std::to_string(_gameObjectsColor.size()) +
-            " colours for " + std::to_string(n) + " guards");
+        // A palette too short, reported by checkPalette at creation: the guards keep the
+        // colours they have.
         return;
     }
     for (int32_t i = 0; i < n; ++i)

@@ -18,7 +18,7 @@ class Camera;
 }
 
 class LevelDesigner : public platform::Component {
-public:
+  public:
     static LevelDesigner* Instance;
 
     static constexpr const char* TARGET_TAG = "Target";
@@ -63,6 +63,10 @@ public:
 
     // Private operations, public for tests.
     void checkDataOfSteps();
+    // Every guard of a ring needs its own colour: the palette must hold as many colours as the
+    // largest guard count a step allows, and two for the first level. Reported like a fault of
+    // the steps (an error, then a quit request), after them.
+    void checkPalette();
     void emergencyExit();
     void createTargets();
     void setPatternStep(int32_t numberLvl);

@@ -170,6 +170,21 @@ void Target::ResetToFirstState() {
         if (Rotator* rotator = activeRotator->getComponent<Rotator>()) rotator->DeActive();
 }
 
+void Target::ResetRotators() {
+    for (GameObject* o : {_rotator180, _rotator120, _rotator90}) {
+        Rotator* rotator = o ? o->getComponent<Rotator>() : nullptr;
+        if (!rotator) continue;
+        if (GameObject* guard = rotator->selectedGuard) {
+            guard->setTag(LevelDesigner::GUARD_TAG);
+            if (auto* edge = guard->getComponent<platform::EdgeCollider2D>())
+                edge->setTrigger(false);
+            rotator->selectedGuard = nullptr;
+        }
+        rotator->DeActive();
+    }
+    activeRotator = nullptr;
+}
+
 // ---------------- guards ----------------
 
 void Target::SetGuards(GuardType guardType) {

@@ -45,6 +45,9 @@ class Target : public platform::Component {
     void Show();
     void Hide();
     void ResetToFirstState();
+    // Every rotator back at rest and inactive, none in use, no guard selected: the ring as
+    // made. Used by a restart, which must not inherit guards turning from an earlier level.
+    void ResetRotators();
     void SetGuards(GuardType guardType);
     void HideGuards();
     void SetMoveTarget(platform::GameObject& station, platform::Vec2 minRangeOfSpaceMove,

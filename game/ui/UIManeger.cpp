@@ -183,8 +183,10 @@ void UIManeger::hideAboutmenu() { trigger("About meno (hide)"); }
 
 void UIManeger::EscapeButtonClick() {
     if (!isStartMenuShowed && !_isPauseMenuShowed && !_isLossMenuShowed) {
-        // The menu alone: time keeps running behind it.
-        ShowPauseMenu();
+        // What the pause button does, without its click: a run left running behind the menu
+        // would lose its ball there.
+        _isPauseMenuShowed = true;
+        if (GameManeger::Instance) GameManeger::Instance->Pause();
     } else if (!_isExitDialogShowed && (isStartMenuShowed || _isPauseMenuShowed)) {
         showExitMenu();
     }
@@ -252,6 +254,13 @@ void UIManeger::NoExitBtnClick() {
 // ---- loss menus and the continue countdown ----
 
 void UIManeger::showLossScores(int32_t score, int32_t bestScore) {
+    // A ball lost in the frame the run was paused: the loss menu comes alone, and its countdown
+    // runs.
+    if (_isExitDialogShowed) hideExitMenu();
+    if (_isPauseMenuShowed) {
+        HidePauseMenu();
+        if (GameManeger::Instance) GameManeger::Instance->Resume();
+    }
     showHeader(false);
     if (_lossMenuScoreTxt) _lossMenuScoreTxt->setText(digits(score));
     if (_lossMenuBestScoreTxt) _lossMenuBestScoreTxt->setText(digits(bestScore));

@@ -226,7 +226,7 @@ TEST_F(AdsManegerTest, ClosedWithoutRewardDropsTheOffer) {
     EXPECT_EQ(requests(kReward), 2);
 }
 
-TEST_F(AdsManegerTest, FailedShowLeavesTheOfferWithItsCountdownStopped) {
+TEST_F(AdsManegerTest, FailedShowLeavesTheOfferWithItsCountdownStoppedAndANewAd) {
     ads->enableRewardAd = true;
     frames(2);
     network.setShowFails(true);
@@ -235,8 +235,10 @@ TEST_F(AdsManegerTest, FailedShowLeavesTheOfferWithItsCountdownStopped) {
     EXPECT_EQ(trace.takeTriggers(), Names{});
     EXPECT_TRUE(ui->_isLossMenuShowed);
     EXPECT_FALSE(ui->_canStartTimerOfContinueWithAds);
-    EXPECT_EQ(requests(kReward), 1);
-    // Continue again tries again.
+    // The failed show used the ad up: another is loaded in its place.
+    EXPECT_EQ(requests(kReward), 2);
+    EXPECT_TRUE(ads->isRewardAdLoaded);
+    // Continue again shows it.
     ASSERT_TRUE(ui->gameObject().sendMessage("ContinueBtnClick"));
     EXPECT_EQ(trace.count(TraceEvent::Kind::AdShow, kReward), 2);
 }

@@ -649,7 +649,7 @@ TEST(LevelDesigner, RestartMovesTheRingsThatHoldTheRolesNow) {
     EXPECT_EQ(t.activeRotator, t._rotator180);
     EXPECT_EQ(t.activeRotator->child(1)->tag(), "Selected Guard");
     EXPECT_EQ(w.source.draws, 2);  // the colours only: the first level's open guard is fixed
-    EXPECT_EQ(ld._stepOfPattern, &ld._steps[0]);
+    EXPECT_EQ(ld._stepOfPattern, nullptr);  // the first level has no step, as at creation
     for (size_t i = linesBefore; i < w.lines.size(); ++i)
         EXPECT_NE(w.lines[i].text, "GoToStartLevel");
 }

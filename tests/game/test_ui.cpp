@@ -200,8 +200,9 @@ TEST_F(UIManegerTest, BackKeyFollowsTheMenuState) {
         Names expected;
         bool pauseShown, exitShown;
     };
+    // No game flow here: the pause itself (time, the menu) is the game's, see Menus.*.
     const Case cases[] = {
-        {"playing", [](UIManegerTest&) {}, {"Pause menu (show)", "Down btns (show)"}, true, false},
+        {"playing", [](UIManegerTest&) {}, {}, true, false},
         {"start menu",
          [](UIManegerTest& m) { m.ui->ShowFirstStartMenu(); },
          {"Exit menu (show)"},
@@ -221,14 +222,14 @@ TEST_F(UIManegerTest, BackKeyFollowsTheMenuState) {
          false,
          true},
         {"loss menu", [](UIManegerTest& m) { m.ui->ShowLossMenu(1, 1); }, {}, false, false},
-        {"loss behind a back-key pause",
+        {"loss in the frame of a pause",
          [](UIManegerTest& m) {
              m.back();
              m.ui->ShowLossMenu(1, 1);
          },
-         {"Exit menu (show)"},
-         true,
-         true},
+         {},
+         false,
+         false},
     };
     begin();
     for (const Case& c : cases) {
@@ -286,10 +287,9 @@ TEST_F(UIManegerTest, PauseMenuCarriesTheNativeAdPanelWhenOneHasArrived) {
     ui->ShowPauseMenu();
     EXPECT_EQ(trace.takeTriggers(), (Names{"Pause menu with Ads (show)", "Down btns (show)"}));
     press("ResumeBtnClick");
-    EXPECT_EQ(back(), (Names{"Pause menu with Ads (show)", "Down btns (show)"}));
     ads->isNativeLoaded = false;
-    press("ResumeBtnClick");
-    EXPECT_EQ(back(), (Names{"Pause menu (show)", "Down btns (show)"}));
+    ui->ShowPauseMenu();
+    EXPECT_EQ(trace.takeTriggers(), (Names{"Pause menu (show)", "Down btns (show)"}));
 }
 
 TEST_F(UIManegerTest, ButtonsLogTheirLineAndClick) {
@@ -339,14 +339,20 @@ TEST_F(UIManegerTest, RestartAndNoThanksCloseWhatIsOpenInOrder) {
               (Names{"Loss meno (hide)", "Game name (show)", "Down btns (show)"}));
     EXPECT_FALSE(ui->_isLossMenuShowed);
 
-    // A loss behind a pause menu opened by the back key: both go.
+    // A loss in the frame the run was paused, with the exit dialog open over the pause menu:
+    // the loss menu comes alone.
     ui->isStartMenuShowed = false;
+    ui->PauseBtnClick();
     back();
-    ui->ShowLossMenu(3, 9);
     trace.takeTriggers();
+    ui->ShowLossMenu(3, 9);
+    EXPECT_EQ(trace.takeTriggers(),
+              (Names{"Exit menu (hide)", "Pause menu (hide)", "Down btns (hide)", "Header (hide)",
+                     "Loss menu (show)"}));
+    EXPECT_FALSE(ui->_isPauseMenuShowed);
+    EXPECT_FALSE(ui->_isExitDialogShowed);
     EXPECT_EQ(press("RestartBtnClick"),
-              (Names{"Loss meno (hide)", "Pause menu (hide)", "Down btns (hide)", "Header (hide)",
-                     "Game name (show)", "Down btns (show)"}));
+              (Names{"Loss meno (hide)", "Game name (show)", "Down btns (show)"}));
 
     ui->isStartMenuShowed = false;
     ui->ShowLossMenuWithContinue(3, 9);

@@ -109,7 +109,7 @@ TEST_F(Ads, NoFillGivesFailedToLoad) {
     EXPECT_EQ(take(), Lines{"i loaded"});
 }
 
-TEST_F(Ads, RewardComesBeforeCloseAndBothThroughPump) {
+TEST_F(Ads, RewardComesBeforeCloseOrAfterItAndBothThroughPump) {
     net.setReward({"coins", 25});
     double amount = 0;
     auto ad = loadedRewarded();
@@ -124,6 +124,17 @@ TEST_F(Ads, RewardComesBeforeCloseAndBothThroughPump) {
     net.pumpEvents();
     EXPECT_EQ(take(), (Lines{"r reward coins", "r closed"}));
     EXPECT_EQ(amount, 25);
+
+    // A network that reports the reward late.
+    net.setRewardAfterClose(true);
+    ad->load({});
+    net.pumpEvents();
+    take();
+    ad->show();
+    EXPECT_TRUE(net.earnReward());
+    EXPECT_FALSE(net.shownAd());
+    net.pumpEvents();
+    EXPECT_EQ(take(), (Lines{"r closed", "r reward coins"}));
 }
 
 TEST_F(Ads, FailedShowIsReportedAndUsesTheAdUp) {

@@ -243,6 +243,36 @@ TEST_F(UIFixture, UIHitCoveredButtonIsNotReachable) {
     EXPECT_EQ(handlers->clicks, 1);
 }
 
+TEST_F(UIFixture, UIHitAButtonCatchesThePointerOverItsRectangleWithoutAGraphic) {
+    // A word on a shade, as the loss menu's "No thanks": the label does not take rays.
+    image("Shade", {0, 0, 1080, 1920});
+    GameObject& link = element("No thanks", {340, 600, 400, 110});
+    auto& b = link.addComponent<Button>();
+    b.onClick = {&handlers->gameObject(), "click"};
+    element("Label", {0, 0, 400, 110}, &link).addComponent<Text>("No thanks").raycastTarget = false;
+    frame();
+    EXPECT_EQ(e.ui().hitTest({540, 655}).button, &b);
+    EXPECT_EQ(e.ui().hitTest({540, 500}).button, nullptr);  // the shade around it
+    tap({540, 655});
+    EXPECT_EQ(handlers->clicks, 1);
+}
+
+TEST_F(UIFixture, UIVisibleButtonsAreTheOnesDrawnAndNotCovered) {
+    Button& play = button("Play", {100, 100, 200, 100});
+    Button& covered = button("Covered", {500, 100, 200, 100});
+    Button& faded = button("Faded", {100, 600, 200, 100});
+    faded.gameObject().addComponent<CanvasGroup>().alpha = 0;
+    // What a child draws counts as the button's own.
+    image("Icon", {0, 0, 200, 300}, &play.gameObject()).raycastTarget = false;
+    image("Dialog", {450, 50, 300, 200});
+    frame();
+    auto visible = e.ui().visibleButtons();
+    ASSERT_EQ(visible.size(), 1u);
+    EXPECT_EQ(visible[0].button, &play);
+    EXPECT_TRUE(near(visible[0].drawn, {100, 100, 200, 300}));
+    (void)covered;
+}
+
 // ---------------- taps ----------------
 
 TEST_F(UIFixture, UITapCallsTheHandlerOnceOnReleaseOverTheButton) {

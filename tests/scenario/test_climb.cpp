@@ -92,3 +92,64 @@ TEST(Climb, AnAimingPlayerClimbsThroughBarriersAndGlides) {
     EXPECT_EQ(replay.last()["score"], end["score"]);
     EXPECT_EQ(replay.last()["ball"], end["ball"]);
 }
+
+TEST(Climb, ARestartFromALaterLevelGivesTheFirstLevelOfAFreshRun) {
+    // Turning pairs of guards first, then three: the ring that was the target of the second
+    // level is the target again, with three guards, at the fifth, where the run restarts.
+    auto dir =
+        std::filesystem::temp_directory_path() / ("ringshot-restart-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ringshot::GameDataFiles files = ringshot::defaultDataFiles();
+    files.overrides = (dir / "steps.json").string();
+    std::ofstream(files.overrides) << R"({"LevelDesigner": {"steps": [
+      {"name": "two", "startFrom": 1, "has2Guard": true, "rotateSpeeds": [60, -60],
+       "minHeightOfPositionTarget": 0.2, "maxHeightOfPositionTarget": 0.4},
+      {"name": "three", "startFrom": 3, "has3Guard": true, "rotateSpeeds": [30, -30],
+       "minHeightOfPositionTarget": 0.2, "maxHeightOfPositionTarget": 0.4}]}})";
+
+    // The first level as a run sees it: a fresh start, then after a restart from level 4.
+    auto firstLevel = [&](bool restart) {
+        platform::HeadlessRuntime::Options o;
+        o.seed = 3;
+        platform::HeadlessRuntime rt(o);
+        nlohmann::json data, animations;
+        platform::DataIssues issues;
+        EXPECT_TRUE(ringshot::loadGameData(files, data, animations, issues));
+        ringshot::GameScene scene = ringshot::buildGameScene(rt.engine(), data, animations, issues);
+        scenario::AutoPlayer player(rt, scene);
+        rt.runSeconds(4);
+        if (restart) {
+            while (scene.gameManeger->_numberLevel < 4) {
+                EXPECT_TRUE(player.waitUntilReady());
+                EXPECT_TRUE(player.throwBall());
+                player.run(150);
+                if (scene.ui->_isLossMenuShowed) {
+                    ADD_FAILURE() << "missed at level " << scene.gameManeger->_numberLevel;
+                    return nlohmann::json();
+                }
+            }
+            EXPECT_TRUE(player.waitUntilReady());
+            EXPECT_TRUE(player.click("PauseBtnClick"));
+            player.run(30);  // the menu comes in
+            EXPECT_TRUE(player.click("RestartBtnClick"));
+            player.closeAd();
+            rt.runSeconds(4);
+        }
+        // A while later: the pair of guards stands still where a fresh run has it.
+        nlohmann::json a = ringshot::gameState(scene, rt.engine());
+        rt.runSeconds(1);
+        nlohmann::json b = ringshot::gameState(scene, rt.engine());
+        EXPECT_EQ(a["target"], b["target"]);
+        nlohmann::json level;
+        for (const char* key : {"station", "target", "step", "score", "numberLevel", "dragArea"})
+            level[key] = b[key];
+        level["nextTarget"] = b["nextTarget"]["scale"];
+        for (const char* key : {"x", "y", "simulated"}) level["ball"][key] = b["ball"][key];
+        return level;
+    };
+    nlohmann::json fresh = firstLevel(false);
+    nlohmann::json restarted = firstLevel(true);
+    EXPECT_EQ(restarted, fresh) << "fresh:     " << fresh.dump()
+                                << "\nrestarted: " << restarted.dump();
+    EXPECT_EQ(fresh["target"]["rotation"], 30.0);
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -97,6 +98,19 @@ TEST(CommandLine, ABrokenDataFileStopsTheRunWithStatusTwo) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("GameManeger.pushforce: expected a number"), std::string::npos) << r.err;
     EXPECT_TRUE(r.states().empty());
+}
+
+TEST(CommandLine, TheGameReportsStepFaultsAndAShortPaletteAsValidateDoes) {
+    const char* json = R"({"LevelDesigner": {"gameObjectsColor": ["#FF0000", "#00FF00", "#0000FF"],
+        "steps": [{"name": "a", "startFrom": 2, "has4Guard": true, "rotateSpeeds": [0]}]}})";
+    Validated v = validate(json);
+    ringshot::HeadlessOptions o;
+    o.dataFile = writeTemp("faults.json", json);
+    auto r = scenario::run("run 1\n", o);
+    std::string game;
+    for (const auto& line : r.lines("error: ")) game += line + "\n";
+    EXPECT_EQ(game, v.out);
+    EXPECT_EQ(std::count(game.begin(), game.end(), '\n'), 3);  // two step faults, the palette
 }
 
 TEST(CommandLine, AShortPaletteIsAnErrorAndTheGameQuits) {

@@ -38,7 +38,8 @@ TEST(Menus, EveryMenuOpensAndClosesAndTheBackKeyFollowsTheState) {
                           // The first drag starts the run; then pause with the button.
                           "drag -1.4063 -0.5 -1.5 -0.6 0.3\nrun 0.5\n"
                           "click PauseBtnClick\nrun 0.5\nstate\nclick ResumeBtnClick\nrun 0.5\n"
-                          // The back key in play: the pause menu, time still running.
+                          // The back key in play: the pause menu, time stopped as by the
+                          // button, without the click.
                           "key back\nrun 0.5\nstate\nkey back\nrun 0.5\nclick NoExitBtnClick\n"
                           "run 0.5\nclick ResumeBtnClick\nrun 0.5\nstate\n",
                       scenario::traced());
@@ -56,7 +57,7 @@ TEST(Menus, EveryMenuOpensAndClosesAndTheBackKeyFollowsTheState) {
     EXPECT_EQ(s[0]["ui"]["isExitDialogShowed"], true);
     EXPECT_EQ(s[1]["timeScale"], 0.0);  // the pause button stops time
     EXPECT_EQ(s[1]["ui"]["isPauseMenuShowed"], true);
-    EXPECT_EQ(s[2]["timeScale"], 1.0);  // the back key does not
+    EXPECT_EQ(s[2]["timeScale"], 0.0);  // so does the back key
     EXPECT_EQ(s[2]["ui"]["isPauseMenuShowed"], true);
     EXPECT_EQ(s[3]["ui"]["isPauseMenuShowed"], false);
     EXPECT_EQ(s[3]["ui"]["isExitDialogShowed"], false);
@@ -161,4 +162,83 @@ TEST(Menus, TheLinksOpenTheirAddressesAndYesQuits) {
     EXPECT_TRUE(r.has("trace: open \"https://www.instagram.com/ringshot.game/\""));
     EXPECT_TRUE(r.has("trace: quit"));
     EXPECT_TRUE(r.states().empty());  // the quit request ended the run
+}
+
+TEST(Menus, AnAdvertisementThatFailsOrPaysLateNeverStrandsTheLossMenu) {
+    // Up to the loss menu with the offer: one scoring throw, then a throw down.
+    const std::string lost = std::string(kStart) + kCleanThrow + kLose;
+    const std::string again = std::string("run 4\n") + kCleanThrow + kLose;
+    struct Case {
+        const char* order;
+        std::string script;
+        void (*check)(const scenario::Run&);
+    };
+    const Case cases[] = {
+        {"the rewarded show fails, a new ad loads, continue shows it and it pays",
+         lost + "ads show-fail on\nclick ContinueBtnClick\nrun 1\nstate\nads show-fail off\n"
+                "click ContinueBtnClick\nad reward\nrun 1\nstate\n",
+         [](const scenario::Run& r) {
+             auto s = r.states();
+             ASSERT_EQ(s.size(), 2u);
+             EXPECT_EQ(s[0]["ui"]["isLossMenuShowed"], true);
+             EXPECT_EQ(s[0]["ads"]["isRewardAdLoaded"], true);  // the new one
+             EXPECT_TRUE(
+                 inOrder(r.lines("trace: ad"),
+                         {"trace: ad show rewarded", "trace: ad request rewarded \"test-rewarded\"",
+                          "trace: ad show rewarded"}));
+             EXPECT_EQ(s[1]["ui"]["isLossMenuShowed"], false);  // the run went on
+             EXPECT_EQ(s[1]["score"], 2);
+         }},
+        {"the rewarded show fails and no ad comes: continue turns the menu to restart",
+         lost + "ads fill off\nads show-fail on\nclick ContinueBtnClick\nrun 1\nstate\n"
+                "click ContinueBtnClick\nrun 1\nclick RestartBtnClick\nad close\nrun 1\nstate\n",
+         [](const scenario::Run& r) {
+             auto s = r.states();
+             ASSERT_EQ(s.size(), 2u);
+             EXPECT_EQ(s[0]["ads"]["isRewardAdLoaded"], false);
+             EXPECT_EQ(r.lines("trace: ad show rewarded").size(), 1u);
+             EXPECT_TRUE(
+                 r.has(t("Translate from loss menu(with Continue btn) to Loss "
+                         "menu(without Continue btn)")));
+             EXPECT_EQ(s[1]["ui"]["isStartMenuShowed"], true);
+         }},
+        {"the rewarded show fails: no thanks still restarts",
+         lost + "ads show-fail on\nclick ContinueBtnClick\nrun 1\nclick NothanksBtnClick\n"
+                "ad close\nrun 1\nstate\n",
+         [](const scenario::Run& r) {
+             EXPECT_EQ(r.last()["ui"]["isStartMenuShowed"], true);
+             EXPECT_EQ(r.last()["ui"]["isLossMenuShowed"], false);
+         }},
+        {"the reward comes after the close: it pays neither that ad nor the next",
+         // Offline at the close, so the game keeps the ad that pays late.
+         lost +
+             "click ContinueBtnClick\nnetwork off\nads late-reward on\nad reward\nrun 1\n"
+             "state\nnetwork on\nads late-reward off\nclick RestartBtnClick\nad close\n" +
+             again + "click ContinueBtnClick\nad close\nrun 1\nstate\n",
+         [](const scenario::Run& r) {
+             auto s = r.states();
+             ASSERT_EQ(s.size(), 2u);
+             EXPECT_EQ(s[0]["ui"]["isLossMenuShowed"], true);
+             EXPECT_EQ(s[1]["ui"]["isLossMenuShowed"], true);  // closed unwatched: no continue
+             EXPECT_EQ(r.lines("trace: ad show rewarded").size(), 2u);
+         }},
+        {"the interstitial show fails: it is requested again and the next restart shows one",
+         lost + "ads show-fail on\nclick NothanksBtnClick\nrun 1\nads show-fail off\n" + again +
+             "click NothanksBtnClick\nad close\nrun 1\nstate\n",
+         [](const scenario::Run& r) {
+             EXPECT_EQ(r.last()["ads"]["isInterstitialAdsLoaded"], true);
+             EXPECT_TRUE(inOrder(r.lines("trace: ad"),
+                                 {"trace: ad show interstitial",
+                                  "trace: ad request interstitial \"test-interstitial\"",
+                                  "trace: ad show interstitial",
+                                  "trace: ad request interstitial \"test-interstitial\""}))
+                 << r.out;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        auto r = scenario::run(c.script, scenario::traced());
+        EXPECT_TRUE(r.lines("error:").empty()) << r.out;
+        c.check(r);
+    }
 }
