@@ -1,5 +1,6 @@
 // The command line itself: validation output and exit codes, malformed commands, data files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -111,4 +112,41 @@ TEST(CommandLine, AShortPaletteIsAnErrorAndTheGameQuits) {
         << r.out;
     EXPECT_TRUE(r.has("trace: quit"));
     EXPECT_TRUE(r.states().empty());
+}
+
+// The settings store is made before the scene: its word on the file must still reach the
+// output, and nothing at the path may stop the game from starting.
+TEST(CommandLine, ASettingsFileThatCannotBeUsedIsReportedAndTheGamePlaysOn) {
+    const std::string bad = writeTemp("garbage-settings.json", "{\"Best score\": ");
+    const std::string fifo = writeTemp("fifo-settings", "");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string whole = writeTemp("whole-settings.json", R"({"Best score": 57.0})");
+    struct Case {
+        std::string file, warning;
+        int best;
+    };
+    const Case cases[] = {
+        {bad, "warning: settings file " + bad + ": not valid JSON", 0},
+        {fifo,
+         "warning: settings file " + fifo +
+             ": is a FIFO, not a regular file; the settings are kept in memory for this session",
+         0},
+        {whole, "", 57},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ringshot::HeadlessOptions o;
+        o.settingsFile = c.file;
+        auto r = scenario::run("run 1\nstate\n", o);
+        auto warnings = r.lines("warning: settings file");
+        if (c.warning.empty()) {
+            EXPECT_TRUE(warnings.empty()) << r.out;
+        } else {
+            ASSERT_EQ(warnings.size(), 1u) << r.out;
+            EXPECT_EQ(warnings[0].substr(0, c.warning.size()), c.warning);
+        }
+        EXPECT_EQ(r.last()["bestScore"], c.best);
+        EXPECT_EQ(r.status, 0);
+    }
 }
