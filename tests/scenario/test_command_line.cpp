@@ -1,8 +1,10 @@
 // The command line itself: validation output and exit codes, malformed commands, data files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -148,5 +150,82 @@ TEST(CommandLine, ASettingsFileThatCannotBeUsedIsReportedAndTheGamePlaysOn) {
         }
         EXPECT_EQ(r.last()["bestScore"], c.best);
         EXPECT_EQ(r.status, 0);
+    }
+}
+
+namespace {
+
+struct Process {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs build/ringshot with these arguments and standard input, as a player's shell would.
+Process ringshotBinary(const std::string& args, const std::string& input) {
+    const std::string in = writeTemp("stdin.txt", input), err = in + ".err";
+    const std::string cmd =
+        std::string(RINGSHOT_BINARY_DIR) + "/ringshot " + args + " <" + in + " 2>" + err;
+    Process p;
+    if (FILE* f = ::popen(cmd.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) p.out.append(buffer, n);
+        int s = ::pclose(f);
+        p.status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+    }
+    std::ifstream e(err);
+    p.err.assign(std::istreambuf_iterator<char>(e), {});
+    return p;
+}
+
+}  // namespace
+
+TEST(CommandLine, TheScreenAndTheSeedAreReadStrictly) {
+    struct Case {
+        const char* args;
+        const char* refusal;  // nullptr: accepted
+    };
+    const char* syntax = "ringshot: --screen needs WxH, two whole numbers of pixels (1080x1920)";
+    const char* sides = "each side must be 1 to 16384 pixels";
+    const char* shape = "is outside the shapes the game lays out, 1:3 (tall) to 3:1 (wide)";
+    const char* seed = "ringshot: --seed needs a whole number from 0 to 18446744073709551615";
+    const Case cases[] = {
+        {"--screen 1080x1920", nullptr},
+        {"--screen 540X960", nullptr},
+        {"--screen 600x1800", nullptr},
+        {"--screen 1800x600", nullptr},
+        {"--screen 16384x16384", nullptr},
+        {"--screen 1080x1920junk", syntax},
+        {"--screen 5x5x5", syntax},
+        {"--screen 1080x", syntax},
+        {"--screen x1920", syntax},
+        {"--screen -5x10", syntax},
+        {"--screen +5x10", syntax},
+        {"--screen ' 5x10'", syntax},
+        {"--screen '5 x10'", syntax},
+        {"--screen 0x0", sides},
+        {"--screen 0x10", sides},
+        {"--screen 4294967297x1", sides},
+        {"--screen 16385x16385", sides},
+        {"--screen 1x4500", shape},
+        {"--screen 599x1800", shape},
+        {"--screen 3000x500", shape},
+        {"--seed 18446744073709551615", nullptr},
+        {"--seed -1", seed},
+        {"--seed 18446744073709551616", seed},
+        {"--seed ' 5'", seed},
+        {"--seed 0x10", seed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Process p =
+            ringshotBinary(std::string("--headless --seed 1 ") + c.args, "run 0.1\nstate\n");
+        if (!c.refusal) {
+            EXPECT_EQ(p.status, 0) << p.err;
+            EXPECT_NE(p.out.find("state: "), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(p.status, 2);
+        EXPECT_EQ(p.out, "");
+        EXPECT_NE(p.err.find(c.refusal), std::string::npos) << p.err;
     }
 }
