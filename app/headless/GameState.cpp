@@ -24,6 +24,13 @@ namespace {
 // Rounded so that printed states are stable and short.
 double r4(double v) { return std::round(v * 10000.0) / 10000.0; }
 
+// Degrees in [0, 360): the rotator's own angle grows for as long as it turns.
+double turn(double degrees) {
+    double a = r4(std::fmod(degrees, 360.0));
+    if (a <= 0) a += 360;  // -0 as well
+    return a >= 360 ? 0.0 : a;
+}
+
 json xy(platform::Vec2 v) { return json::array({r4(v.x), r4(v.y)}); }
 
 json ring(GameObject* o, bool detailed) {
@@ -43,7 +50,7 @@ json ring(GameObject* o, bool detailed) {
                 if (rot->child(i) == r->selectedGuard) selected = i;
     }
     j["guards"] = guards;
-    j["rotation"] = rot ? r4(rot->localRotation()) : 0.0;
+    j["rotation"] = rot ? turn(rot->localRotation()) : 0.0;
     j["selectedGuard"] = selected;
     j["gliding"] = t && t->_canMove;
     j["barrier"] = t && t->_isBarrierSeted;

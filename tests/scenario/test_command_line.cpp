@@ -229,3 +229,18 @@ TEST(CommandLine, TheScreenAndTheSeedAreReadStrictly) {
         EXPECT_NE(p.err.find(c.refusal), std::string::npos) << p.err;
     }
 }
+
+// A turning target's angle is printed within one turn, however long it has turned.
+TEST(CommandLine, TheTargetsRotationIsPrintedWithinOneTurn) {
+    auto r = scenario::run(
+        "run 4\ndrag -1.4063 -0.5 -2.7063 -1.2 0.3\nrun 3\nstate\nrun 30\nstate\nrun 120\nstate\n");
+    auto s = r.states();
+    ASSERT_EQ(s.size(), 3u);
+    for (const auto& state : s) {
+        double a = state["target"]["rotation"];
+        EXPECT_GE(a, 0.0);
+        EXPECT_LT(a, 360.0);
+    }
+    // -118.5 degrees then, as the guards stand.
+    EXPECT_NEAR(double(s[0]["target"]["rotation"]), 241.5, 1e-3);
+}
