@@ -91,6 +91,27 @@ TEST(CommandLine, MalformedCommandsAreReportedAndSkipped) {
     EXPECT_TRUE(r.has("error: no reachable button NoSuchHandler"));
     EXPECT_EQ(r.last()["frame"], 2);
     EXPECT_EQ(r.status, 0);
+
+    // Numbers the game cannot take: more frames than a count holds, points beyond what a
+    // screen can show, fractions of a frame. Each is refused and nothing happens.
+    const std::pair<const char*, const char*> refused[] = {
+        {"run 1e12", "run SECONDS"},
+        {"run 1e400", "run SECONDS"},
+        {"run -0.5", "run SECONDS"},
+        {"frames 2.5", "frames N"},
+        {"frames 1e10", "frames N"},
+        {"frames -1", "frames N"},
+        {"press 1e39 0", "press X Y"},
+        {"move 0 -1e7", "move X Y"},
+        {"drag 0 0 1 1 1e12", "drag X1 Y1 X2 Y2 [SECONDS]"},
+        {"drag 0 0 1e30 1 0.1", "drag X1 Y1 X2 Y2 [SECONDS]"},
+    };
+    for (const auto& [command, usage] : refused) {
+        SCOPED_TRACE(command);
+        auto r = scenario::run(std::string("frames 1\n") + command + "\nstate\n");
+        EXPECT_TRUE(r.has(std::string("error: usage: ") + usage)) << r.out;
+        EXPECT_EQ(r.last()["frame"], 1);
+    }
 }
 
 TEST(CommandLine, ABrokenDataFileStopsTheRunWithStatusTwo) {
