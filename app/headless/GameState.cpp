@@ -11,6 +11,7 @@
 #include "game/targets/Rotator.h"
 #include "game/targets/Target.h"
 #include "game/ui/UIManeger.h"
+#include "platform/ads.h"
 #include "platform/physics.h"
 #include "platform/sprite.h"
 
@@ -59,7 +60,8 @@ json ring(GameObject* o, bool detailed) {
 
 }  // namespace
 
-json gameState(const GameScene& s, platform::Engine& engine) {
+json gameState(const GameScene& s, platform::Engine& engine,
+               const platform::SimulatedAdNetwork* network) {
     json j;
     j["frame"] = engine.time().frameCount();
     j["time"] = r4(engine.time().time());
@@ -117,6 +119,10 @@ json gameState(const GameScene& s, platform::Engine& engine) {
             {"isRewardAdLoaded", ads->isRewardAdLoaded},
             {"isNativeLoaded", ads->isNativeLoaded},
             {"numberOfCanShowRewardAdAfterEveryLoss", ads->numberOfCanShowRewardAdAfterEveryLoss}};
+    if (network) {
+        auto shown = network->shownFormat();
+        j["ads"]["onScreen"] = shown ? json(platform::adFormatName(*shown)) : json(nullptr);
+    }
     return j;
 }
 

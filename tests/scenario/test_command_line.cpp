@@ -265,3 +265,15 @@ TEST(CommandLine, TheTargetsRotationIsPrintedWithinOneTurn) {
     // -118.5 degrees then, as the guards stand.
     EXPECT_NEAR(double(s[0]["target"]["rotation"]), 241.5, 1e-3);
 }
+
+TEST(CommandLine, TheStateTellsWhichAdvertisementIsOnScreen) {
+    auto r = scenario::run(
+        "run 4\ndrag -1.4063 -0.5 -2.7063 -1.2 0.3\nrun 3\nstate\nclick PauseBtnClick\n"
+        "run 1\nclick RestartBtnClick\nrun 1\nstate\nad close\nstate\n");
+    auto s = r.states();
+    ASSERT_EQ(s.size(), 3u) << r.out;
+    EXPECT_EQ(s[0]["score"], 2);
+    EXPECT_EQ(s[0]["ads"]["onScreen"], nullptr);
+    EXPECT_EQ(s[1]["ads"]["onScreen"], "interstitial");
+    EXPECT_EQ(s[2]["ads"]["onScreen"], nullptr);
+}
