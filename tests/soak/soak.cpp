@@ -307,6 +307,7 @@ struct Options {
     int jobs = 4;
     int commands = 400;
     std::string out;
+    bool outIsTemporary = false;  // made here, so removed when there is nothing to keep
     uint64_t first = 0;
     std::optional<uint64_t> only;
     bool verbose = false;
@@ -348,7 +349,10 @@ class Soak {
             std::printf("log lines of the game seen (not faults by themselves):\n");
             for (const auto& [w, n] : f_.warnings) std::printf("  %6d x %s\n", n, w.c_str());
         }
-        if (f_.reports) std::printf("reports in %s\n", o_.out.c_str());
+        if (f_.reports)
+            std::printf("reports in %s\n", o_.out.c_str());
+        else if (o_.outIsTemporary)
+            fs::remove_all(o_.out);
         return f_.reports ? 1 : 0;
     }
 
@@ -633,9 +637,11 @@ int main(int argc, char** argv) {
         }
     }
     if (!o.script.empty()) o.only = 0;
-    if (o.out.empty())
+    if (o.out.empty()) {
         o.out =
             (fs::temp_directory_path() / ("ringshot-soak-" + std::to_string(::getpid()))).string();
+        o.outIsTemporary = true;
+    }
     ::signal(SIGPIPE, SIG_IGN);
     return Soak(o).run();
 }
