@@ -1,8 +1,11 @@
 // The command line itself: validation output and exit codes, malformed commands, data files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -89,6 +92,27 @@ TEST(CommandLine, MalformedCommandsAreReportedAndSkipped) {
     EXPECT_TRUE(r.has("error: no reachable button NoSuchHandler"));
     EXPECT_EQ(r.last()["frame"], 2);
     EXPECT_EQ(r.status, 0);
+
+    // Numbers the game cannot take: more frames than a count holds, points beyond what a
+    // screen can show, fractions of a frame. Each is refused and nothing happens.
+    const std::pair<const char*, const char*> refused[] = {
+        {"run 1e12", "run SECONDS"},
+        {"run 1e400", "run SECONDS"},
+        {"run -0.5", "run SECONDS"},
+        {"frames 2.5", "frames N"},
+        {"frames 1e10", "frames N"},
+        {"frames -1", "frames N"},
+        {"press 1e39 0", "press X Y"},
+        {"move 0 -1e7", "move X Y"},
+        {"drag 0 0 1 1 1e12", "drag X1 Y1 X2 Y2 [SECONDS]"},
+        {"drag 0 0 1e30 1 0.1", "drag X1 Y1 X2 Y2 [SECONDS]"},
+    };
+    for (const auto& [command, usage] : refused) {
+        SCOPED_TRACE(command);
+        auto r = scenario::run(std::string("frames 1\n") + command + "\nstate\n");
+        EXPECT_TRUE(r.has(std::string("error: usage: ") + usage)) << r.out;
+        EXPECT_EQ(r.last()["frame"], 1);
+    }
 }
 
 TEST(CommandLine, ABrokenDataFileStopsTheRunWithStatusTwo) {
@@ -125,4 +149,145 @@ TEST(CommandLine, AShortPaletteIsAnErrorAndTheGameQuits) {
         << r.out;
     EXPECT_TRUE(r.has("trace: quit"));
     EXPECT_TRUE(r.states().empty());
+}
+
+// The settings store is made before the scene: its word on the file must still reach the
+// output, and nothing at the path may stop the game from starting.
+TEST(CommandLine, ASettingsFileThatCannotBeUsedIsReportedAndTheGamePlaysOn) {
+    const std::string bad = writeTemp("garbage-settings.json", "{\"Best score\": ");
+    const std::string fifo = writeTemp("fifo-settings", "");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string whole = writeTemp("whole-settings.json", R"({"Best score": 57.0})");
+    struct Case {
+        std::string file, warning;
+        int best;
+    };
+    const Case cases[] = {
+        {bad, "warning: settings file " + bad + ": not valid JSON", 0},
+        {fifo,
+         "warning: settings file " + fifo +
+             ": is a FIFO, not a regular file; the settings are kept in memory for this session",
+         0},
+        {whole, "", 57},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ringshot::HeadlessOptions o;
+        o.settingsFile = c.file;
+        auto r = scenario::run("run 1\nstate\n", o);
+        auto warnings = r.lines("warning: settings file");
+        if (c.warning.empty()) {
+            EXPECT_TRUE(warnings.empty()) << r.out;
+        } else {
+            ASSERT_EQ(warnings.size(), 1u) << r.out;
+            EXPECT_EQ(warnings[0].substr(0, c.warning.size()), c.warning);
+        }
+        EXPECT_EQ(r.last()["bestScore"], c.best);
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+namespace {
+
+struct Process {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs build/ringshot with these arguments and standard input, as a player's shell would.
+Process ringshotBinary(const std::string& args, const std::string& input) {
+    const std::string in = writeTemp("stdin.txt", input), err = in + ".err";
+    const std::string cmd =
+        std::string(RINGSHOT_BINARY_DIR) + "/ringshot " + args + " <" + in + " 2>" + err;
+    Process p;
+    if (FILE* f = ::popen(cmd.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) p.out.append(buffer, n);
+        int s = ::pclose(f);
+        p.status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+    }
+    std::ifstream e(err);
+    p.err.assign(std::istreambuf_iterator<char>(e), {});
+    return p;
+}
+
+}  // namespace
+
+TEST(CommandLine, TheScreenAndTheSeedAreReadStrictly) {
+    struct Case {
+        const char* args;
+        const char* refusal;  // nullptr: accepted
+    };
+    const char* syntax = "ringshot: --screen needs WxH, two whole numbers of pixels (1080x1920)";
+    const char* sides = "each side must be 1 to 16384 pixels";
+    const char* shape = "is outside the shapes the game lays out, 1:3 (tall) to 3:1 (wide)";
+    const char* seed = "ringshot: --seed needs a whole number from 0 to 18446744073709551615";
+    const Case cases[] = {
+        {"--screen 1080x1920", nullptr},
+        {"--screen 540X960", nullptr},
+        {"--screen 600x1800", nullptr},
+        {"--screen 1800x600", nullptr},
+        {"--screen 16384x16384", nullptr},
+        {"--screen 1080x1920junk", syntax},
+        {"--screen 5x5x5", syntax},
+        {"--screen 1080x", syntax},
+        {"--screen x1920", syntax},
+        {"--screen -5x10", syntax},
+        {"--screen +5x10", syntax},
+        {"--screen ' 5x10'", syntax},
+        {"--screen '5 x10'", syntax},
+        {"--screen 0x0", sides},
+        {"--screen 0x10", sides},
+        {"--screen 4294967297x1", sides},
+        {"--screen 16385x16385", sides},
+        {"--screen 1x4500", shape},
+        {"--screen 599x1800", shape},
+        {"--screen 3000x500", shape},
+        {"--seed 18446744073709551615", nullptr},
+        {"--seed -1", seed},
+        {"--seed 18446744073709551616", seed},
+        {"--seed ' 5'", seed},
+        {"--seed 0x10", seed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Process p =
+            ringshotBinary(std::string("--headless --seed 1 ") + c.args, "run 0.1\nstate\n");
+        if (!c.refusal) {
+            EXPECT_EQ(p.status, 0) << p.err;
+            EXPECT_NE(p.out.find("state: "), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(p.status, 2);
+        EXPECT_EQ(p.out, "");
+        EXPECT_NE(p.err.find(c.refusal), std::string::npos) << p.err;
+    }
+}
+
+// A turning target's angle is printed within one turn, however long it has turned.
+TEST(CommandLine, TheTargetsRotationIsPrintedWithinOneTurn) {
+    auto r = scenario::run(
+        "run 4\ndrag -1.4063 -0.5 -2.7063 -1.2 0.3\nrun 3\nstate\nrun 30\nstate\nrun 120\nstate\n");
+    auto s = r.states();
+    ASSERT_EQ(s.size(), 3u);
+    for (const auto& state : s) {
+        double a = state["target"]["rotation"];
+        EXPECT_GE(a, 0.0);
+        EXPECT_LT(a, 360.0);
+    }
+    // -118.5 degrees then, as the guards stand.
+    EXPECT_NEAR(double(s[0]["target"]["rotation"]), 241.5, 1e-3);
+}
+
+TEST(CommandLine, TheStateTellsWhichAdvertisementIsOnScreen) {
+    auto r = scenario::run(
+        "run 4\ndrag -1.4063 -0.5 -2.7063 -1.2 0.3\nrun 3\nstate\nclick PauseBtnClick\n"
+        "run 1\nclick RestartBtnClick\nrun 1\nstate\nad close\nstate\n");
+    auto s = r.states();
+    ASSERT_EQ(s.size(), 3u) << r.out;
+    EXPECT_EQ(s[0]["score"], 2);
+    EXPECT_EQ(s[0]["ads"]["onScreen"], nullptr);
+    EXPECT_EQ(s[1]["ads"]["onScreen"], "interstitial");
+    EXPECT_EQ(s[2]["ads"]["onScreen"], nullptr);
 }
