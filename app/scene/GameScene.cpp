@@ -51,6 +51,10 @@ using platform::GameObject;
 using platform::Vec2;
 using platform::Vec3;
 using Range = DataNode::Range;
+using Limit = DataNode::Limit;
+
+// Lengths in world units past which positions and impulses could overflow a float.
+constexpr Limit kWorldLength{-1e4, 1e4};
 using nlohmann::json;
 
 std::string assetsDirectory() {
@@ -225,12 +229,12 @@ struct Builder {
         o.setTag("MainCamera");
         o.setLocalPosition({0, 0, -10});
         auto& cam = o.addComponent<platform::Camera>();
-        c.read("orthographicSize", cam.orthographicSize, Range{0.5, 100});
+        c.read("orthographicSize", cam.orthographicSize, Range{0.5, 100}, Limit{0.1, 1000});
         c.read("background", cam.background);
         auto& cm = o.addComponent<CameraManeger>();
         DataNode m = section("CameraManeger");
         m.allowKeys({"distanceOfStationWithCamera", "smoothTime", "maxSpeedOfLerp"});
-        m.read("distanceOfStationWithCamera", cm.distanceOfStationWithCamera);
+        m.read("distanceOfStationWithCamera", cm.distanceOfStationWithCamera, {}, kWorldLength);
         m.read("smoothTime", cm._smoothTime, Range{0.0001, 10});
         m.read("maxSpeedOfLerp", cm._maxSpeedOfLerp);
         out.camera = &cm;
@@ -241,7 +245,7 @@ struct Builder {
         DataNode p = section("Physics");
         p.allowKeys({"gravity"});
         Vec2 g = engine.physics().gravity();
-        if (p.read("gravity", g)) engine.physics().setGravity(g);
+        if (p.read("gravity", g, Limit{-1e4, 1e4})) engine.physics().setGravity(g);
         DataNode a = section("Application");
         a.allowKeys({"identifier", "frameTime", "fixedTimeStep"});
         root.allowKeys({"Application",
@@ -270,7 +274,7 @@ struct Builder {
         std::string id;
         if (a.read("identifier", id)) engine.setApplicationIdentifier(id);
         float fixed = engine.time().fixedDeltaTime();
-        if (a.read("fixedTimeStep", fixed, Range{0.001, 0.05}) && fixed > 0)
+        if (a.read("fixedTimeStep", fixed, Range{0.001, 0.05}, Limit{0.0005, 0.1}))
             engine.time().setFixedDeltaTime(fixed);
     }
 
@@ -280,14 +284,14 @@ struct Builder {
                      "bounciness", "friction", "sprite", "sortingOrder", "trail"});
         auto& o = scene.createObject("Ball");
         int order = 20;
-        b.read("sortingOrder", order);
+        b.read("sortingOrder", order, {}, kSortingOrders);
         addSprite(o, b, "sprite", "ball", Color{}, order);
         auto& rb = o.addComponent<platform::RigidBody2D>();
-        b.read("mass", rb.mass, Range{0.001, 1000});
-        b.read("gravityScale", rb.gravityScale);
+        b.read("mass", rb.mass, Range{0.001, 1000}, Limit{1e-6, 1e6});
+        b.read("gravityScale", rb.gravityScale, {}, Limit{-1e4, 1e4});
         b.read("linearDrag", rb.linearDrag, Range{0, 100});
         auto& col = o.addComponent<platform::CircleCollider2D>();
-        b.read("radius", col.radius, Range{0.01, 5});
+        b.read("radius", col.radius, Range{0.01, 5}, Limit{0.001, 100});
         b.read("bounciness", col.bounciness, Range{0, 1});
         b.read("friction", col.friction, Range{0, 1});
         auto& anim = o.addComponent<platform::Animator>();
@@ -316,7 +320,7 @@ struct Builder {
         Color color;
         m.read("color", color);
         int order = 16;
-        m.read("sortingOrder", order);
+        m.read("sortingOrder", order, {}, kSortingOrders);
         addSprite(*t.root(), m, "sprite", "wallMarker", color, order);
         auto& anim = t.root()->addComponent<platform::Animator>();
         nodes.controller(anim, "WallMarker", m.path());
@@ -332,12 +336,12 @@ struct Builder {
         auto& dots = scene.createObject("Dots", &o);
         auto& tr = o.addComponent<Trajectory>();
         tr._dotsParent = &dots;
-        d.read("dotsNumber", tr._dotsNumber, Range{0, 200});
+        d.read("dotsNumber", tr._dotsNumber, Range{0, 200}, Limit{0, 1000});
         d.read("dotsSpacing", tr._dotsSpacing, Range{0.001, 1});
         d.read("deltaScaleForNextDots", tr._deltaScaleForNextDots, Range{0, 1});
         d.read("dotsColor", tr._dotsColor);
         int order = 15;
-        d.read("sortingOrder", order);
+        d.read("sortingOrder", order, {}, kSortingOrders);
         tr._dotTemplate = scene.createTemplate("Dot");
         addSprite(*tr._dotTemplate.root(), d, "dotSprite", "dot", tr._dotsColor, order);
         if (tr._dotsNumber * tr._deltaScaleForNextDots >= 1)
@@ -352,7 +356,7 @@ struct Builder {
         d.allowKeys({"sprite", "sortingOrder"});
         auto& o = scene.createObject("Drag circle");
         int order = 5;
-        d.read("sortingOrder", order);
+        d.read("sortingOrder", order, {}, kSortingOrders);
         auto& r = addSprite(o, d, "sprite", "circle", Color{}, order);
         if (r.sprite && r.sprite->size().x <= 0.5f)
             issues().error(d.path() + ".sprite", "the circle sprite must be wider than 0.5 units");
@@ -367,13 +371,10 @@ struct Builder {
         auto& o = scene.createObject("Dotted line");
         auto& dl = o.addComponent<DottedLine>();
         d.read("size", dl._size, Range{0.01, 1});
-        d.read("distance", dl._distance, Range{0.01, 2});
-        if (dl._distance <= 0) {
-            issues().error(d.path() + ".distance", "must be above 0");
-            dl._distance = 0.25f;
-        }
+        // Dots are made one per spacing along a glide: a tiny spacing never ends the line.
+        d.read("distance", dl._distance, Range{0.01, 2}, Limit{0.005, 1e4});
         d.read("color", dl._color);
-        d.read("sortingOrder", dl._sortingOrder);
+        d.read("sortingOrder", dl._sortingOrder, {}, kSortingOrders);
         std::string sprite = "guideDot";
         d.read("dotSprite", sprite);
         dl._dotSprite = nodes.sprite(sprite, d.path() + ".dotSprite");
@@ -442,7 +443,7 @@ struct Builder {
         platform::Template ring = scene.createTemplate("Ring");
         GameObject& root = *ring.root();
         int order = 10;
-        t.read("sortingOrder", order);
+        t.read("sortingOrder", order, {}, kSortingOrders);
         Color ringColor;
         t.read("ringColor", ringColor);
         addSprite(root, t, "ringSprite", "ring", ringColor, order);
@@ -450,16 +451,17 @@ struct Builder {
         t.read("triggerRadius", trigger.radius, Range{0.01, 5});
         trigger.setTrigger(true);
         float guardRadius = 0.6f, thickness = 0.09f, gap = 6, bounce = 0.5f;
-        t.read("guardThickness", thickness, Range{0, 1});
+        t.read("guardThickness", thickness, Range{0, 1}, Limit{0, 10});
         int32_t segments = 24;
         t.read("guardRadius", guardRadius, Range{0.05, 5});
         t.read("guardGapDegrees", gap, Range{0, 60});
-        t.read("guardArcSegments", segments, Range{2, 128});
+        t.read("guardArcSegments", segments, Range{2, 128}, Limit{2, 512});
         t.read("guardBounciness", bounce, Range{0, 1});
         segments = std::max(segments, 2);
 
         auto& target = root.addComponent<Target>();
-        t.read("showAndHideAnimationSpeed", target._showAndHideAnimationSpeed, Range{0.1, 20});
+        t.read("showAndHideAnimationSpeed", target._showAndHideAnimationSpeed, Range{0.1, 20},
+               Limit{0.01, 1000});
         GameObject* rotators[3] = {};
         const int counts[3] = {2, 3, 4};
         const char* names[3] = {"Rotator180", "Rotator120", "Rotator90"};
@@ -509,7 +511,7 @@ struct Builder {
         Color color;
         b.read("color", color);
         int order = 12;
-        b.read("sortingOrder", order);
+        b.read("sortingOrder", order, {}, kSortingOrders);
         auto& sr = addSprite(root, b, "sprite", "barrier", color, order);
         // The outline of the drawn bar with a shallow roof: a flat top would let a ball that
         // lands gently rest on it for good, above the station, where no loss is ever seen.
@@ -556,10 +558,10 @@ struct Builder {
         g.allowKeys({"pushforce", "ratioMoveBallInTrajectory", "minDistance", "maxDistance"});
         auto& o = scene.createObject("Game");
         auto& gm = o.addComponent<GameManeger>();
-        g.read("pushforce", gm._pushforce);
-        g.read("ratioMoveBallInTrajectory", gm._ratioMoveBallInTrajectory);
-        g.read("minDistance", gm._minDistance, Range{0, 100});
-        g.read("maxDistance", gm._maxDistance, Range{0, 100});
+        g.read("pushforce", gm._pushforce, {}, Limit{-1e4, 1e4});
+        g.read("ratioMoveBallInTrajectory", gm._ratioMoveBallInTrajectory, {}, Limit{-100, 100});
+        g.read("minDistance", gm._minDistance, Range{0, 100}, kWorldLength);
+        g.read("maxDistance", gm._maxDistance, Range{0, 100}, kWorldLength);
         if (!(gm._maxDistance > gm._minDistance))
             issues().error(g.path() + ".maxDistance", "must be greater than minDistance");
         gm._ballCs = &ball;
@@ -580,11 +582,13 @@ GameScene buildGameScene(Engine& engine, const json& data, const json& animation
     Builder b(engine, data, issues);
     b.nodes.loadAnimations(animations);
     b.sprites(content);
-    if (content.pixels) {
+    if (content.pixels && content.font) {
         std::string png = content.fontPng.empty() ? RINGSHOT_FONT_PNG : content.fontPng;
         std::string js = content.fontJson.empty() ? RINGSHOT_FONT_JSON : content.fontJson;
         if (const platform::Font* font = platform::loadBakedFont(png, js, engine.assets(), issues))
             engine.ui().setDefaultFont(font);
+    }
+    if (content.pixels) {
         if (data.contains("Clips"))
             platform::synthesizeClips(data["Clips"], engine.assets(), issues);
     }

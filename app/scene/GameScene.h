@@ -74,6 +74,7 @@ struct GameScene {
 // their pixels, the font and the sound clips.
 struct SceneContent {
     bool pixels = false;            // rasterise the sprites, load the font, make the clips
+    bool font = true;               // with pixels: load the font (not designer data)
     float spriteResolution = 2;     // atlas pixels per recipe pixel (phones are dense)
     std::string fontPng, fontJson;  // the baked font; empty: the build's
 };
