@@ -193,10 +193,13 @@ std::optional<json> parseJson(std::string_view text, const std::string& where, D
 }
 
 std::optional<json> loadJsonFile(const std::string& path, DataIssues& issues) {
-    // A device or a pipe could be read for ever.
+    // A device such as /dev/zero would be read for ever; pipes end when their writer does.
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
-        issues.error(path, "is not a regular file");
+    fs::file_type type = fs::status(path, ec).type();
+    if (type == fs::file_type::character || type == fs::file_type::block ||
+        type == fs::file_type::directory) {
+        issues.error(path, "is not a file");
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);

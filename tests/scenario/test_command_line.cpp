@@ -133,6 +133,10 @@ TEST(CommandLine, FilesTheReaderRefusesAreLocatedErrors) {
         EXPECT_NE(r.err.find(error), std::string::npos) << r.err;
         EXPECT_TRUE(r.states().empty());
     }
+    // A device would be read for ever.
+    std::ostringstream out, err;
+    EXPECT_EQ(ringshot::runValidate("/dev/zero", out, err), 2);
+    EXPECT_EQ(err.str(), "error: /dev/zero: is not a file\n");
 }
 
 // Values that would hang the game, exhaust its memory or overflow are clamped with a warning
