@@ -265,12 +265,18 @@ int runValidate(const std::string& file, std::ostream& out, std::ostream& err) {
         printIssues(issues, err);
         return 2;
     }
+    return validateGameData(data, animations, issues, out, err);
+}
+
+int validateGameData(const nlohmann::json& data, const nlohmann::json& animations,
+                     platform::DataIssues& issues, std::ostream& out, std::ostream& err,
+                     bool recipes) {
     // The whole scene as the game builds it at start-up, with the sprite and clip recipes a
     // screen needs. Its one log line, the palette check, comes again below in its place.
     platform::Engine engine;
     engine.log().setSink([](platform::LogLevel, std::string_view) {});
     SceneContent content;
-    content.pixels = true;
+    content.pixels = recipes;
     content.font = false;
     GameScene scene = buildGameScene(engine, data, animations, issues, content);
     if (!printIssues(issues, err)) return 2;

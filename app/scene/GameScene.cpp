@@ -77,22 +77,25 @@ bool loadGameData(const GameDataFiles& files, json& data, json& animations, Data
         issues.error(files.shipped, "expected an object of sections");
         return false;
     }
-    if (!files.overrides.empty()) {
-        auto extra = platform::loadJsonFile(files.overrides, issues);
-        if (!extra) return false;
-        if (!extra->is_object()) {
-            issues.error(files.overrides, "expected an object of sections");
-            return false;
-        }
-        // Keys of a section replace the shipped keys; the others stay.
-        for (auto it = extra->begin(); it != extra->end(); ++it) {
-            json& into = it.key() == "Animations" ? animations : data[it.key()];
-            if (it.value().is_object() && into.is_object())
-                for (auto kv = it.value().begin(); kv != it.value().end(); ++kv)
-                    into[kv.key()] = kv.value();
-            else
-                into = it.value();
-        }
+    if (files.overrides.empty()) return true;
+    auto extra = platform::loadJsonFile(files.overrides, issues);
+    return extra && mergeGameData(std::move(*extra), files.overrides, data, animations, issues);
+}
+
+bool mergeGameData(json&& extra, const std::string& where, json& data, json& animations,
+                   DataIssues& issues) {
+    if (!extra.is_object()) {
+        issues.error(where, "expected an object of sections");
+        return false;
+    }
+    // Keys of a section replace the shipped keys; the others stay.
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        json& into = it.key() == "Animations" ? animations : data[it.key()];
+        if (it.value().is_object() && into.is_object())
+            for (auto kv = it.value().begin(); kv != it.value().end(); ++kv)
+                into[kv.key()] = std::move(kv.value());
+        else
+            into = std::move(it.value());
     }
     return true;
 }
