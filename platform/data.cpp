@@ -306,21 +306,29 @@ void DataNode::allowKeys(std::initializer_list<std::string_view> keys) const {
     }
 }
 
-void DataNode::checkRange(double& v, std::optional<Range> range, std::optional<Limit> limit) const {
+bool DataNode::checkRange(double& v, std::optional<Range> range, std::optional<Limit> limit) const {
     char buf[160];
     if (limit && (v < limit->min || v > limit->max)) {
+        if (limit->refuse) {
+            std::snprintf(buf, sizeof buf,
+                          "%.10g is beyond what the game can run with (%.10g to %.10g)", v,
+                          limit->min, limit->max);
+            issues_->error(path_, buf);
+            return false;
+        }
         double clamped = std::clamp(v, limit->min, limit->max);
         std::snprintf(buf, sizeof buf,
                       "%.10g is beyond what the game can run with (%.10g to %.10g); using %.10g", v,
                       limit->min, limit->max, clamped);
         issues_->warning(path_, buf);
         v = clamped;
-        return;
+        return true;
     }
-    if (!range || (v >= range->min && v <= range->max)) return;
+    if (!range || (v >= range->min && v <= range->max)) return true;
     std::snprintf(buf, sizeof buf, "%g is outside its range %g to %g (kept)", v, range->min,
                   range->max);
     issues_->warning(path_, buf);
+    return true;
 }
 
 bool DataNode::get(bool& out) const {
@@ -347,7 +355,7 @@ bool DataNode::get(int32_t& out, std::optional<Range> range, std::optional<Limit
         issues_->error(path_, "integer out of the 32-bit range");
         return false;
     }
-    checkRange(d, range, limit);
+    if (!checkRange(d, range, limit)) return false;
     out = static_cast<int32_t>(d);
     return true;
 }
@@ -363,7 +371,7 @@ bool DataNode::get(float& out, std::optional<Range> range, std::optional<Limit> 
         issues_->error(path_, "number out of range");
         return false;
     }
-    checkRange(d, range, limit);
+    if (!checkRange(d, range, limit)) return false;
     out = static_cast<float>(d);
     return true;
 }
@@ -388,8 +396,8 @@ bool DataNode::components(size_t count, std::optional<Limit> limit) const {
         if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
             issues_->error(c.path(), "number out of range");
             ok = false;
-        } else if (limit) {
-            c.checkRange(d, std::nullopt, limit);
+        } else if (limit && !c.checkRange(d, std::nullopt, limit)) {
+            ok = false;
         }
     }
     return ok;
@@ -476,8 +484,9 @@ bool readList(const DataNode& list, std::vector<T>& out, R... range) {
 bool DataNode::read(std::string_view key, std::vector<int32_t>& out, std::optional<Range> r) const {
     return readList(child(key), out, r);
 }
-bool DataNode::read(std::string_view key, std::vector<float>& out, std::optional<Range> r) const {
-    return readList(child(key), out, r);
+bool DataNode::read(std::string_view key, std::vector<float>& out, std::optional<Range> r,
+                    std::optional<Limit> l) const {
+    return readList(child(key), out, r, l);
 }
 bool DataNode::read(std::string_view key, std::vector<Color>& out) const {
     return readList(child(key), out);

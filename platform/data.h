@@ -65,9 +65,11 @@ class DataNode {
         double min, max;
     };
     // What the game can run with: beyond it a value would hang the game, exhaust its memory or
-    // overflow, so it is clamped to these bounds, with a warning.
+    // overflow, so it is clamped to these bounds, with a warning; or, where a clamped value
+    // would change what the step validation sees, refused with an error.
     struct Limit {
         double min, max;
+        bool refuse = false;
     };
     bool read(std::string_view key, bool& out) const;
     bool read(std::string_view key, int32_t& out, std::optional<Range> range = {},
@@ -80,7 +82,8 @@ class DataNode {
     bool read(std::string_view key, Color& out) const;
     bool read(std::string_view key, std::vector<int32_t>& out,
               std::optional<Range> range = {}) const;
-    bool read(std::string_view key, std::vector<float>& out, std::optional<Range> range = {}) const;
+    bool read(std::string_view key, std::vector<float>& out, std::optional<Range> range = {},
+              std::optional<Limit> limit = {}) const;
     bool read(std::string_view key, std::vector<Color>& out) const;
     bool read(std::string_view key, std::vector<std::string>& out) const;
     // A name out of a fixed list: {"never", 0}, {"few", 25}, ...
@@ -97,7 +100,7 @@ class DataNode {
     bool get(Color& out) const;
 
   private:
-    void checkRange(double& v, std::optional<Range> range, std::optional<Limit> limit) const;
+    bool checkRange(double& v, std::optional<Range> range, std::optional<Limit> limit) const;
     bool components(size_t count, std::optional<Limit> limit = {}) const;
     const nlohmann::json* value_;
     std::string path_;

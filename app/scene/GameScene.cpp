@@ -55,6 +55,9 @@ using Limit = DataNode::Limit;
 
 // Lengths in world units past which positions and impulses could overflow a float.
 constexpr Limit kWorldLength{-1e4, 1e4};
+// The step validation must see a step's values as written, so the few too large for the
+// game's arithmetic (a target placed at infinity) are refused rather than clamped.
+constexpr Limit kStepNumbers{-1e6, 1e6, true};
 using nlohmann::json;
 
 std::string assetsDirectory() {
@@ -136,18 +139,18 @@ void readSteps(const DataNode& ld, std::vector<Step>& steps) {
         n.read("has4Guard", s.has4Guard);
         n.read("rotateSpeeds", s.rotateSpeeds, Range{-200, 200});
         readProbability(n, "probabilityOfBarrierExistence", s.probabilityOfBarrierExistence);
-        n.read("minHeightBarrier", s.minHeightBarrier, Range{0, 0.5});
-        n.read("maxHeightBarrier", s.maxHeightBarrier, Range{0, 0.5});
-        n.read("barrierSizes", s.barrierSizes, Range{0.5, 1});
+        n.read("minHeightBarrier", s.minHeightBarrier, Range{0, 0.5}, kStepNumbers);
+        n.read("maxHeightBarrier", s.maxHeightBarrier, Range{0, 0.5}, kStepNumbers);
+        n.read("barrierSizes", s.barrierSizes, Range{0.5, 1}, kStepNumbers);
         readProbability(n, "probabilityOfCanScaleBarrier", s.probabilityOfCanScaleBarrier);
-        n.read("scalingValue", s.scalingValue, Range{0.01, 0.5});
+        n.read("scalingValue", s.scalingValue, Range{0.01, 0.5}, kStepNumbers);
         readProbability(n, "ProbabilityOfCanMoveBarrier", s.ProbabilityOfCanMoveBarrier);
         readProbability(n, "ProbabilityValueOfIsMoveTarget", s.ProbabilityValueOfIsMoveTarget);
-        n.read("minRangeOfSpaceMove", s.minRangeOfSpaceMove);
-        n.read("maxRangeOfSpaceMove", s.maxRangeOfSpaceMove);
-        n.read("smoothTimesForMove", s.smoothTimesForMove, Range{0.01, 2});
-        n.read("minHeightOfPositionTarget", s.minHeightOfPositionTarget, Range{0, 1});
-        n.read("maxHeightOfPositionTarget", s.maxHeightOfPositionTarget, Range{0, 1});
+        n.read("minRangeOfSpaceMove", s.minRangeOfSpaceMove, kStepNumbers);
+        n.read("maxRangeOfSpaceMove", s.maxRangeOfSpaceMove, kStepNumbers);
+        n.read("smoothTimesForMove", s.smoothTimesForMove, Range{0.01, 2}, kStepNumbers);
+        n.read("minHeightOfPositionTarget", s.minHeightOfPositionTarget, Range{0, 1}, kStepNumbers);
+        n.read("maxHeightOfPositionTarget", s.maxHeightOfPositionTarget, Range{0, 1}, kStepNumbers);
         steps.push_back(std::move(s));
     }
 }
@@ -406,7 +409,7 @@ struct Builder {
         DataNode w = section("Walls");
         w.allowKeys({"sprite", "color", "halfLength", "bounciness"});
         float half = 40;
-        w.read("halfLength", half, Range{1, 1000});
+        w.read("halfLength", half, Range{1, 1000}, Limit{0.01, 1e4});
         float bounce = 0.6f;
         w.read("bounciness", bounce, Range{0, 1});
         Color wc{1, 1, 1, 0.25f};

@@ -119,6 +119,11 @@ TEST(CommandLine, FilesTheReaderRefusesAreLocatedErrors) {
         {R"({"Ball": {}} {})", "line 1, column 14: invalid JSON: "},
         {R"({"Physics": {"gravity": [-1e308, 0]}})",
          "error: Physics.gravity[0]: number out of range"},
+        // A step's values reach the step validation as written, so one the game cannot
+        // compute with is refused rather than clamped.
+        {R"({"LevelDesigner": {"steps": [{"maxHeightOfPositionTarget": 3.4e38}]}})",
+         "error: LevelDesigner.steps[0].maxHeightOfPositionTarget: 3.4e+38 is beyond what the "
+         "game can run with (-1000000 to 1000000)"},
     };
     for (const auto& [json, error] : cases) {
         SCOPED_TRACE(json.substr(0, 80));
@@ -166,6 +171,9 @@ TEST(CommandLine, ValuesTheGameCannotRunWithAreClampedWithALocatedWarning) {
         {R"({"Physics": {"gravity": [-1e30, -9.81]}})",
          "Physics.gravity[0]: -1e+30 is beyond what the game can run with (-10000 to 10000); "
          "using -10000"},
+        {R"({"Walls": {"halfLength": 3.4e38}})",
+         "Walls.halfLength: 3.4e+38 is beyond what the game can run with (0.01 to 10000); using "
+         "10000"},
         {R"({"Ball": {"radius": 0.18, "radius": 0.2}})",
          "v.json: Ball.radius: duplicate key (the last one is used)"},
     };
