@@ -461,7 +461,7 @@ struct Builder {
         int32_t segments = 24;
         t.read("guardRadius", guardRadius, Range{0.05, 5});
         t.read("guardGapDegrees", gap, Range{0, 60});
-        t.read("guardArcSegments", segments, Range{2, 128}, Limit{2, 512});
+        t.read("guardArcSegments", segments, Range{2, 128}, Limit{2, 256});
         t.read("guardBounciness", bounce, Range{0, 1});
         segments = std::max(segments, 2);
 

@@ -152,8 +152,8 @@ TEST(CommandLine, ValuesTheGameCannotRunWithAreClampedWithALocatedWarning) {
          "Application.fixedTimeStep: 1e-30 is beyond what the game can run with (0.0005 to "
          "0.1); using 0.0005"},
         {R"({"Target": {"guardArcSegments": 2147483000}})",
-         "Target.guardArcSegments: 2147483000 is beyond what the game can run with (2 to 512); "
-         "using 512"},
+         "Target.guardArcSegments: 2147483000 is beyond what the game can run with (2 to 256); "
+         "using 256"},
         {R"({"Trajectory": {"dotsNumber": 2147483000}})",
          "Trajectory.dotsNumber: 2147483000 is beyond what the game can run with (0 to 1000); "
          "using 1000"},
