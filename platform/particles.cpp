@@ -20,6 +20,12 @@ constexpr float kMinDuration = 1e-3f;
 // Pools beyond this are a data mistake, not an effect a phone can draw.
 constexpr int kMaxPool = 65536;
 
+std::string pathOf(const GameObject& o) {
+    std::string path = o.name;
+    for (const GameObject* p = o.parent(); p; p = p->parent()) path = p->name + "/" + path;
+    return path;
+}
+
 // Sizes a pool once; a no-op while it is in use or already the right size.
 template <class T>
 void sizePool(std::vector<T>& pool, int wanted, int minimum, int live, Component& c,
@@ -27,8 +33,9 @@ void sizePool(std::vector<T>& pool, int wanted, int minimum, int live, Component
     size_t want = static_cast<size_t>(std::clamp(wanted, minimum, kMaxPool));
     if (live > 0 || pool.size() == want) return;
     if (wanted > kMaxPool)
-        c.engine().log().warning(std::string(what) + " of " + c.gameObject().name + " is " +
-                                 std::to_string(wanted) + "; using " + std::to_string(kMaxPool));
+        c.engine().log().warning("ParticleSystem on " + pathOf(c.gameObject()) + ": " + what +
+                                 " is " + std::to_string(wanted) + "; using " +
+                                 std::to_string(kMaxPool));
     pool.assign(want, T{});
     pool.shrink_to_fit();
 }

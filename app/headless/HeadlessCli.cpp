@@ -295,14 +295,22 @@ int runValidate(const std::string& file, std::ostream& out, std::ostream& err) {
         printIssues(issues, err);
         return 2;
     }
-    platform::DataNode ld = platform::rootNode(data, issues).child("LevelDesigner");
-    ld.expectObject();
+    return validateGameData(data, animations, issues, out, err);
+}
+
+int validateGameData(const nlohmann::json& data, const nlohmann::json& animations,
+                     platform::DataIssues& issues, std::ostream& out, std::ostream& err,
+                     bool recipes) {
+    // The whole scene as the game builds it at start-up, with the sprite and clip recipes a
+    // screen needs. Its one log line, the palette check, comes again below in its place.
     platform::Engine engine;
-    auto& o = engine.scene().createObject("Level");
-    auto& designer = o.addComponent<LevelDesigner>();
-    readSteps(ld, designer._steps);
-    readPalette(ld, designer._gameObjectsColor);
+    engine.log().setSink([](platform::LogLevel, std::string_view) {});
+    SceneContent content;
+    content.pixels = recipes;
+    content.font = false;
+    GameScene scene = buildGameScene(engine, data, animations, issues, content);
     if (!printIssues(issues, err)) return 2;
+    LevelDesigner& designer = *scene.levelDesigner;
     engine.log().setSink([&out](platform::LogLevel level, std::string_view text) {
         if (level == platform::LogLevel::Info) return;
         out << platform::Log::levelName(level) << ": " << text << "\n";

@@ -85,6 +85,119 @@ TEST(CommandLine, ValidateStopsOnFilesItCannotLoad) {
     EXPECT_NE(warned.err.find("LevelDesigner.steps[0].color: unknown key"), std::string::npos);
 }
 
+TEST(CommandLine, ValidateRunsEveryCheckOfTheGamesStart) {
+    // Each of these stops the game's window at start-up, so --validate refuses it too.
+    const char* cases[][2] = {
+        {R"({"Ball": {"radius": "big"}})", "error: Ball.radius: expected a number, found a string"},
+        {R"({"Sprites": {"ring": {"shape": [{"type": "blob"}]}}})",
+         "error: Sprites.ring.shape[0].type: unknown shape \"blob\""},
+        {R"({"Clips": {"goal3": {"notes": 5}}})", "error: Clips.goal3.notes: expected a list"},
+        {R"({"Animations": {"clips": {"Pop": {"length": "long"}}}})",
+         "error: Animations.clips.Pop.length: expected a number >= 0"},
+        {R"({"UIManeger": {"elements": []}})",
+         "error: UIManeger.elements: no element has \"ref\": \"_scoreTxt\""},
+    };
+    for (const auto& [json, error] : cases) {
+        SCOPED_TRACE(json);
+        Validated v = validate(json);
+        EXPECT_EQ(v.status, 2);
+        EXPECT_EQ(v.out, "");
+        EXPECT_NE(v.err.find(error), std::string::npos) << v.err;
+    }
+}
+
+// Every way the reader can refuse a file is a located error and status 2, under --validate and
+// under --data alike.
+TEST(CommandLine, FilesTheReaderRefusesAreLocatedErrors) {
+    std::string deepList = std::string(300000, '[') + std::string(300000, ']');
+    std::string deepMenu = R"({"UIManeger": {"elements": [)";
+    for (int i = 0; i < 5000; ++i) deepMenu += R"({"name": "e", "children": [)";
+    for (int i = 0; i < 5000; ++i) deepMenu += "]}";
+    deepMenu += "]}}";
+    const std::string cases[][2] = {
+        {R"({"Ball": {"radius": 1e400}})", "line 1, column 21: the number 1e400 is out of range"},
+        {R"({"Ball": {"radius": -1e400}})", "line 1, column 21: the number -1e400 is out of range"},
+        {deepList, "line 1, column 65: nested deeper than 64 levels"},
+        {deepMenu, "nested deeper than 64 levels"},
+        {"{\"Ball\": {\"sprite\": \"\xff\"}}", "line 1, column 22: invalid JSON: "},
+        {R"({"Ball": {}} {})", "line 1, column 14: invalid JSON: "},
+        {R"({"Physics": {"gravity": [-1e308, 0]}})",
+         "error: Physics.gravity[0]: number out of range"},
+        // A step's values reach the step validation as written, so one the game cannot
+        // compute with is refused rather than clamped.
+        {R"({"LevelDesigner": {"steps": [{"maxHeightOfPositionTarget": 3.4e38}]}})",
+         "error: LevelDesigner.steps[0].maxHeightOfPositionTarget: 3.4e+38 is beyond what the "
+         "game can run with (-1000000 to 1000000)"},
+    };
+    for (const auto& [json, error] : cases) {
+        SCOPED_TRACE(json.substr(0, 80));
+        Validated v = validate(json);
+        EXPECT_EQ(v.status, 2);
+        EXPECT_NE(v.err.find(error), std::string::npos) << v.err;
+
+        ringshot::HeadlessOptions o;
+        o.dataFile = writeTemp("d.json", json);
+        auto r = scenario::run("state\n", o);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(error), std::string::npos) << r.err;
+        EXPECT_TRUE(r.states().empty());
+    }
+    // A device would be read for ever.
+    std::ostringstream out, err;
+    EXPECT_EQ(ringshot::runValidate("/dev/zero", out, err), 2);
+    EXPECT_EQ(err.str(), "error: /dev/zero: is not a file\n");
+}
+
+// Values that would hang the game, exhaust its memory or overflow are clamped with a warning
+// naming their place; the game then starts and plays a throw.
+TEST(CommandLine, ValuesTheGameCannotRunWithAreClampedWithALocatedWarning) {
+    const char* cases[][2] = {
+        {R"({"Application": {"fixedTimeStep": 1e-30}})",
+         "Application.fixedTimeStep: 1e-30 is beyond what the game can run with (0.0005 to "
+         "0.1); using 0.0005"},
+        {R"({"Target": {"guardArcSegments": 2147483000}})",
+         "Target.guardArcSegments: 2147483000 is beyond what the game can run with (2 to 256); "
+         "using 256"},
+        {R"({"Trajectory": {"dotsNumber": 2147483000}})",
+         "Trajectory.dotsNumber: 2147483000 is beyond what the game can run with (0 to 1000); "
+         "using 1000"},
+        {R"({"Target": {"guardThickness": 1e30}})",
+         "Target.guardThickness: 1e+30 is beyond what the game can run with (0 to 10); using 10"},
+        {R"({"Target": {"showAndHideAnimationSpeed": -2147483648}})",
+         "Target.showAndHideAnimationSpeed: -2147483648 is beyond what the game can run with "
+         "(0.01 to 1000); using 0.01"},
+        {R"({"Ball": {"sortingOrder": -2147483648}})",
+         "Ball.sortingOrder: -2147483648 is beyond what the game can run with (-32768 to 32767); "
+         "using -32768"},
+        {R"({"VFXManeger": {"burst": {"count": 100000000}}})",
+         "VFXManeger.burst.count: 100000000 is beyond what the game can run with (0 to 16384); "
+         "using 16384"},
+        {R"({"Physics": {"gravity": [-1e30, -9.81]}})",
+         "Physics.gravity[0]: -1e+30 is beyond what the game can run with (-10000 to 10000); "
+         "using -10000"},
+        {R"({"Walls": {"halfLength": 3.4e38}})",
+         "Walls.halfLength: 3.4e+38 is beyond what the game can run with (0.01 to 10000); using "
+         "10000"},
+        {R"({"Ball": {"radius": 0.18, "radius": 0.2}})",
+         "v.json: Ball.radius: duplicate key (the last one is used)"},
+    };
+    for (const auto& [json, warning] : cases) {
+        SCOPED_TRACE(json);
+        Validated v = validate(json);
+        EXPECT_EQ(v.status, 0);
+        EXPECT_NE(v.err.find(std::string(warning) + "\n"), std::string::npos) << v.err;
+
+        ringshot::HeadlessOptions o;
+        o.dataFile = writeTemp("v.json", json);
+        auto r = scenario::run("run 5\ndrag -1.4063 -0.5 -2.7063 -1.2 0.3\nrun 3\nstate\n", o);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
+        ASSERT_EQ(r.states().size(), 1u);
+        EXPECT_TRUE(r.last()["ball"]["x"].is_number() && r.last()["ball"]["y"].is_number())
+            << r.last()["ball"];
+    }
+}
+
 TEST(CommandLine, MalformedCommandsAreReportedAndSkipped) {
     auto r = scenario::run("bogus\nrun\nrun x\nclick NoSuchHandler\nframes 2\nstate\n");
     EXPECT_TRUE(r.has("error: unknown command bogus")) << r.out;
