@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "app/scene/GameScene.h"
-#include "platform/desktop/allocation_counter.h"
+#include "platform/alloc/allocation_counter.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/desktop/desktop_app.h"

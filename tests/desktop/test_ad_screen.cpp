@@ -9,8 +9,8 @@
 
 #include "desktop_test.h"
 #include "platform/ads.h"
+#include "platform/alloc/allocation_counter.h"
 #include "platform/desktop/ad_screen.h"
-#include "platform/desktop/allocation_counter.h"
 #include "platform/desktop/desktop_app.h"
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/screenshot.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "desktop_test.h"
-#include "platform/desktop/allocation_counter.h"
+#include "platform/alloc/allocation_counter.h"
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/screenshot.h"
 #include "platform/draw.h"
