@@ -7,8 +7,8 @@
 #include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/desktop/desktop_app.h"
-#include "platform/desktop/openal_audio.h"
 #include "platform/desktop/screenshot.h"
+#include "platform/openal/openal_audio.h"
 
 namespace ringshot {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "platform/assets.h"
-#include "platform/desktop/frame.h"
 #include "platform/desktop/glfw_window.h"
+#include "platform/gl/frame.h"
 #include "platform/ui.h"
 
 namespace platform {

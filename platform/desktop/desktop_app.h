@@ -8,12 +8,12 @@
 #include <string>
 
 #include "platform/ads.h"
+#include "platform/adscreen/ad_screen.h"
 #include "platform/app_host.h"
-#include "platform/desktop/ad_screen.h"
 #include "platform/desktop/frame_stats.h"
-#include "platform/desktop/renderer.h"
 #include "platform/draw.h"
 #include "platform/engine.h"
+#include "platform/gl/renderer.h"
 #include "platform/settings.h"
 
 struct GLFWwindow;

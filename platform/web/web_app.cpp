@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/assets.h"
-#include "platform/desktop/frame.h"
+#include "platform/gl/frame.h"
 #include "platform/ui.h"
 #include "platform/web/web_browser.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "platform/ads.h"
-#include "platform/desktop/ad_screen.h"
-#include "platform/desktop/renderer.h"
+#include "platform/adscreen/ad_screen.h"
 #include "platform/draw.h"
 #include "platform/engine.h"
+#include "platform/gl/renderer.h"
 #include "platform/web/web_layout.h"
 #include "platform/web/web_pointer.h"
 

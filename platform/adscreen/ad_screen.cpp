@@ -1,4 +1,4 @@
-#include "platform/desktop/ad_screen.h"
+#include "platform/adscreen/ad_screen.h"
 
 #include <algorithm>
 #include <cmath>
