@@ -65,13 +65,7 @@ struct QuadSink {
 
     void push(const Texture* texture, DrawMaterial material, const Vec2 (&pos)[4],
               const Vec2 (&uv)[4], Color color, float softness = 0) {
-        DrawQuad& q = out.emplace_back();
-        q.texture = texture;
-        q.material = material;
-        for (int i = 0; i < 4; ++i) {
-            q.pos[i] = toScreen.apply(pos[i]);
-            q.uv[i] = uv[i];
-        }
+        DrawQuad& q = appendQuad(out, texture, material, pos, uv, toScreen);
         q.color = color;
         q.sortKey = sortKey;
         q.sequence = sequence++;

@@ -107,13 +107,7 @@ struct Painter {
     void quad(const Texture* texture, DrawMaterial material, const Vec2 (&pos)[4],
               const Vec2 (&uv)[4], Color color, float softness = 0) {
         if (color.a * alpha <= 0) return;
-        DrawQuad& q = out.emplace_back();
-        q.texture = texture;
-        q.material = material;
-        for (int i = 0; i < 4; ++i) {
-            q.pos[i] = m.apply(pos[i]);
-            q.uv[i] = uv[i];
-        }
+        DrawQuad& q = appendQuad(out, texture, material, pos, uv, m);
         q.color = {base.r + (color.r - base.r) * mix, base.g + (color.g - base.g) * mix,
                    base.b + (color.b - base.b) * mix, color.a * alpha};
         q.sortKey = std::numeric_limits<int32_t>::max();
