@@ -120,21 +120,15 @@ constexpr WorldDrawables::Kind kKinds[] = {
 WorldDrawables::WorldDrawables(Engine& engine) : engine_(&engine) { drawables_.reserve(512); }
 
 const std::vector<WorldDrawables::Drawable>& WorldDrawables::list() {
-    Scene& scene = engine_->scene();
-    const auto& all = scene.allComponents();
-    if (scene.destructionEpoch() != epoch_ || all.size() < scanned_) {
-        epoch_ = scene.destructionEpoch();
-        scanned_ = 0;
-        drawables_.clear();
-    }
-    for (; scanned_ < all.size(); ++scanned_) {
-        Component* c = all[scanned_];
-        for (const Kind& kind : kKinds)
-            if (kind.matches(*c)) {
-                drawables_.push_back({c, &kind});
-                break;
-            }
-    }
+    scan_.update(
+        engine_->scene(), [&] { drawables_.clear(); },
+        [&](Component* c) {
+            for (const Kind& kind : kKinds)
+                if (kind.matches(*c)) {
+                    drawables_.push_back({c, &kind});
+                    break;
+                }
+        });
     return drawables_;
 }
 

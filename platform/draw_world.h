@@ -6,13 +6,12 @@
 
 #include "platform/draw.h"
 #include "platform/math.h"
+#include "platform/scene.h"
 
 namespace platform {
 
 class Camera;
-class Component;
 class Engine;
-class Scene;
 struct Sprite;
 
 // Sort key of a sorting layer and an order in that layer (each kept within 16 bits).
@@ -52,8 +51,7 @@ class WorldDrawables {
   private:
     Engine* engine_;
     std::vector<Drawable> drawables_;
-    uint64_t epoch_ = 0;
-    size_t scanned_ = 0;
+    ComponentScan scan_;
 };
 
 }  // namespace platform

@@ -396,21 +396,18 @@ ParticleSystems::ParticleSystems(Engine& engine) : engine_(&engine) {
 ParticleSystems::~ParticleSystems() = default;
 
 void ParticleSystems::refresh() {
-    Scene& scene = engine_->scene();
-    const auto& all = scene.allComponents();
-    if (scene.destructionEpoch() != epoch_ || all.size() < scanned_) {
-        epoch_ = scene.destructionEpoch();
-        scanned_ = 0;
-        systems_.clear();
-        trails_.clear();
-    }
-    for (; scanned_ < all.size(); ++scanned_) {
-        Component* c = all[scanned_];
-        if (auto* ps = dynamic_cast<ParticleSystem*>(c))
-            systems_.push_back(ps);
-        else if (auto* tr = dynamic_cast<TrailRenderer*>(c))
-            trails_.push_back(tr);
-    }
+    scan_.update(
+        engine_->scene(),
+        [&] {
+            systems_.clear();
+            trails_.clear();
+        },
+        [&](Component* c) {
+            if (auto* ps = dynamic_cast<ParticleSystem*>(c))
+                systems_.push_back(ps);
+            else if (auto* tr = dynamic_cast<TrailRenderer*>(c))
+                trails_.push_back(tr);
+        });
 }
 
 void ParticleSystems::update(float dt) {

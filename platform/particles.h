@@ -273,8 +273,7 @@ class ParticleSystems {
     Engine* engine_;
     std::vector<ParticleSystem*> systems_;
     std::vector<TrailRenderer*> trails_;
-    uint64_t epoch_ = 0;
-    size_t scanned_ = 0;
+    ComponentScan scan_;
 };
 
 }  // namespace platform
