@@ -396,7 +396,6 @@ void TrailRenderer::appendQuads(std::vector<DrawQuad>& out, uint32_t& sequence) 
 // ---------------- ParticleSystems ----------------
 
 ParticleSystems::ParticleSystems(Engine& engine) : engine_(&engine) {
-    drawables_.reserve(512);
     systems_.reserve(64);
     trails_.reserve(16);
 }
@@ -404,32 +403,18 @@ ParticleSystems::ParticleSystems(Engine& engine) : engine_(&engine) {
 ParticleSystems::~ParticleSystems() = default;
 
 void ParticleSystems::refresh() {
-    Scene& scene = engine_->scene();
-    const auto& all = scene.allComponents();
-    if (scene.destructionEpoch() != epoch_ || all.size() < scanned_) {
-        epoch_ = scene.destructionEpoch();
-        scanned_ = 0;
-        drawables_.clear();
-        systems_.clear();
-        trails_.clear();
-    }
-    for (; scanned_ < all.size(); ++scanned_) {
-        Component* c = all[scanned_];
-        if (dynamic_cast<SpriteRenderer*>(c)) {
-            drawables_.push_back({c, Kind::Sprite});
-        } else if (auto* ps = dynamic_cast<ParticleSystem*>(c)) {
-            drawables_.push_back({c, Kind::Particles});
-            systems_.push_back(ps);
-        } else if (auto* tr = dynamic_cast<TrailRenderer*>(c)) {
-            drawables_.push_back({c, Kind::Trail});
-            trails_.push_back(tr);
-        }
-    }
-}
-
-const std::vector<ParticleSystems::Drawable>& ParticleSystems::drawables() {
-    refresh();
-    return drawables_;
+    scan_.update(
+        engine_->scene(),
+        [&] {
+            systems_.clear();
+            trails_.clear();
+        },
+        [&](Component* c) {
+            if (auto* ps = dynamic_cast<ParticleSystem*>(c))
+                systems_.push_back(ps);
+            else if (auto* tr = dynamic_cast<TrailRenderer*>(c))
+                trails_.push_back(tr);
+        });
 }
 
 void ParticleSystems::update(float dt) {
