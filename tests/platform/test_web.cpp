@@ -249,6 +249,8 @@ TEST_F(WebSettings, BadStoredTextIsReportedAndSkipped) {
          {{"a", 1}, {"e", std::numeric_limits<int32_t>::min()}},
          R"(skipped "b" is not an integer; "c" is not an integer; "d" is out of the 32-bit range)"},
         {"{}", {}, ""},
+        // The browser keeps what the desktop file would: a whole number written as 57.0.
+        {R"({"Best score": 57.0})", {{"Best score", 57}}, ""},
     };
     for (const Case& c : cases) {
         lines.clear();
