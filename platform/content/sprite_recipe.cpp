@@ -41,6 +41,16 @@ bool notNegative(const DataNode& n, std::string_view key, float v) {
     n.issues().error(n.child(key).path(), "must not be negative");
     return false;
 }
+bool requiredPositive(const DataNode& n, std::string_view key, float& out) {
+    return required(n, key, out) && positive(n, key, out);
+}
+// Both components above 0.
+bool requiredPositive(const DataNode& n, std::string_view key, Vec2& out) {
+    if (!required(n, key, out)) return false;
+    if (out.x > 0 && out.y > 0) return true;
+    n.issues().error(n.child(key).path(), "must be greater than 0");
+    return false;
+}
 
 bool readPoints(const DataNode& n, size_t minimum, std::vector<Vec2>& out) {
     DataNode list = n.child("points");
@@ -108,10 +118,7 @@ std::optional<Layer> readLayer(const DataNode& n) {
         case Kind::Circle:
             n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
                          "repeat", "center", "radius"});
-            if (required(n, "radius", L.radius))
-                ok = positive(n, "radius", L.radius) && ok;
-            else
-                ok = false;
+            ok = requiredPositive(n, "radius", L.radius) && ok;
             break;
         case Kind::Ring:
         case Kind::Arc: {
@@ -145,26 +152,12 @@ std::optional<Layer> readLayer(const DataNode& n) {
         case Kind::Ellipse:
             n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
                          "repeat", "center", "radii"});
-            if (required(n, "radii", L.radii)) {
-                if (L.radii.x <= 0 || L.radii.y <= 0) {
-                    issues.error(n.child("radii").path(), "must be greater than 0");
-                    ok = false;
-                }
-            } else {
-                ok = false;
-            }
+            ok = requiredPositive(n, "radii", L.radii) && ok;
             break;
         case Kind::Rect:
             n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
                          "repeat", "center", "size", "corner"});
-            if (required(n, "size", L.size)) {
-                if (L.size.x <= 0 || L.size.y <= 0) {
-                    issues.error(n.child("size").path(), "must be greater than 0");
-                    ok = false;
-                }
-            } else {
-                ok = false;
-            }
+            ok = requiredPositive(n, "size", L.size) && ok;
             if (n.read("corner", L.corner)) ok = notNegative(n, "corner", L.corner) && ok;
             L.corner = std::min(L.corner, 0.5f * std::min(L.size.x, L.size.y));
             break;
@@ -173,10 +166,7 @@ std::optional<Layer> readLayer(const DataNode& n) {
                          "repeat", "from", "to", "radius"});
             ok = required(n, "from", L.from) && ok;
             ok = required(n, "to", L.to) && ok;
-            if (required(n, "radius", L.radius))
-                ok = positive(n, "radius", L.radius) && ok;
-            else
-                ok = false;
+            ok = requiredPositive(n, "radius", L.radius) && ok;
             break;
         case Kind::Polygon:
             n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
@@ -187,19 +177,13 @@ std::optional<Layer> readLayer(const DataNode& n) {
             n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
                          "repeat", "points", "width", "closed"});
             ok = readPoints(n, 2, L.points) && ok;
-            if (required(n, "width", L.width))
-                ok = positive(n, "width", L.width) && ok;
-            else
-                ok = false;
+            ok = requiredPositive(n, "width", L.width) && ok;
             n.read("closed", L.closed);
             break;
         case Kind::Glow:
             n.allowKeys({"type", "color", "mode", "rotate", "pivot", "repeat", "center", "radius",
                          "falloff", "core"});
-            if (required(n, "radius", L.radius))
-                ok = positive(n, "radius", L.radius) && ok;
-            else
-                ok = false;
+            ok = requiredPositive(n, "radius", L.radius) && ok;
             if (n.read("falloff", L.falloff)) ok = positive(n, "falloff", L.falloff) && ok;
             if (n.read("core", L.core) && (L.core < 0 || L.core >= 1)) {
                 issues.error(n.child("core").path(), "expected at least 0 and less than 1");
