@@ -212,6 +212,8 @@ TEST(SpriteRaster, BadRecipesNameThePlace) {
         {R"({"dot": {"shape": {"type": "circle"}}})", "Sprites.dot.shape.radius: missing"},
         {R"({"dot": {"shape": {"type": "circle", "radius": -1}}})",
          "Sprites.dot.shape.radius: must be greater than 0"},
+        {R"({"oval": {"shape": {"type": "ellipse", "radii": [3, 0]}}})",
+         "Sprites.oval.shape.radii: must be greater than 0"},
         {R"({"ring": {"shape": {"type": "ring", "inner": 5, "outer": 5}}})",
          "Sprites.ring.shape.outer: must be greater than inner"},
         {R"({"arc": {"shape": {"type": "arc", "inner": 1, "outer": 5, "start": 0}}})",
