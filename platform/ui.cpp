@@ -6,6 +6,7 @@
 
 #include "platform/engine.h"
 #include "platform/font.h"
+#include "platform/particles.h"
 #include "platform/sprite.h"
 #include "platform/text_layout.h"
 
@@ -283,7 +284,11 @@ void UISystem::layoutTree(GameObject& o, int32_t parent, const Rect* rootRect) {
     CanvasGroup* group = nullptr;
     for (const auto& c : o.components()) {
         auto* u = dynamic_cast<UIComponent*>(c.get());
-        if (!u) continue;
+        if (!u) {
+            auto* ps = dynamic_cast<ParticleSystem*>(c.get());
+            if (ps && ps->inCanvas && !n.particles) n.particles = ps;
+            continue;
+        }
         switch (u->uiKind()) {
             case UIComponent::Kind::RectTransform:
                 if (!rt) rt = static_cast<RectTransform*>(u);
@@ -550,6 +555,24 @@ std::vector<UISystem::VisibleButton> UISystem::visibleButtons() {
 
 // ---------------- drawing ----------------
 
+// A system under a canvas simulates in its object's frame; that frame is drawn at the node's
+// pivot, turned and scaled as the node is, and faded with the canvas groups above it.
+void UISystem::drawParticles(const Node& n, const CanvasSpan& s, std::vector<DrawQuad>& out) {
+    const ParticleSystem& ps = *n.particles;
+    if (!ps.enabled || n.flat || n.alpha <= 0 || ps.particleCount() == 0) return;
+    const Affine2 local = n.object->localToWorld();
+    if (std::fabs(local.a * local.d - local.b * local.c) < 1e-10f) return;
+    const Vec2 pivotAt{n.rect.x + n.pivot.x * n.rect.w, n.rect.y + n.pivot.y * n.rect.h};
+    const Affine2 frame =
+        Affine2{s.scale, 0, 0, s.scale, 0, 0} * n.toCanvas * Affine2::trs(pivotAt, 0, {1, 1});
+    const size_t from = out.size();
+    ps.appendQuads(out, sequence_, frame * local.inverse());
+    for (size_t i = from; i < out.size(); ++i) {
+        out[i].sortKey = s.canvas->sortOrder;
+        out[i].color.a *= n.alpha;
+    }
+}
+
 void UISystem::buildDrawList(DrawList& list) {
     layout();
     dropIfDestroyed(press_);
@@ -557,7 +580,11 @@ void UISystem::buildDrawList(DrawList& list) {
     list.canvasSize = engine_->screenSize();
     sequence_ = 0;
     for (const CanvasSpan& s : spans_)
-        for (uint32_t i = s.first; i < s.first + s.count; ++i) drawNode(nodes_[i], s, list.ui);
+        for (uint32_t i = s.first; i < s.first + s.count; ++i) {
+            // Effects are drawn but take no taps, so they are not part of drawNode.
+            if (nodes_[i].particles) drawParticles(nodes_[i], s, list.ui);
+            drawNode(nodes_[i], s, list.ui);
+        }
 }
 
 void UISystem::drawNode(const Node& n, const CanvasSpan& s, std::vector<DrawQuad>& out) {

@@ -30,6 +30,7 @@ namespace platform {
 
 class Engine;
 class Font;
+class ParticleSystem;
 struct Sprite;
 struct Texture;
 class UISystem;
@@ -259,9 +260,10 @@ class UISystem {
         Graphic* graphic;
         Button* button;
         PointerArea* area;
-        Rect rect;         // canvas units, before the transform
-        Vec2 pivot;        // within rect, 0..1
-        Affine2 toCanvas;  // scale and rotation about pivots, composed down the tree
+        ParticleSystem* particles;  // one simulated under the canvas
+        Rect rect;                  // canvas units, before the transform
+        Vec2 pivot;                 // within rect, 0..1
+        Affine2 toCanvas;           // scale and rotation about pivots, composed down the tree
         Affine2 fromCanvas;
         int32_t parent;     // node index, -1 for a canvas root
         float alpha;        // product of the canvas groups above
@@ -295,6 +297,7 @@ class UISystem {
     const Node* nodeOf(const Button& b, const CanvasSpan** span) const;
     Vec2 centreOnScreen(const Node& n, const CanvasSpan& s) const;
     void drawNode(const Node& n, const CanvasSpan& s, std::vector<DrawQuad>& out);
+    void drawParticles(const Node& n, const CanvasSpan& s, std::vector<DrawQuad>& out);
 
     Engine* engine_;
     const Font* defaultFont_ = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/draw.h"
 #include "platform/engine.h"
 #include "platform/font.h"
+#include "platform/particles.h"
 #include "platform/sprite.h"
 #include "platform/ui.h"
 
@@ -510,6 +511,36 @@ TEST_F(UIFixture, UITextWithoutAFontDrawsAndMeasuresNothing) {
     e.ui().buildDrawList(list);
     EXPECT_TRUE(list.ui.empty());
     EXPECT_EQ(label.preferredWidth(), 0);
+}
+
+// A burst under a canvas (the new-record board's) is drawn by the UI, at its element and faded
+// with it; the world list leaves it alone.
+TEST_F(UIFixture, ParticlesUnderACanvasAreDrawnAtTheirElement) {
+    GameObject& board = element("Board", {500, 900, 80, 120});
+    auto& group = board.addComponent<CanvasGroup>();
+    auto& ps = board.addComponent<ParticleSystem>();
+    ps.inCanvas = true;
+    ps.simulationSpace = SimulationSpace::Local;
+    ps.looping = false;
+    ps.rateOverTime = 0;
+    ps.radius = 0;
+    ps.startSpeed = FloatRange{0};
+    ps.startSize = FloatRange{10};
+    ps.startLifetime = FloatRange{5};
+    frame();
+    ps.emit(3);
+    DrawList list;
+    e.ui().buildDrawList(list);
+    ASSERT_EQ(list.ui.size(), 3u);
+    for (const DrawQuad& q : list.ui) {
+        EXPECT_NEAR((q.pos[0].x + q.pos[2].x) / 2, 500, 1e-2f);  // the element's pivot
+        EXPECT_NEAR((q.pos[0].y + q.pos[2].y) / 2, 900, 1e-2f);
+        EXPECT_NEAR(q.pos[2].x - q.pos[0].x, 10, 1e-2f);
+    }
+    group.alpha = 0.5f;
+    e.ui().buildDrawList(list);
+    ASSERT_EQ(list.ui.size(), 3u);
+    EXPECT_NEAR(list.ui[0].color.a, 0.5f * ps.particle(0).color.a, 1e-3f);
 }
 
 TEST(UIText, FontLoadsAGlyphTableAndNamesTheBadPlaces) {
