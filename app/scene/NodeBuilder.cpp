@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/scene/DesignerSections.h"
 #include "app/scene/GameScene.h"
 #include "platform/animation.h"
 #include "platform/assets.h"
@@ -40,26 +41,19 @@ void NodeBuilder::controller(platform::Animator& animator, const std::string& na
         issues_.error(path, "needs the animation controller \"" + name + "\" in Animations");
 }
 
-void NodeBuilder::trail(platform::ParticleSystem& ps, const DataNode& t, int sortingOrder) {
-    float rate = 90, lifetime = 0.35f, size = 0.3f, endFactor = 0.1f;
-    int32_t maxParticles = 64;
-    t.read("rate", rate, Range{0, 1000});
-    t.read("lifetime", lifetime, Range{0.01, 10});
-    t.read("startSize", size, Range{0, 10});
-    t.read("endSizeFactor", endFactor, Range{0, 10});
-    t.read("maxParticles", maxParticles, Range{1, 4096}, Limit{1, 65536});
+void NodeBuilder::trail(platform::ParticleSystem& ps, const TrailSection& t, int sortingOrder) {
     ps.looping = true;
     ps.playOnAwake = false;
     ps.simulationSpace = platform::SimulationSpace::World;
-    ps.rateOverTime = rate;
-    ps.startLifetime = platform::FloatRange{lifetime};
+    ps.rateOverTime = t.rate;
+    ps.startLifetime = platform::FloatRange{t.lifetime};
     ps.startSpeed = platform::FloatRange{0};
-    ps.startSize = platform::FloatRange{size};
+    ps.startSize = platform::FloatRange{t.startSize};
     ps.sizeOverLifetimeStart = 1;
-    ps.sizeOverLifetimeEnd = endFactor;
+    ps.sizeOverLifetimeEnd = t.endSizeFactor;
     ps.colorOverLifetime =
         platform::Gradient({{Color{1, 1, 1, 1}, 0}, {Color{1, 1, 1, 1}, 1}}, {{0.6f, 0}, {0, 1}});
-    ps.maxParticles = maxParticles;
+    ps.maxParticles = t.maxParticles;
     ps.radius = 0;
     ps.sprite = engine_.assets().get<platform::Sprite>("particle");
     ps.sortingOrder = sortingOrder;
