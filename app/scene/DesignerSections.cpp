@@ -11,6 +11,13 @@ bool readProbability(const platform::DataNode& n, std::string_view key, Probabil
     return true;
 }
 
+bool readAudioType(const platform::DataNode& n, std::string_view key, AudioType& out) {
+    int32_t v = static_cast<int32_t>(out);
+    if (!n.readEnum(key, v, {{"Music", 0}, {"Sound", 1}})) return false;
+    out = static_cast<AudioType>(v);
+    return true;
+}
+
 namespace {
 template <class S, size_t N>
 SectionKeys keys(std::string_view section, const Field<S> (&table)[N]) {
@@ -37,7 +44,18 @@ std::vector<SectionKeys> designerTables() {
             keys("Barrier", kBarrierFields),
             keys("LevelDesigner", kLevelDesignerFields),
             keys("LevelDesigner.steps[]", kStepFields),
-            keys("GameManeger", kGameManegerFields)};
+            keys("GameManeger", kGameManegerFields),
+            keys("UIManeger", kUIManegerFields),
+            keys("UIManeger.helpHint", kHelpHintFields),
+            keys("UIManeger.canvas", kCanvasFields),
+            keys("ScoreReceiveVFXManeger", kPopupsFields),
+            keys("ScoreReceiveVFXManeger.canvas", kCanvasFields),
+            keys("ScoreReceiveVFXManeger.template", kPopupTemplateFields),
+            keys("AudioAndVibrationManeger", kAudioFields),
+            keys("AudioAndVibrationManeger.sounds[]", kSoundFields),
+            keys("AdsManeger", kAdsFields),
+            keys("VFXManeger", kVFXManegerFields),
+            keys("VFXManeger.burst", kBurstFields)};
 }
 
 }  // namespace ringshot

@@ -324,6 +324,156 @@ inline constexpr Field<GameManegerSection> kGameManegerFields[] = {
     {"maxDistance", &GameManegerSection::maxDistance, Range{0, 100}, kWorldLength},
 };
 
+// UIManeger: the menus' canvas and elements, their switch sprites and the help hint.
+struct UIManegerSection {
+    std::string instagramPageLink;
+    std::string storeHost;
+    float totalTimeForTimer = 0;
+    std::string soundBtnOnStatusSp = "iconSoundOn";
+    std::string soundBtnOffStatusSp = "iconSoundOff";
+    std::string musicBtnOnStatusSp = "iconMusicOn";
+    std::string musicBtnOffStatusSp = "iconMusicOff";
+    std::string vibrationBtnOnStatusSp = "iconVibrationOn";
+    std::string vibrationBtnOffStatusSp = "iconVibrationOff";
+};
+inline constexpr Field<UIManegerSection> kUIManegerFields[] = {
+    {"helpHint"},  // kHelpHintFields
+    {"canvas"},    // kCanvasFields
+    {"elements"},  // UI elements
+    {"instagramPageLink", &UIManegerSection::instagramPageLink},
+    {"storeHost", &UIManegerSection::storeHost},
+    {"totalTimeForTimer", &UIManegerSection::totalTimeForTimer, Range{0.001, 600}},
+    {"soundBtnOnStatusSp", &UIManegerSection::soundBtnOnStatusSp},
+    {"soundBtnOffStatusSp", &UIManegerSection::soundBtnOffStatusSp},
+    {"musicBtnOnStatusSp", &UIManegerSection::musicBtnOnStatusSp},
+    {"musicBtnOffStatusSp", &UIManegerSection::musicBtnOffStatusSp},
+    {"vibrationBtnOnStatusSp", &UIManegerSection::vibrationBtnOnStatusSp},
+    {"vibrationBtnOffStatusSp", &UIManegerSection::vibrationBtnOffStatusSp},
+};
+
+// UIManeger.helpHint: the hand showing the pull gesture.
+struct HelpHintSection {
+    std::string sprite = "hand";
+    platform::Color color;
+    int32_t sortingOrder = 30;
+};
+inline constexpr Field<HelpHintSection> kHelpHintFields[] = {
+    {"sprite", &HelpHintSection::sprite},
+    {"color", &HelpHintSection::color},
+    {"sortingOrder", &HelpHintSection::sortingOrder, {}, kSortingOrders},
+};
+
+// A canvas (UIManeger.canvas, ScoreReceiveVFXManeger.canvas); it starts as the canvas does.
+struct CanvasSection {
+    platform::Vec2 referenceResolution;
+    float matchWidthOrHeight = 0;
+    int32_t sortOrder = 0;
+};
+inline constexpr Field<CanvasSection> kCanvasFields[] = {
+    {"referenceResolution", &CanvasSection::referenceResolution},
+    {"matchWidthOrHeight", &CanvasSection::matchWidthOrHeight, Range{0, 1}},
+    {"sortOrder", &CanvasSection::sortOrder, {}, kSortingOrders},
+};
+
+// ScoreReceiveVFXManeger: the score popups.
+struct PopupsSection {};
+inline constexpr Field<PopupsSection> kPopupsFields[] = {
+    {"canvas"},    // kCanvasFields
+    {"template"},  // kPopupTemplateFields
+};
+
+struct PopupTemplateSection {
+    platform::Vec2 size{100, 100};
+    std::string animator = "Popup";
+};
+inline constexpr Field<PopupTemplateSection> kPopupTemplateFields[] = {
+    {"size", &PopupTemplateSection::size},
+    {"animator", &PopupTemplateSection::animator},
+    {"children"},  // UI elements
+};
+
+struct AudioSection {
+    float timeOfLerpPlayAndStopMusic = 0;
+    float deltaOfLerpToPlayAndStop = 0;
+};
+inline constexpr Field<AudioSection> kAudioFields[] = {
+    {"timeOfLerpPlayAndStopMusic", &AudioSection::timeOfLerpPlayAndStopMusic, Range{0, 100}},
+    {"deltaOfLerpToPlayAndStop", &AudioSection::deltaOfLerpToPlayAndStop, Range{0.0001, 1}},
+    {"sounds"},  // kSoundFields, one entry per sound
+};
+
+// A sound of AudioAndVibrationManeger.sounds.
+struct SoundSection {
+    std::string name;
+    AudioType audioType = AudioType::Music;
+    std::string clip;
+    float volume = 1;
+    float pitch = 1;
+    bool loop = false;
+    bool playOnStart = false;
+};
+inline constexpr Field<SoundSection> kSoundFields[] = {
+    {"name", &SoundSection::name},
+    {"audioType", &SoundSection::audioType},
+    {"clip", &SoundSection::clip},
+    {"volume", &SoundSection::volume, Range{0, 1}},
+    {"pitch", &SoundSection::pitch, Range{-3, 3}},
+    {"loop", &SoundSection::loop},
+    {"playOnStart", &SoundSection::playOnStart},
+};
+
+struct AdsSection {
+    bool enableInterstitial = false;
+    std::string interstitialId;
+    bool enableNativeAd = false;
+    std::string nativeId;
+    bool enableRewardAd = false;
+    std::string rewardId;
+    int32_t numberOfCanShowRewardAdAfterEveryLoss = 0;
+    int32_t allowOfRequestAds = 0;
+};
+inline constexpr Field<AdsSection> kAdsFields[] = {
+    {"enableInterstitial", &AdsSection::enableInterstitial},
+    {"interstitialId", &AdsSection::interstitialId},
+    {"enableNativeAd", &AdsSection::enableNativeAd},
+    {"nativeId", &AdsSection::nativeId},
+    {"enableRewardAd", &AdsSection::enableRewardAd},
+    {"rewardId", &AdsSection::rewardId},
+    {"numberOfCanShowRewardAdAfterEveryLoss", &AdsSection::numberOfCanShowRewardAdAfterEveryLoss,
+     Range{0, 100}},
+    {"allowOfRequestAds", &AdsSection::allowOfRequestAds, Range{0, 100}},
+};
+
+struct VFXManegerSection {};
+inline constexpr Field<VFXManegerSection> kVFXManegerFields[] = {
+    {"burst"},  // kBurstFields
+};
+
+// A burst of particles (VFXManeger.burst, a UI element's particles).
+struct BurstSection {
+    int32_t count = 24;
+    float lifetime = 0.5f;
+    platform::Vec2 speed{1.5f, 4};  // [min, max]
+    float size = 0.12f;             // world units, or canvas units on a canvas
+    float radius = 0.05f;
+    float gravity = 0.5f;
+    float endSizeFactor = 0.2f;
+    std::string sprite = "particle";
+    int32_t sortingOrder = 0;
+};
+inline constexpr Field<BurstSection> kBurstFields[] = {
+    // The pool holds four bursts, and a pool holds at most 65536 particles.
+    {"count", &BurstSection::count, Range{1, 1000}, Limit{0, 16384}},
+    {"lifetime", &BurstSection::lifetime, Range{0.01, 10}},
+    {"speed", &BurstSection::speed},
+    {"size", &BurstSection::size, Range{0, 1000}},
+    {"radius", &BurstSection::radius, Range{0, 1000}},
+    {"gravity", &BurstSection::gravity},
+    {"endSizeFactor", &BurstSection::endSizeFactor, Range{0, 10}},
+    {"sprite", &BurstSection::sprite},
+    {"sortingOrder", &BurstSection::sortingOrder, {}, kSortingOrders},
+};
+
 // Every table above by where its keys sit in the data ("Ball.trail", "LevelDesigner.steps[]",
 // "Sprites.*" for each entry of Sprites).
 struct SectionKeys {

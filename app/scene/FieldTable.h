@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "game/audio/AudioType.h"
 #include "game/level/Probability.h"
 #include "platform/data.h"
 
@@ -26,15 +27,17 @@ struct Field {
     using Member =
         std::variant<ReadElsewhere, bool S::*, int32_t S::*, float S::*, std::string S::*,
                      platform::Vec2 S::*, platform::Color S::*, std::vector<int32_t> S::*,
-                     std::vector<float> S::*, std::vector<platform::Color> S::*, Probability S::*>;
+                     std::vector<float> S::*, std::vector<platform::Color> S::*, Probability S::*,
+                     AudioType S::*>;
     std::string_view key;
     Member member = ReadElsewhere{};
     std::optional<platform::DataNode::Range> range = {};
     std::optional<platform::DataNode::Limit> limit = {};
 };
 
-// Probabilities are written by name ("never", "few", ...).
+// Probabilities are written by name ("never", "few", ...), audio types too ("Music", "Sound").
 bool readProbability(const platform::DataNode& n, std::string_view key, Probability& out);
+bool readAudioType(const platform::DataNode& n, std::string_view key, AudioType& out);
 
 template <class S>
 void readField(const platform::DataNode& n, const Field<S>& f, S& out) {
@@ -45,6 +48,8 @@ void readField(const platform::DataNode& n, const Field<S>& f, S& out) {
                 using V = std::remove_reference_t<decltype(v)>;
                 if constexpr (std::is_same_v<V, Probability>)
                     readProbability(n, f.key, v);
+                else if constexpr (std::is_same_v<V, AudioType>)
+                    readAudioType(n, f.key, v);
                 else if constexpr (std::is_same_v<V, platform::Vec2>)
                     n.read(f.key, v, f.limit);
                 else if constexpr (std::is_same_v<V, std::vector<int32_t>>)
