@@ -1,6 +1,7 @@
 #pragma once
-// The designer sections the scene is built from, one table each: the values a section holds,
-// what each starts as when its key is missing, and the key, editor range and limits of each.
+// The designer sections the scene is built from, one table each: the key, editor range and
+// limits of each value. A section whose values are all one component's fields fills that
+// component, which holds what they start as; the others fill a struct of the section's values.
 // docs/designer-data.md documents every key listed here (a test checks it).
 
 #include <span>
@@ -10,7 +11,12 @@
 
 #include "app/scene/FieldTable.h"
 #include "app/scene/NodeBuilder.h"
+#include "game/ads/AdsManeger.h"
+#include "game/audio/AudioAndVibrationManeger.h"
 #include "game/level/Step.h"
+#include "game/play/CameraManeger.h"
+#include "game/play/GameManeger.h"
+#include "platform/camera.h"
 #include "platform/math.h"
 
 namespace ringshot {
@@ -67,27 +73,15 @@ inline constexpr Field<PhysicsSection> kPhysicsFields[] = {
     {"gravity", &PhysicsSection::gravity, {}, Limit{-1e4, 1e4}},
 };
 
-struct CameraSection {
-    float orthographicSize = 5;
-    platform::Color background{0.1f, 0.1f, 0.12f, 1};
-};
-inline constexpr Field<CameraSection> kCameraFields[] = {
-    {"orthographicSize", &CameraSection::orthographicSize, Range{0.5, 100}, Limit{0.1, 1000}},
-    {"background", &CameraSection::background},
+inline constexpr Field<platform::Camera> kCameraFields[] = {
+    {"orthographicSize", &platform::Camera::orthographicSize, Range{0.5, 100}, Limit{0.1, 1000}},
+    {"background", &platform::Camera::background},
 };
 
-struct CameraManegerSection {
-    float distanceOfStationWithCamera = 0;
-    float smoothTime = 0;
-    float maxSpeedOfLerp = 0;
-};
-inline constexpr Field<CameraManegerSection> kCameraManegerFields[] = {
-    {"distanceOfStationWithCamera",
-     &CameraManegerSection::distanceOfStationWithCamera,
-     {},
-     kWorldLength},
-    {"smoothTime", &CameraManegerSection::smoothTime, Range{0.0001, 10}},
-    {"maxSpeedOfLerp", &CameraManegerSection::maxSpeedOfLerp},
+inline constexpr Field<CameraManeger> kCameraManegerFields[] = {
+    {"distanceOfStationWithCamera", &CameraManeger::distanceOfStationWithCamera, {}, kWorldLength},
+    {"smoothTime", &CameraManeger::_smoothTime, Range{0.0001, 10}},
+    {"maxSpeedOfLerp", &CameraManeger::_maxSpeedOfLerp},
 };
 
 // A sprite's entry without its recipe (headless runs need only the sizes). The recipe keys
@@ -308,20 +302,11 @@ inline constexpr Field<Step> kStepFields[] = {
     {"maxHeightOfPositionTarget", &Step::maxHeightOfPositionTarget, Range{0, 1}, kStepNumbers},
 };
 
-struct GameManegerSection {
-    float pushforce = 0;
-    float ratioMoveBallInTrajectory = 0;
-    float minDistance = 0;
-    float maxDistance = 0;
-};
-inline constexpr Field<GameManegerSection> kGameManegerFields[] = {
-    {"pushforce", &GameManegerSection::pushforce, {}, Limit{-1e4, 1e4}},
-    {"ratioMoveBallInTrajectory",
-     &GameManegerSection::ratioMoveBallInTrajectory,
-     {},
-     Limit{-100, 100}},
-    {"minDistance", &GameManegerSection::minDistance, Range{0, 100}, kWorldLength},
-    {"maxDistance", &GameManegerSection::maxDistance, Range{0, 100}, kWorldLength},
+inline constexpr Field<GameManeger> kGameManegerFields[] = {
+    {"pushforce", &GameManeger::_pushforce, {}, Limit{-1e4, 1e4}},
+    {"ratioMoveBallInTrajectory", &GameManeger::_ratioMoveBallInTrajectory, {}, Limit{-100, 100}},
+    {"minDistance", &GameManeger::_minDistance, Range{0, 100}, kWorldLength},
+    {"maxDistance", &GameManeger::_maxDistance, Range{0, 100}, kWorldLength},
 };
 
 // UIManeger: the menus' canvas and elements, their switch sprites and the help hint.
@@ -392,13 +377,11 @@ inline constexpr Field<PopupTemplateSection> kPopupTemplateFields[] = {
     {"children"},  // UI elements
 };
 
-struct AudioSection {
-    float timeOfLerpPlayAndStopMusic = 0;
-    float deltaOfLerpToPlayAndStop = 0;
-};
-inline constexpr Field<AudioSection> kAudioFields[] = {
-    {"timeOfLerpPlayAndStopMusic", &AudioSection::timeOfLerpPlayAndStopMusic, Range{0, 100}},
-    {"deltaOfLerpToPlayAndStop", &AudioSection::deltaOfLerpToPlayAndStop, Range{0.0001, 1}},
+inline constexpr Field<AudioAndVibrationManeger> kAudioFields[] = {
+    {"timeOfLerpPlayAndStopMusic", &AudioAndVibrationManeger::_timeOfLerpPlayAndStopMusic,
+     Range{0, 100}},
+    {"deltaOfLerpToPlayAndStop", &AudioAndVibrationManeger::_deltaOfLerpToPlayAndStop,
+     Range{0.0001, 1}},
     {"sounds"},  // kSoundFields, one entry per sound
 };
 
@@ -422,26 +405,16 @@ inline constexpr Field<SoundSection> kSoundFields[] = {
     {"playOnStart", &SoundSection::playOnStart},
 };
 
-struct AdsSection {
-    bool enableInterstitial = false;
-    std::string interstitialId;
-    bool enableNativeAd = false;
-    std::string nativeId;
-    bool enableRewardAd = false;
-    std::string rewardId;
-    int32_t numberOfCanShowRewardAdAfterEveryLoss = 0;
-    int32_t allowOfRequestAds = 0;
-};
-inline constexpr Field<AdsSection> kAdsFields[] = {
-    {"enableInterstitial", &AdsSection::enableInterstitial},
-    {"interstitialId", &AdsSection::interstitialId},
-    {"enableNativeAd", &AdsSection::enableNativeAd},
-    {"nativeId", &AdsSection::nativeId},
-    {"enableRewardAd", &AdsSection::enableRewardAd},
-    {"rewardId", &AdsSection::rewardId},
-    {"numberOfCanShowRewardAdAfterEveryLoss", &AdsSection::numberOfCanShowRewardAdAfterEveryLoss,
+inline constexpr Field<AdsManeger> kAdsFields[] = {
+    {"enableInterstitial", &AdsManeger::enableInterstitial},
+    {"interstitialId", &AdsManeger::_interstitialId},
+    {"enableNativeAd", &AdsManeger::enableNativeAd},
+    {"nativeId", &AdsManeger::_nativeId},
+    {"enableRewardAd", &AdsManeger::enableRewardAd},
+    {"rewardId", &AdsManeger::_rewardId},
+    {"numberOfCanShowRewardAdAfterEveryLoss", &AdsManeger::_numberOfCanShowRewardAdAfterEveryLoss,
      Range{0, 100}},
-    {"allowOfRequestAds", &AdsSection::allowOfRequestAds, Range{0, 100}},
+    {"allowOfRequestAds", &AdsManeger::_allowOfRequestAds, Range{0, 100}},
 };
 
 struct VFXManegerSection {};

@@ -153,12 +153,9 @@ void buildServices(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
 
     DataNode a = root.child("AudioAndVibrationManeger");
     a.expectObject();
-    AudioSection av;
-    readFields(a, kAudioFields, av);
     GameObject& audioObj = scene.createObject("Audio");
     auto& audio = audioObj.addComponent<AudioAndVibrationManeger>();
-    audio._timeOfLerpPlayAndStopMusic = av.timeOfLerpPlayAndStopMusic;
-    audio._deltaOfLerpToPlayAndStop = av.deltaOfLerpToPlayAndStop;
+    readFields(a, kAudioFields, audio);
     if (!(audio._deltaOfLerpToPlayAndStop > 0))
         nodes.issues().error(a.path() + ".deltaOfLerpToPlayAndStop",
                              "must be above 0, or music fades never end");
@@ -183,18 +180,9 @@ void buildServices(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
 
     DataNode d = root.child("AdsManeger");
     d.expectObject();
-    AdsSection dv;
-    readFields(d, kAdsFields, dv);
     GameObject& adsObj = scene.createObject("Ads");
     auto& ads = adsObj.addComponent<AdsManeger>();
-    ads.enableInterstitial = dv.enableInterstitial;
-    ads._interstitialId = dv.interstitialId;
-    ads.enableNativeAd = dv.enableNativeAd;
-    ads._nativeId = dv.nativeId;
-    ads.enableRewardAd = dv.enableRewardAd;
-    ads._rewardId = dv.rewardId;
-    ads._numberOfCanShowRewardAdAfterEveryLoss = dv.numberOfCanShowRewardAdAfterEveryLoss;
-    ads._allowOfRequestAds = dv.allowOfRequestAds;
+    readFields(d, kAdsFields, ads);
     const std::string p = root.child("UIManeger").path() + ".elements";
     ads._adIcon = nodes.needComponent<platform::RawImage>("_adIcon", p);
     ads._adChoicesIcon = nodes.needComponent<platform::RawImage>("_adChoicesIcon", p);

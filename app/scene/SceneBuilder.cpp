@@ -102,27 +102,19 @@ struct Builder {
             platform::Sprite sp;
             sp.name = it.key();
             sp.sizePixels = v.size;
-            sp.pixelsPerUnit = v.pixelsPerUnit > 0 ? v.pixelsPerUnit : 100;
+            sp.pixelsPerUnit = v.pixelsPerUnit <= 0 ? 100 : v.pixelsPerUnit;
             sp.pivot = v.pivot;
             engine.assets().add<platform::Sprite>(it.key(), sp);
         }
     }
 
     GameObject& camera() {
-        CameraSection c;
-        section("Camera", kCameraFields, c);
         auto& o = scene.createObject("Main Camera");
         o.setTag("MainCamera");
         o.setLocalPosition({0, 0, -10});
-        auto& cam = o.addComponent<platform::Camera>();
-        cam.orthographicSize = c.orthographicSize;
-        cam.background = c.background;
+        section("Camera", kCameraFields, o.addComponent<platform::Camera>());
         auto& cm = o.addComponent<CameraManeger>();
-        CameraManegerSection m;
-        section("CameraManeger", kCameraManegerFields, m);
-        cm.distanceOfStationWithCamera = m.distanceOfStationWithCamera;
-        cm._smoothTime = m.smoothTime;
-        cm._maxSpeedOfLerp = m.maxSpeedOfLerp;
+        section("CameraManeger", kCameraManegerFields, cm);
         out.camera = &cm;
         return o;
     }
@@ -367,14 +359,9 @@ struct Builder {
     }
 
     GameManeger& gameManeger(Ball& ball, Trajectory& tr) {
-        GameManegerSection v;
-        DataNode g = section("GameManeger", kGameManegerFields, v);
         auto& o = scene.createObject("Game");
         auto& gm = o.addComponent<GameManeger>();
-        gm._pushforce = v.pushforce;
-        gm._ratioMoveBallInTrajectory = v.ratioMoveBallInTrajectory;
-        gm._minDistance = v.minDistance;
-        gm._maxDistance = v.maxDistance;
+        DataNode g = section("GameManeger", kGameManegerFields, gm);
         if (!(gm._maxDistance > gm._minDistance))
             issues().error(g.path() + ".maxDistance", "must be greater than minDistance");
         gm._ballCs = &ball;
