@@ -1,9 +1,9 @@
-// Scene building: every object of the game's scene made from the designer sections.
+#include "app/scene/GameScene.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "app/scene/DesignerSections.h"
-#include "app/scene/GameScene.h"
 #include "app/scene/NodeBuilder.h"
 #include "game/ads/AdsManeger.h"
 #include "game/aim/CircleDragingEfect.h"
