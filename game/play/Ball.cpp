@@ -7,6 +7,7 @@
 #include "game/audio/AudioAndVibrationManeger.h"
 #include "game/effects/ScoreReceiveVFXManeger.h"
 #include "game/effects/VFXManeger.h"
+#include "game/level/LevelDesigner.h"
 #include "game/play/CameraManeger.h"
 #include "game/play/GameManeger.h"
 #include "game/targets/Rotator.h"
@@ -156,17 +157,17 @@ void Ball::onCollisionEnter(const platform::Collision& collision) {
     platform::GameObject& o = *collision.other;
     platform::Vec2 c = collision.point;
 
-    if (o.compareTag("Wall L") || o.compareTag("Wall R")) {
+    if (o.compareTag(LevelDesigner::WALL_L_TAG) || o.compareTag(LevelDesigner::WALL_R_TAG)) {
         playSound("Collosion with wall");
         if (_vFXOfBallCollisionWithWallTemplate) {
             platform::GameObject& marker = scene().instantiate(_vFXOfBallCollisionWithWallTemplate);
             if (auto* m = marker.getComponent<CollitionWithWall>()) m->position = c;
         }
         ++_jumpShootHistory;
-    } else if (o.compareTag("Barrier")) {
+    } else if (o.compareTag(LevelDesigner::BARRIER_TAG)) {
         playSound("Collosion with barrier");
         ++_jumpShootHistory;
-    } else if (o.compareTag("Guard")) {
+    } else if (o.compareTag(LevelDesigner::GUARD_TAG)) {
         playSound("Collosion with fail guard");
         if (VFXManeger::Instance) {
             auto* guardSprite = o.getComponent<platform::SpriteRenderer>();
