@@ -11,6 +11,7 @@
 #include "game/play/GameManeger.h"
 #include "game/targets/Rotator.h"
 #include "game/targets/Target.h"
+#include "game/ui/HelpHint.h"
 #include "game/ui/UIManeger.h"
 #include "platform/ads.h"
 #include "platform/physics.h"
@@ -115,6 +116,12 @@ json gameState(const GameScene& s, platform::Engine& engine,
                    {"isLossMenuShowed", ui->_isLossMenuShowed},
                    {"isExitDialogShowed", ui->_isExitDialogShowed},
                    {"countdown", ui->_canStartTimerOfContinueWithAds}};
+    // The start screen's hint: the gesture its hand shows, while it shows one.
+    j["hint"] = nullptr;
+    if (UIManeger* ui = s.ui)
+        if (GameObject* h = ui->_HelpEfect; h && h->activeInHierarchy())
+            if (auto* hint = h->getComponent<HelpHint>(); hint && hint->hasGesture)
+                j["hint"] = {{"from", xy(hint->from)}, {"to", xy(hint->to)}};
     if (AudioAndVibrationManeger* a = s.audio)
         j["settings"] = {{"soundMute", a->_soundMute},
                          {"musicMute", a->_musicMute},

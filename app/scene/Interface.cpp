@@ -7,6 +7,7 @@
 #include "game/effects/ScoreReceiveVFX.h"
 #include "game/effects/ScoreReceiveVFXManeger.h"
 #include "game/effects/VFXManeger.h"
+#include "game/ui/HelpHint.h"
 #include "game/ui/UIManeger.h"
 #include "platform/animation.h"
 #include "platform/assets.h"
@@ -57,13 +58,13 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
                  "musicBtnOffStatusSp", "vibrationBtnOnStatusSp", "vibrationBtnOffStatusSp",
                  "helpHint"});
 
-    // The hint showing the pull gesture is a world object the menus place.
+    // The hint showing the pull gesture: world objects, a hand and the dots of its flight.
     DataNode h = u.child("helpHint");
     h.expectObject();
-    h.allowKeys({"sprite", "color", "sortingOrder"});
+    h.allowKeys({"sprite", "color", "sortingOrder", "fingertip", "dots"});
     GameObject& help = scene.createObject("Help hint");
     {
-        // The animation moves the hand below the placed root.
+        auto& hint = help.addComponent<HelpHint>();
         GameObject& hand = scene.createObject("Hand", &help);
         auto& sr = hand.addComponent<platform::SpriteRenderer>();
         std::string sp = "hand";
@@ -72,7 +73,37 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
         h.read("color", sr.color);
         sr.sortingOrder = 30;
         h.read("sortingOrder", sr.sortingOrder, {}, kSortingOrders);
-        nodes.controller(help.addComponent<platform::Animator>(), "Help", h.path());
+        h.read("fingertip", hint._fingertip);
+        hint._hand = &hand;
+        hint._handRenderer = &sr;
+        hint._handAlpha = sr.color.a;
+        DataNode d = h.child("dots");
+        if (d.expectObject()) {
+            d.allowKeys({"count", "spacing", "sprite", "color", "scale", "sortingOrder"});
+            int32_t count = 12;
+            d.read("count", count, Range{0, 64});
+            d.read("spacing", hint._dotsSpacing, Range{0.005, 1});
+            std::string dotSprite = "dot";
+            d.read("sprite", dotSprite);
+            const platform::Sprite* dot = nodes.sprite(dotSprite, d.path() + ".sprite");
+            platform::Color color = platform::Color::white();
+            d.read("color", color);
+            float scale = 1;
+            d.read("scale", scale, Range{0.01, 10});
+            int32_t order = 15;
+            d.read("sortingOrder", order, {}, kSortingOrders);
+            for (int32_t k = 0; k < count; ++k) {
+                GameObject& o = scene.createObject("Dot " + std::to_string(k), &help);
+                // Each dot a little smaller than the one before, as the aim's own are.
+                float sk = scale * (1 - 0.05f * static_cast<float>(k));
+                o.setLocalScale({sk, sk, 1});
+                auto& r = o.addComponent<platform::SpriteRenderer>();
+                r.sprite = dot;
+                r.color = color;
+                r.sortingOrder = order;
+                hint._dots.push_back(&r);
+            }
+        }
     }
 
     GameObject& canvasObj = scene.createObject("Canvas");

@@ -44,6 +44,7 @@ class GameManeger : public platform::Component {
     float _colorAlphaOfTrajectory = 0;
     platform::Vec3 _positionOfMoveBallAtTrajectory;
     bool isDraging = false;
+    bool _isFirstThrowDone = false;  // this run: until then the start screen's hint comes back
 
     void awake() override;
     void start() override;

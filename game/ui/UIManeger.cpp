@@ -7,6 +7,7 @@
 #include "game/ads/AdsManeger.h"
 #include "game/audio/AudioAndVibrationManeger.h"
 #include "game/play/GameManeger.h"
+#include "game/ui/HelpHint.h"
 #include "platform/animation.h"
 #include "platform/engine.h"
 #include "platform/particles.h"
@@ -195,7 +196,8 @@ void UIManeger::EscapeButtonClick() {
 void UIManeger::ShowHelpEfect() {
     if (!_HelpEfect) return;
     _HelpEfect->setActive(true);
-    _HelpEfect->setPosition({0, -0.8f, 0});
+    // The hint shows the pull that scores the level on screen, from the ball itself.
+    if (auto* hint = _HelpEfect->getComponent<HelpHint>()) hint->AimAtTarget();
 }
 
 void UIManeger::HideHelpEfect() {
