@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Remakes the README's screenshots with the game's own --screenshot (needs xvfb-run).
+# Remakes the README's screenshots with the game's own --screenshot (needs xvfb-run), at a
+# phone's size: 390x844 points at 3x.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 shots=docs/screenshots
+out=${SHOTS_OUT:-docs/images}
+mkdir -p "$out"
 shoot() {  # NAME [extra options]
     local name=$1
     shift
-    xvfb-run -a -s "-screen 0 1280x1024x24" build/ringshot --screenshot "docs/images/$name.png" \
-        --script "$shots/$name.txt" --seed 3 --screen 540x960 "$@" >/dev/null
+    xvfb-run -a -s "-screen 0 1280x1024x24" build/ringshot --screenshot "$out/$name.png" \
+        --script "$shots/$name.txt" --seed 3 --screen 1170x2532 "$@" >/dev/null
 }
 shoot start
 shoot aim
 shoot barrier-glide --data "$shots/barrier-glide.json"
+shoot popup
 shoot loss
-ls -l docs/images
+shoot loss-plain
+shoot pause
+shoot settings
+ls -l "$out"

@@ -126,6 +126,9 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     ui._scoreTxt = nodes.needComponent<platform::Text>("_scoreTxt", p);
     ui._lossMenuScoreTxt = nodes.needComponent<platform::Text>("_lossMenuScoreTxt", p);
     ui._lossMenuBestScoreTxt = nodes.needComponent<platform::Text>("_lossMenuBestScoreTxt", p);
+    ui._lossMenuNewBest = nodes.need("_lossMenuNewBest", p);
+    ui._startMenuBest = nodes.need("_startMenuBest", p);
+    ui._startMenuBestScoreTxt = nodes.needComponent<platform::Text>("_startMenuBestScoreTxt", p);
     ui._HelpEfect = &help;
     ui._pauseBtn = nodes.needComponent<platform::Button>("_pauseBtn", p);
     ui._soundBtnImg = nodes.needComponent<platform::Image>("_soundBtnImg", p);

@@ -138,6 +138,7 @@ void GameManeger::Restart() {
     _numberLevel = 0;
     _canPlayBestRecordEfect = true;
     _isFirstThrowDone = false;
+    _isNewBestThisRun = false;
     if (UIManeger::instance) UIManeger::instance->SetScoreText(0);
     if (LevelDesigner::Instance) {
         LevelDesigner::Instance->ResetToStartLevel();
@@ -168,6 +169,7 @@ void GameManeger::SuccessfulThrow(int32_t score) {
     engine().log().info("new point is :" + std::to_string(score));
     _score += score;
     if (_score > _bestScore) {
+        _isNewBestThisRun = true;
         if (_canPlayBestRecordEfect) {
             _canPlayBestRecordEfect = false;
             if (UIManeger::instance) UIManeger::instance->PlayNewRecordVFX();

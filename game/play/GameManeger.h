@@ -24,6 +24,7 @@ class GameManeger : public platform::Component {
     int32_t _score = 0;
     int32_t _bestScore = 0;
     bool _canPlayBestRecordEfect = true;
+    bool _isNewBestThisRun = false;  // the loss menu says so
     int32_t _numberLevel = 0;
     platform::Camera* _mainCamera = nullptr;
     CameraManeger* _cameraManeger = nullptr;

@@ -90,11 +90,13 @@ const platform::EventTable* UIManeger::events() const {
 
 void UIManeger::ShowFirstStartMenu() {
     isStartMenuShowed = true;
+    showStartMenuBest();
     showGameName(true, true);
 }
 
 void UIManeger::ShowStartMenu() {
     isStartMenuShowed = true;
+    showStartMenuBest();
     showGameName(true, false);
     showDownBtns(true);
 }
@@ -120,6 +122,13 @@ void UIManeger::HidePauseMenu() {
     showDownBtns(false);
     _isPauseMenuShowed = false;
     hideSettingMenu();
+}
+
+// The best score under the title, once there is one to show.
+void UIManeger::showStartMenuBest() {
+    const int32_t best = GameManeger::Instance ? GameManeger::Instance->_bestScore : 0;
+    if (_startMenuBest) _startMenuBest->setActive(best > 0);
+    if (_startMenuBestScoreTxt && best > 0) _startMenuBestScoreTxt->setText(digits(best));
 }
 
 void UIManeger::showHeader(bool show) {
@@ -266,6 +275,9 @@ void UIManeger::showLossScores(int32_t score, int32_t bestScore) {
     showHeader(false);
     if (_lossMenuScoreTxt) _lossMenuScoreTxt->setText(digits(score));
     if (_lossMenuBestScoreTxt) _lossMenuBestScoreTxt->setText(digits(bestScore));
+    if (_lossMenuNewBest)
+        _lossMenuNewBest->setActive(GameManeger::Instance &&
+                                    GameManeger::Instance->_isNewBestThisRun);
 }
 
 void UIManeger::ShowLossMenuWithContinue(int32_t score, int32_t bestScore) {
