@@ -345,7 +345,7 @@ struct Builder {
 
     void dragCircle(GameObject& ballObj) {
         DataNode d = section("CircleDragingEfect");
-        d.allowKeys({"sprite", "sortingOrder"});
+        d.allowKeys({"sprite", "sortingOrder", "maxAlpha", "minAlpha"});
         auto& o = scene.createObject("Drag circle");
         int order = 5;
         d.read("sortingOrder", order, {}, kSortingOrders);
@@ -354,6 +354,8 @@ struct Builder {
             issues().error(d.path() + ".sprite", "the circle sprite must be wider than 0.5 units");
         auto& c = o.addComponent<CircleDragingEfect>();
         c._ball = &ballObj;
+        d.read("maxAlpha", c._maxAlpha, Range{0, 1});
+        d.read("minAlpha", c._minAlpha, Range{0, 1});
         out.dragCircle = &c;
     }
 
