@@ -20,4 +20,5 @@ shoot loss
 shoot loss-plain
 shoot pause
 shoot settings
+shoot ad
 ls -l "$out"
