@@ -12,13 +12,18 @@ shoot() {  # NAME [extra options]
     xvfb-run -a -s "-screen 0 1280x1024x24" build/ringshot --screenshot "$out/$name.png" \
         --script "$shots/$name.txt" --seed 3 --screen 1170x2532 "$@" >/dev/null
 }
-shoot start
+# A device that has played before: the start screen shows its best score.
+played=$(mktemp -d)
+trap 'rm -rf "$played"' EXIT
+echo '{"Best score": 24}' >"$played/start.json"
+echo '{"Best score": 24}' >"$played/settings.json"
+shoot start --settings "$played/start.json"
 shoot aim
 shoot barrier-glide --data "$shots/barrier-glide.json"
 shoot popup
 shoot loss
 shoot loss-plain
 shoot pause
-shoot settings
+shoot settings --settings "$played/settings.json"
 shoot ad
 ls -l "$out"

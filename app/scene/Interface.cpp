@@ -61,7 +61,7 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     // The hint showing the pull gesture: world objects, a hand and the dots of its flight.
     DataNode h = u.child("helpHint");
     h.expectObject();
-    h.allowKeys({"sprite", "color", "sortingOrder", "fingertip", "dots"});
+    h.allowKeys({"sprite", "color", "sortingOrder", "fingertip", "dots", "track"});
     GameObject& help = scene.createObject("Help hint");
     {
         auto& hint = help.addComponent<HelpHint>();
@@ -77,6 +77,29 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
         hint._hand = &hand;
         hint._handRenderer = &sr;
         hint._handAlpha = sr.color.a;
+        if (DataNode tr = h.child("track"); tr.expectObject()) {
+            tr.allowKeys({"count", "sprite", "color", "scale", "sortingOrder"});
+            int32_t count = 6;
+            tr.read("count", count, Range{0, 64});
+            std::string trackSprite = "dot";
+            tr.read("sprite", trackSprite);
+            const platform::Sprite* dot = nodes.sprite(trackSprite, tr.path() + ".sprite");
+            platform::Color color = platform::Color::white();
+            tr.read("color", color);
+            float scale = 1;
+            tr.read("scale", scale, Range{0.01, 10});
+            int32_t order = 15;
+            tr.read("sortingOrder", order, {}, kSortingOrders);
+            for (int32_t k = 0; k < count; ++k) {
+                GameObject& o = scene.createObject("Track " + std::to_string(k), &help);
+                o.setLocalScale({scale, scale, 1});
+                auto& r = o.addComponent<platform::SpriteRenderer>();
+                r.sprite = dot;
+                r.color = color;
+                r.sortingOrder = order;
+                hint._track.push_back(&r);
+            }
+        }
         DataNode d = h.child("dots");
         if (d.expectObject()) {
             d.allowKeys({"count", "spacing", "sprite", "color", "scale", "sortingOrder"});

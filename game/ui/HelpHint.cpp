@@ -91,9 +91,16 @@ void HelpHint::pose(float t) {
                   : t < kHoldEnd ? 1
                                  : 1 - (t - kHoldEnd) / (kFadeEnd - kHoldEnd);
     alpha = hasGesture ? std::clamp(alpha, 0.0f, 1.0f) : 0;
+    const platform::Vec2 finger = from + (to - from) * pull;
     if (_hand) {
-        const platform::Vec2 at = from + (to - from) * pull - _fingertip;
+        const platform::Vec2 at = finger - _fingertip;
         _hand->setPosition({at.x, at.y, 0});
+    }
+    const float m = static_cast<float>(_track.size() + 1);
+    for (size_t k = 0; k < _track.size(); ++k) {
+        const platform::Vec2 p = from + (finger - from) * (static_cast<float>(k + 1) / m);
+        _track[k]->gameObject().setPosition({p.x, p.y, 0});
+        _track[k]->color.a = alpha * std::min(1.0f, pull * 3);
     }
     if (_handRenderer) _handRenderer->color.a = alpha * _handAlpha;
     // The dots come in as the pull grows, as they do under a real finger; nearer ones first.

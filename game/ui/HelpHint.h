@@ -16,7 +16,8 @@ class HelpHint : public platform::Component {
     platform::SpriteRenderer* _handRenderer = nullptr;
     platform::Vec2 _fingertip;  // the fingertip's place on the hand sprite, world units
     std::vector<platform::SpriteRenderer*> _dots;
-    float _dotsSpacing = 0.05f;  // seconds of flight between dots
+    std::vector<platform::SpriteRenderer*> _track;  // the finger's way from the ball
+    float _dotsSpacing = 0.05f;                     // seconds of flight between dots
     float _handAlpha = 1;
 
     // The gesture shown, in world units: press at `from`, release at `to`.
