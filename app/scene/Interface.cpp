@@ -86,6 +86,7 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
             const platform::Sprite* dot = nodes.sprite(trackSprite, tr.path() + ".sprite");
             platform::Color color = platform::Color::white();
             tr.read("color", color);
+            hint._trackAlpha = color.a;
             float scale = 1;
             tr.read("scale", scale, Range{0.01, 10});
             int32_t order = 15;
@@ -111,6 +112,7 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
             const platform::Sprite* dot = nodes.sprite(dotSprite, d.path() + ".sprite");
             platform::Color color = platform::Color::white();
             d.read("color", color);
+            hint._dotsAlpha = color.a;
             float scale = 1;
             d.read("scale", scale, Range{0.01, 10});
             int32_t order = 15;

@@ -100,13 +100,13 @@ void HelpHint::pose(float t) {
     for (size_t k = 0; k < _track.size(); ++k) {
         const platform::Vec2 p = from + (finger - from) * (static_cast<float>(k + 1) / m);
         _track[k]->gameObject().setPosition({p.x, p.y, 0});
-        _track[k]->color.a = alpha * std::min(1.0f, pull * 3);
+        _track[k]->color.a = alpha * _trackAlpha * std::min(1.0f, pull * 3);
     }
     if (_handRenderer) _handRenderer->color.a = alpha * _handAlpha;
     // The dots come in as the pull grows, as they do under a real finger; nearer ones first.
     const float n = static_cast<float>(_dots.size());
     for (size_t k = 0; k < _dots.size(); ++k) {
         const float shown = std::clamp(pull * (n + 2) - static_cast<float>(k), 0.0f, 1.0f);
-        if (_dots[k]) _dots[k]->color.a = alpha * shown;
+        if (_dots[k]) _dots[k]->color.a = alpha * _dotsAlpha * shown;
     }
 }

@@ -18,7 +18,9 @@ class HelpHint : public platform::Component {
     std::vector<platform::SpriteRenderer*> _dots;
     std::vector<platform::SpriteRenderer*> _track;  // the finger's way from the ball
     float _dotsSpacing = 0.05f;                     // seconds of flight between dots
-    float _handAlpha = 1;
+    float _handAlpha = 1;  // the designer's opacities, which the hint fades
+    float _dotsAlpha = 1;
+    float _trackAlpha = 1;
 
     // The gesture shown, in world units: press at `from`, release at `to`.
     bool hasGesture = false;
