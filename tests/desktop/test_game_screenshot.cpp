@@ -130,3 +130,15 @@ TEST(GameScreenshot, WhilePullingTheDragCircleRingsTheStationInTheBallsColourUnd
     const unsigned char* p = s.at(px, py);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], hex(c, i), 12) << i;
 }
+
+TEST(GameScreenshot, ATestAdOnScreenIsDrawnOverTheGame) {
+    Shot s = shoot("ad",
+                   "run 4\ndrag -1.4063 -0.5 -2.7063 -1.2 0.3\nrun 3\n"
+                   "drag 1.4063 0.5 1.4063 2.5 0.3\nrun 2.5\nclick NothanksBtnClick\nrun 0.5\n");
+    ASSERT_TRUE(s.state.is_object());
+    ASSERT_EQ(s.state["ads"]["onScreen"], "interstitial");
+    // The ad's blue, where the game would show its dark field.
+    const unsigned char* p = s.at(30, 900);
+    EXPECT_GT(p[2], 200);
+    EXPECT_GT(p[2] - p[0], 80);
+}
