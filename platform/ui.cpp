@@ -663,6 +663,9 @@ void UISystem::drawNode(const Node& n, const CanvasSpan& s, std::vector<DrawQuad
                                  : text.horizontalAlign == HorizontalAlign::Right ? 1.0f
                                                                                   : 0.0f;
             float baseline = 0;  // of the line being drawn
+            // The outline: the glyphs drawn first in its colour, shifted round a circle.
+            Vec2 shift{0, 0};
+            bool outlining = false;
             auto drawGlyph = [&](const PlacedGlyph& p, const TextCursor& c) {
                 if (!p.glyph) return;
                 const float size = c.size();
@@ -670,6 +673,11 @@ void UISystem::drawNode(const Node& n, const CanvasSpan& s, std::vector<DrawQuad
                 // A tagged colour still fades with the text's own alpha.
                 Color col = c.color();
                 col.a *= (c.colored() ? g->color.a : 1.0f) * n.alpha;
+                if (outlining) {  // fades with the glyph it rings
+                    const float a = col.a;
+                    col = text.outlineColor;
+                    col.a *= a;
+                }
                 if (pressed) col = multiply(col, n.button->pressedColor);
                 const float x0 = p.pos[0].x, x1 = p.pos[1].x;
                 const float y0 = p.pos[0].y, y1 = p.pos[2].y;
@@ -679,24 +687,40 @@ void UISystem::drawNode(const Node& n, const CanvasSpan& s, std::vector<DrawQuad
                 const int passes = c.bold() ? 2 : 1;
                 for (int pass = 0; pass < passes; ++pass) {
                     const float dx = pass * kBoldOffset * size;
-                    const Vec2 pos[4] = {{x0 + s0 + dx, y0},
-                                         {x1 + s0 + dx, y0},
-                                         {x1 + s1 + dx, y1},
-                                         {x0 + s1 + dx, y1}};
+                    const float sx = dx + shift.x;
+                    const Vec2 pos[4] = {{x0 + s0 + sx, y0 + shift.y},
+                                         {x1 + s0 + sx, y0 + shift.y},
+                                         {x1 + s1 + sx, y1 + shift.y},
+                                         {x0 + s1 + sx, y1 + shift.y}};
                     sink.push(f->atlas, DrawMaterial::SdfText, pos, p.uv, col, softness);
                 }
             };
-            for (TextCursor cur = start(); !cur.atEnd();) {
-                const TextCursor lineStartsAt = cur;
-                const TextLine line = breakLine(*f, cur, maxWidth);
-                const float lineScale = f->scale(line.size);
-                const float lineBox = spacing * lineScale;
-                baseline = top - (lineBox - (f->ascent + f->descent) * lineScale) / 2 -
-                           f->ascent * lineScale;
-                walkLine(*f, lineStartsAt, line.end, lineStart(r.x, r.w, line.width, anchor),
-                         baseline, drawGlyph);
-                top -= lineBox;
+            auto drawLines = [&](float lineTop) {
+                for (TextCursor cur = start(); !cur.atEnd();) {
+                    const TextCursor lineStartsAt = cur;
+                    const TextLine line = breakLine(*f, cur, maxWidth);
+                    const float lineScale = f->scale(line.size);
+                    const float lineBox = spacing * lineScale;
+                    baseline = lineTop - (lineBox - (f->ascent + f->descent) * lineScale) / 2 -
+                               f->ascent * lineScale;
+                    walkLine(*f, lineStartsAt, line.end, lineStart(r.x, r.w, line.width, anchor),
+                             baseline, drawGlyph);
+                    lineTop -= lineBox;
+                }
+            };
+            if (text.outlineWidth > 0 && text.outlineColor.a > 0) {
+                outlining = true;
+                constexpr int kSteps = 12;
+                for (int i = 0; i < kSteps; ++i) {
+                    const float a = 6.2831853f * static_cast<float>(i) / kSteps;
+                    shift = {text.outlineWidth * std::cos(a) + text.outlineOffset.x,
+                             text.outlineWidth * std::sin(a) + text.outlineOffset.y};
+                    drawLines(top);
+                }
+                outlining = false;
+                shift = {0, 0};
             }
+            drawLines(top);
             break;
         }
     }

@@ -130,6 +130,11 @@ class Text : public Graphic {
     bool wrap = true;            // break lines at spaces to fit the width
     float lineSpacing = 1;       // multiplies the font's line height
     const Font* font = nullptr;  // null: the UI system's default font, if any
+    // An outline round the glyphs, so the text reads on any background; width and offset in
+    // canvas units, width 0 for none.
+    Color outlineColor{0, 0, 0, 0};
+    float outlineWidth = 0;
+    Vec2 outlineOffset{0, 0};
 
     // The font in use (own or default); null headless.
     const Font* effectiveFont() const;

@@ -172,10 +172,14 @@ inline constexpr Field<TrajectorySection> kTrajectoryFields[] = {
 struct DragCircleSection {
     int32_t sortingOrder = 5;
     std::string sprite = "circle";
+    float maxAlpha = 0.4f;  // at the longest pull
+    float minAlpha = 0;     // just past the shortest that throws
 };
 inline constexpr Field<DragCircleSection> kDragCircleFields[] = {
     {"sortingOrder", &DragCircleSection::sortingOrder, {}, kSortingOrders},
     {"sprite", &DragCircleSection::sprite},
+    {"maxAlpha", &DragCircleSection::maxAlpha, Range{0, 1}},
+    {"minAlpha", &DragCircleSection::minAlpha, Range{0, 1}},
 };
 
 struct DottedLineSection {
@@ -341,11 +345,40 @@ struct HelpHintSection {
     std::string sprite = "hand";
     platform::Color color;
     int32_t sortingOrder = 30;
+    platform::Vec2 fingertip;  // on the hand sprite, world units
 };
 inline constexpr Field<HelpHintSection> kHelpHintFields[] = {
     {"sprite", &HelpHintSection::sprite},
     {"color", &HelpHintSection::color},
     {"sortingOrder", &HelpHintSection::sortingOrder, {}, kSortingOrders},
+    {"fingertip", &HelpHintSection::fingertip},
+    {"dots"},   // kHintDotsFields
+    {"track"},  // kHintDotsFields, without spacing
+};
+
+// The hint's row of dots (helpHint.dots: the flight) or its track (helpHint.track: the pull).
+struct HintDotsSection {
+    int32_t count = 12;
+    float spacing = 0.05f;  // seconds of flight between dots
+    std::string sprite = "dot";
+    platform::Color color = platform::Color::white();
+    float scale = 1;
+    int32_t sortingOrder = 15;
+};
+inline constexpr Field<HintDotsSection> kHintDotsFields[] = {
+    {"count", &HintDotsSection::count, Range{0, 64}},
+    {"spacing", &HintDotsSection::spacing, Range{0.005, 1}},
+    {"sprite", &HintDotsSection::sprite},
+    {"color", &HintDotsSection::color},
+    {"scale", &HintDotsSection::scale, Range{0.01, 10}},
+    {"sortingOrder", &HintDotsSection::sortingOrder, {}, kSortingOrders},
+};
+inline constexpr Field<HintDotsSection> kHintTrackFields[] = {
+    {"count", &HintDotsSection::count, Range{0, 64}},
+    {"sprite", &HintDotsSection::sprite},
+    {"color", &HintDotsSection::color},
+    {"scale", &HintDotsSection::scale, Range{0.01, 10}},
+    {"sortingOrder", &HintDotsSection::sortingOrder, {}, kSortingOrders},
 };
 
 // A canvas (UIManeger.canvas, ScoreReceiveVFXManeger.canvas); it starts as the canvas does.

@@ -204,6 +204,8 @@ struct Builder {
             issues().error(d.path() + ".sprite", "the circle sprite must be wider than 0.5 units");
         auto& c = o.addComponent<CircleDragingEfect>();
         c._ball = &ballObj;
+        c._maxAlpha = v.maxAlpha;
+        c._minAlpha = v.minAlpha;
         out.dragCircle = &c;
     }
 

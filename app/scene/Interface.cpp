@@ -8,6 +8,7 @@
 #include "game/effects/ScoreReceiveVFX.h"
 #include "game/effects/ScoreReceiveVFXManeger.h"
 #include "game/effects/VFXManeger.h"
+#include "game/ui/HelpHint.h"
 #include "game/ui/UIManeger.h"
 #include "platform/animation.h"
 #include "platform/assets.h"
@@ -56,20 +57,52 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     UIManegerSection uv;
     readFields(u, kUIManegerFields, uv);
 
-    // The hint showing the pull gesture is a world object the menus place.
+    // The hint showing the pull gesture: world objects, a hand and the dots of its flight.
     DataNode h = u.child("helpHint");
     h.expectObject();
     HelpHintSection hv;
     readFields(h, kHelpHintFields, hv);
     GameObject& help = scene.createObject("Help hint");
     {
-        // The animation moves the hand below the placed root.
+        auto& hint = help.addComponent<HelpHint>();
         GameObject& hand = scene.createObject("Hand", &help);
         auto& sr = hand.addComponent<platform::SpriteRenderer>();
         sr.sprite = nodes.sprite(hv.sprite, h.path() + ".sprite");
         sr.color = hv.color;
         sr.sortingOrder = hv.sortingOrder;
-        nodes.controller(help.addComponent<platform::Animator>(), "Help", h.path());
+        hint._fingertip = hv.fingertip;
+        hint._hand = &hand;
+        hint._handRenderer = &sr;
+        hint._handAlpha = sr.color.a;
+        // A row of dots under the hint: the pull's track or the flight's dots.
+        auto row = [&](const char* key, auto& fields, HintDotsSection& v, const char* name,
+                       std::vector<platform::SpriteRenderer*>& out, bool shrinking) {
+            DataNode d = h.child(key);
+            if (!d.expectObject()) return false;
+            readFields(d, fields, v);
+            const platform::Sprite* dot = nodes.sprite(v.sprite, d.path() + ".sprite");
+            for (int32_t k = 0; k < v.count; ++k) {
+                GameObject& o = scene.createObject(name + std::to_string(k), &help);
+                // Each flight dot a little smaller than the one before, as the aim's own are.
+                float sk = shrinking ? v.scale * (1 - 0.05f * static_cast<float>(k)) : v.scale;
+                o.setLocalScale({sk, sk, 1});
+                auto& r = o.addComponent<platform::SpriteRenderer>();
+                r.sprite = dot;
+                r.color = v.color;
+                r.sortingOrder = v.sortingOrder;
+                out.push_back(&r);
+            }
+            return true;
+        };
+        HintDotsSection track;
+        track.count = 6;
+        if (row("track", kHintTrackFields, track, "Track ", hint._track, false))
+            hint._trackAlpha = track.color.a;
+        HintDotsSection dots;
+        if (row("dots", kHintDotsFields, dots, "Dot ", hint._dots, true)) {
+            hint._dotsAlpha = dots.color.a;
+            hint._dotsSpacing = dots.spacing;
+        }
     }
 
     GameObject& canvasObj = scene.createObject("Canvas");
@@ -92,6 +125,9 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     ui._scoreTxt = nodes.needComponent<platform::Text>("_scoreTxt", p);
     ui._lossMenuScoreTxt = nodes.needComponent<platform::Text>("_lossMenuScoreTxt", p);
     ui._lossMenuBestScoreTxt = nodes.needComponent<platform::Text>("_lossMenuBestScoreTxt", p);
+    ui._lossMenuNewBest = nodes.need("_lossMenuNewBest", p);
+    ui._startMenuBest = nodes.need("_startMenuBest", p);
+    ui._startMenuBestScoreTxt = nodes.needComponent<platform::Text>("_startMenuBestScoreTxt", p);
     ui._HelpEfect = &help;
     ui._pauseBtn = nodes.needComponent<platform::Button>("_pauseBtn", p);
     ui._soundBtnImg = nodes.needComponent<platform::Image>("_soundBtnImg", p);

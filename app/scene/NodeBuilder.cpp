@@ -180,7 +180,7 @@ GameObject& NodeBuilder::uiNode(const DataNode& n, GameObject& parent) {
         ri.read("raycast", raw.raycastTarget);
     }
     if (DataNode tx = n.child("text"); tx.expectObject()) {
-        tx.allowKeys({"text", "size", "color", "align", "font", "richText"});
+        tx.allowKeys({"text", "size", "color", "align", "font", "richText", "outline"});
         auto& text = o.addComponent<platform::Text>();
         std::string s;
         if (tx.read("text", s)) text.setText(s);
@@ -193,6 +193,14 @@ GameObject& NodeBuilder::uiNode(const DataNode& n, GameObject& parent) {
         tx.read("font", font);
         text.font = engine_.assets().get<platform::Font>(font);
         text.raycastTarget = false;
+        if (DataNode ol = tx.child("outline"); ol.expectObject()) {
+            ol.allowKeys({"color", "width", "offset"});
+            text.outlineColor = platform::Color{0, 0, 0, 1};
+            ol.read("color", text.outlineColor);
+            text.outlineWidth = 4;
+            ol.read("width", text.outlineWidth, Range{0, 100});
+            ol.read("offset", text.outlineOffset);
+        }
     }
     std::string handler;
     if (n.read("button", handler)) {

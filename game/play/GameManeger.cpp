@@ -137,6 +137,8 @@ void GameManeger::Restart() {
     _score = 0;
     _numberLevel = 0;
     _canPlayBestRecordEfect = true;
+    _isFirstThrowDone = false;
+    _isNewBestThisRun = false;
     if (UIManeger::instance) UIManeger::instance->SetScoreText(0);
     if (LevelDesigner::Instance) {
         LevelDesigner::Instance->ResetToStartLevel();
@@ -167,6 +169,7 @@ void GameManeger::SuccessfulThrow(int32_t score) {
     engine().log().info("new point is :" + std::to_string(score));
     _score += score;
     if (_score > _bestScore) {
+        _isNewBestThisRun = true;
         if (_canPlayBestRecordEfect) {
             _canPlayBestRecordEfect = false;
             if (UIManeger::instance) UIManeger::instance->PlayNewRecordVFX();
@@ -195,6 +198,8 @@ void GameManeger::OnDragStart() {
         UIManeger::instance->HideStartMenu();
         stopSound("Menu background music");
     }
+    // The hint may be back after a tap: the player's own pull replaces it.
+    if (UIManeger::instance) UIManeger::instance->HideHelpEfect();
     if (_ballCs) _ballCs->SetActiveRb(false);
     _startScreenPoint = engine().input().pointerPosition();
     _startPoint = screenToWorld(_startScreenPoint);
@@ -253,9 +258,12 @@ void GameManeger::OnDragEnd() {
         }
         setCanDraw(false);
         playSound("Throwing");
-    } else if (_ballCs) {
-        // Too short a pull: the ball, still held, glides back to the ring's centre.
-        _ballCs->canMoveToTarget = true;
+        _isFirstThrowDone = true;
+    } else {
+        // Too short a pull: the ball, still held, glides back to the ring's centre, and a
+        // player who has not thrown yet sees the hint again.
+        if (_ballCs) _ballCs->canMoveToTarget = true;
+        if (!_isFirstThrowDone && UIManeger::instance) UIManeger::instance->ShowHelpEfect();
     }
     if (_cameraManeger) _cameraManeger->_canFollowBall = true;
 }
