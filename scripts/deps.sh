@@ -30,7 +30,7 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
     libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri libopenal-dev fonts-comfortaa
     libgtest-dev libgmock-dev libbenchmark-dev)
 # Only ./test needs these: a virtual display for the window tests; clang and its libFuzzer
-# runtime for the designer-data fuzzing.
-TEST_PACKAGES=(xvfb xauth clang libclang-rt-dev)
+# runtime for the designer-data fuzzing; clang-format 14 for the format check.
+TEST_PACKAGES=(xvfb xauth clang libclang-rt-dev clang-format-14)
 
 jobs() { nproc 2>/dev/null || echo 2; }
