@@ -299,47 +299,43 @@ TEST(LevelDesignerValidation, NamesBlankStepsByIndexAndKeepsOthers) {
 
 class RandomUtilsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        random.setSource(&source);
-        RandomUtils::generator = &random;
-    }
-    void TearDown() override { RandomUtils::generator = nullptr; }
+    void SetUp() override { random.setSource(&source); }
     Random random{7};
     Scripted source;
 };
 
 TEST_F(RandomUtilsTest, UnRepeatTakesFromAShrinkingPool) {
     source.after = kLow;
-    EXPECT_EQ(RandomUtils::RandomUnRepeat(5, 3), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(RandomUtils::RandomUnRepeat(random, 5, 3), (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(source.draws, 3);
     source.after = kHigh;
-    EXPECT_EQ(RandomUtils::RandomUnRepeat(5, 3), (std::vector<int32_t>{4, 3, 2}));
+    EXPECT_EQ(RandomUtils::RandomUnRepeat(random, 5, 3), (std::vector<int32_t>{4, 3, 2}));
     // Middle picks: pool 0..4, take index 2 -> 2; pool 0,1,3,4, index 2 -> 3.
     source.script = {rawFor(2, 5), rawFor(2, 4)};
-    EXPECT_EQ(RandomUtils::RandomUnRepeat(5, 2), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(RandomUtils::RandomUnRepeat(random, 5, 2), (std::vector<int32_t>{2, 3}));
 
     source.draws = 0;
-    EXPECT_EQ(RandomUtils::RandomUnRepeat(1, 1), (std::vector<int32_t>{0}));
+    EXPECT_EQ(RandomUtils::RandomUnRepeat(random, 1, 1), (std::vector<int32_t>{0}));
     EXPECT_EQ(source.draws, 1);
-    EXPECT_TRUE(RandomUtils::RandomUnRepeat(3, 0).empty());
+    EXPECT_TRUE(RandomUtils::RandomUnRepeat(random, 3, 0).empty());
     EXPECT_EQ(source.draws, 1);
 
     random.setSource(nullptr);
     for (int i = 0; i < 200; ++i) {
-        auto perm = RandomUtils::RandomUnRepeat(4, 4);
+        auto perm = RandomUtils::RandomUnRepeat(random, 4, 4);
         std::sort(perm.begin(), perm.end());
         ASSERT_EQ(perm, (std::vector<int32_t>{0, 1, 2, 3}));
-        auto two = RandomUtils::RandomUnRepeat(6, 2);
+        auto two = RandomUtils::RandomUnRepeat(random, 6, 2);
         ASSERT_NE(two[0], two[1]);
         ASSERT_TRUE(two[0] >= 0 && two[0] < 6 && two[1] >= 0 && two[1] < 6);
     }
 }
 
 TEST_F(RandomUtilsTest, UnRepeatBeyondThePoolThrowsAfterTheDrawsItCouldMake) {
-    EXPECT_THROW(RandomUtils::RandomUnRepeat(2, 3), std::out_of_range);
+    EXPECT_THROW(RandomUtils::RandomUnRepeat(random, 2, 3), std::out_of_range);
     EXPECT_EQ(source.draws, 2);
-    EXPECT_THROW(RandomUtils::RandomUnRepeat(0, 1), std::out_of_range);
-    EXPECT_THROW(RandomUtils::RandomUnRepeat(3, -1), std::out_of_range);
+    EXPECT_THROW(RandomUtils::RandomUnRepeat(random, 0, 1), std::out_of_range);
+    EXPECT_THROW(RandomUtils::RandomUnRepeat(random, 3, -1), std::out_of_range);
     EXPECT_EQ(source.draws, 2);
 }
 
@@ -358,33 +354,33 @@ TEST_F(RandomUtilsTest, ProbabilityTables) {
     for (const Case& c : cases) {
         source.script = {rawFor(c.index, c.of)};
         source.draws = 0;
-        EXPECT_EQ(RandomUtils::RandomProbabilityTrue(c.p), c.expected)
+        EXPECT_EQ(RandomUtils::RandomProbabilityTrue(random, c.p), c.expected)
             << static_cast<int>(c.p) << " index " << c.index;
         EXPECT_EQ(source.draws, 1);
     }
     source.draws = 0;
-    EXPECT_FALSE(RandomUtils::RandomProbabilityTrue(Probability::never));
-    EXPECT_TRUE(RandomUtils::RandomProbabilityTrue(Probability::always));
+    EXPECT_FALSE(RandomUtils::RandomProbabilityTrue(random, Probability::never));
+    EXPECT_TRUE(RandomUtils::RandomProbabilityTrue(random, Probability::always));
     EXPECT_EQ(source.draws, 0);
-    EXPECT_THROW(RandomUtils::RandomProbabilityTrue(static_cast<Probability>(60)),
+    EXPECT_THROW(RandomUtils::RandomProbabilityTrue(random, static_cast<Probability>(60)),
                  std::invalid_argument);
 
     random.setSource(nullptr);
     for (Probability p : {Probability::few, Probability::medium, Probability::mostly}) {
         int hits = 0;
-        for (int i = 0; i < 20000; ++i) hits += RandomUtils::RandomProbabilityTrue(p);
+        for (int i = 0; i < 20000; ++i) hits += RandomUtils::RandomProbabilityTrue(random, p);
         EXPECT_NEAR(hits / 200.0, static_cast<double>(p), 2.0);
     }
 }
 
 TEST_F(RandomUtilsTest, SignIsDrawnAfterTheMagnitude) {
     source.script = {kHigh, rawFor(0, 2)};
-    EXPECT_EQ(RandomUtils::RandomWithSignRandom(0, 10), 10);
+    EXPECT_EQ(RandomUtils::RandomWithSignRandom(random, 0, 10), 10);
     source.script = {kLow, rawFor(1, 2)};
-    EXPECT_EQ(RandomUtils::RandomWithSignRandom(3, 10), -3);
+    EXPECT_EQ(RandomUtils::RandomWithSignRandom(random, 3, 10), -3);
     source.script = {kMid, rawFor(1, 2)};
-    EXPECT_EQ(RandomUtils::RandomWithSignRandom(2, 2), -2);
-    EXPECT_EQ(RandomUtils::RandomWithSignRandom(0, 0), 0);
+    EXPECT_EQ(RandomUtils::RandomWithSignRandom(random, 2, 2), -2);
+    EXPECT_EQ(RandomUtils::RandomWithSignRandom(random, 0, 0), 0);
 }
 
 // ---------------- level progression ----------------
@@ -504,7 +500,6 @@ TEST(LevelDesigner, CreationMeasuresTheViewAndSetsUpTheFirstLevel) {
     w.frames(1);
     LevelDesigner& ld = *w.ld;
     EXPECT_EQ(LevelDesigner::Instance, &ld);
-    EXPECT_EQ(RandomUtils::generator, &w.e.random());
     EXPECT_EQ(ld.screenToWorldSize, Vec2(2.5f, 5));
     EXPECT_EQ(w.trajectory->_screenToWorldSizeX, 2.5f);
     EXPECT_EQ(ld.firstPositionOfStation, Vec2(-1.25f, -0.5f));
@@ -548,7 +543,6 @@ TEST(LevelDesigner, CreationMeasuresTheViewAndSetsUpTheFirstLevel) {
     w.e.scene().destroy(ld.gameObject());
     w.frames(1);
     EXPECT_EQ(LevelDesigner::Instance, nullptr);
-    EXPECT_EQ(RandomUtils::generator, nullptr);
 }
 
 TEST(LevelDesigner, StepInForceIsTheLastThatHasStarted) {

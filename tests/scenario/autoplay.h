@@ -63,6 +63,8 @@ class AutoPlayer {
         script_ << "click " << handler << "\n";
         return true;
     }
+    // The replay prints its state here.
+    void writeState() { script_ << "state\n"; }
     // The rewarded advertisement on screen pays out and closes.
     void rewardAd() {
         rt_.ads().earnReward();
