@@ -425,7 +425,7 @@ struct LevelScene {
         cam.addComponent<CameraManeger>().distanceOfStationWithCamera = 2;
 
         Template barrier = s.createTemplate("Barrier");
-        barrier.root()->setTag("Barrier");
+        barrier.root()->setTag(LevelDesigner::BARRIER_TAG);
         barrier.root()->setLocalScale({1, 1.5f, 1});
         barrier.root()->addComponent<SpriteRenderer>(&barrierSprite);
         Barrier& b = barrier.root()->addComponent<Barrier>();
@@ -445,7 +445,7 @@ struct LevelScene {
             rot.addComponent<Rotator>();
             for (int g = 0; g < guards[r]; ++g) {
                 GameObject& guard = s.createObject("Guard " + std::to_string(g), &rot);
-                guard.setTag("Guard");
+                guard.setTag(LevelDesigner::GUARD_TAG);
                 guard.addComponent<SpriteRenderer>(&guardSprite);
                 guard.addComponent<EdgeCollider2D>();
             }
@@ -515,10 +515,10 @@ TEST(LevelDesigner, CreationMeasuresTheViewAndSetsUpTheFirstLevel) {
     ASSERT_NE(ld.station, nullptr);
     EXPECT_EQ(ld.station->parent(), ld.targetParent);
     EXPECT_EQ(ld.station->position(), Vec3(-1.25f, -0.5f, 0));
-    EXPECT_EQ(ld.station->tag(), "Station");
+    EXPECT_EQ(ld.station->tag(), LevelDesigner::STATION_TAG);
     EXPECT_EQ(ld.station->localScale(), Vec3(0, 0, 0));
     EXPECT_EQ(ld.target->position(), Vec3(1.25f, 0.5f, 0));
-    EXPECT_EQ(ld.target->tag(), "Target");
+    EXPECT_EQ(ld.target->tag(), LevelDesigner::TARGET_TAG);
     EXPECT_EQ(ld.target->localScale(), Vec3(0, 0, 0));
     EXPECT_EQ(ld._nextTarget->localScale(), Vec3(0, 0, 0));
 
@@ -530,9 +530,9 @@ TEST(LevelDesigner, CreationMeasuresTheViewAndSetsUpTheFirstLevel) {
     EXPECT_TRUE(t.activeRotator->activeSelf());
     EXPECT_FLOAT_EQ(t.activeRotator->rotation(), 30);
     GameObject* open = t.activeRotator->child(1);
-    EXPECT_EQ(open->tag(), "Selected Guard");
+    EXPECT_EQ(open->tag(), LevelDesigner::SELECTED_GUARD_TAG);
     EXPECT_TRUE(open->getComponent<EdgeCollider2D>()->isTrigger());
-    EXPECT_EQ(t.activeRotator->child(0)->tag(), "Guard");
+    EXPECT_EQ(t.activeRotator->child(0)->tag(), LevelDesigner::GUARD_TAG);
     EXPECT_EQ(t.activeRotator->getComponent<Rotator>()->selectedGuard, open);
     EXPECT_EQ(w.ball->gameObject().getComponent<SpriteRenderer>()->color,
               LevelScene::colorOf(open));
@@ -584,8 +584,8 @@ TEST(LevelDesigner, RingsPassTheirRolesOnAndComeBackAfterThreeLevels) {
         EXPECT_EQ(ld._nextTarget, r.waiting);
         EXPECT_EQ(ld._container, oldStation);
         EXPECT_TRUE(w.ringOf(oldStation)._canHide);
-        EXPECT_EQ(ld.station->tag(), "Station");
-        EXPECT_EQ(ld.target->tag(), "Target");
+        EXPECT_EQ(ld.station->tag(), LevelDesigner::STATION_TAG);
+        EXPECT_EQ(ld.target->tag(), LevelDesigner::TARGET_TAG);
         EXPECT_TRUE(w.ringOf(ld.target)._canShow);
         EXPECT_GT(ld.target->position().y, ld.station->position().y);
         EXPECT_EQ(w.environment->position(), Vec3(0, ld.station->position().y, 0));
@@ -637,11 +637,11 @@ TEST(LevelDesigner, RestartMovesTheRingsThatHoldTheRolesNow) {
     EXPECT_EQ(DottedLine::instance->_dots.size(), 0u);
     // The three-guard level's open guard is a plain guard again and its rotator is at rest.
     EXPECT_EQ(oldOpen->parent(), t._rotator120);
-    EXPECT_EQ(oldOpen->tag(), "Guard");
+    EXPECT_EQ(oldOpen->tag(), LevelDesigner::GUARD_TAG);
     EXPECT_FALSE(oldOpen->getComponent<EdgeCollider2D>()->isTrigger());
     EXPECT_FALSE(t._rotator120->activeSelf());
     EXPECT_EQ(t.activeRotator, t._rotator180);
-    EXPECT_EQ(t.activeRotator->child(1)->tag(), "Selected Guard");
+    EXPECT_EQ(t.activeRotator->child(1)->tag(), LevelDesigner::SELECTED_GUARD_TAG);
     EXPECT_EQ(w.source.draws, 2);  // the colours only: the first level's open guard is fixed
     EXPECT_EQ(ld._stepOfPattern, nullptr);  // the first level has no step, as at creation
     for (size_t i = linesBefore; i < w.lines.size(); ++i)
@@ -699,7 +699,7 @@ TEST(LevelDesignerSetUp, DrawsInTheirFixedOrder) {
     const int colours[] = {3, 0, 2, 1};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(LevelScene::colorOf(t.activeRotator->child(i)), kPalette[colours[i]]) << i;
-    EXPECT_EQ(t.activeRotator->child(2)->tag(), "Selected Guard");
+    EXPECT_EQ(t.activeRotator->child(2)->tag(), LevelDesigner::SELECTED_GUARD_TAG);
     EXPECT_EQ(w.ball->_nextColor, kPalette[2]);
 
     // W = (2.5, 5), D = 2, Hs = 2, G = (1, 0.5), Hb = 0.4 * 1.5 * 1.
