@@ -24,13 +24,16 @@ ensure_packages() {
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The formatter scripts/format.sh checks with; ./test runs that check first.
+FORMAT_PACKAGES=(clang-format-14)
+
 # The packages every build needs.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
     libbox2d-dev nlohmann-json3-dev libstb-dev
     libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri libopenal-dev fonts-comfortaa
     libgtest-dev libgmock-dev libbenchmark-dev)
 # Only ./test needs these: a virtual display for the window tests; clang and its libFuzzer
-# runtime for the designer-data fuzzing; clang-format 14 for the format check.
-TEST_PACKAGES=(xvfb xauth clang libclang-rt-dev clang-format-14)
+# runtime for the designer-data fuzzing.
+TEST_PACKAGES=(xvfb xauth clang libclang-rt-dev)
 
 jobs() { nproc 2>/dev/null || echo 2; }
