@@ -14,7 +14,6 @@ namespace platform {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kItalicSlant = 0.2f;  // horizontal shift per unit of height above the baseline
 constexpr float kBoldOffset = 0.04f;  // second pass offset, in font sizes
 
@@ -39,12 +38,6 @@ Affine2 aboutPivot(const GameObject& o, Vec2 p) {
     Vec2 s = o.localScale().xy();
     if (r == 0 && s.x == 1 && s.y == 1) return {};
     return Affine2::trs(p, r, s) * Affine2::trs(-p, 0, {1, 1});
-}
-
-std::string pathOf(const GameObject& o) {
-    std::string path = o.name;
-    for (const GameObject* p = o.parent(); p; p = p->parent()) path = p->name + "/" + path;
-    return path;
 }
 
 bool containsObject(const std::vector<GameObject*>& list, const GameObject* wanted) {
@@ -198,7 +191,7 @@ void Text::setText(std::string text) {
     // Texts written while the scene is being built are its content, not changes the game shows.
     const GameObject& o = gameObject();
     if (!o.isTemplate() && o.scene().started() && engine().recording())
-        engine().record({TraceEvent::Kind::Text, text_, pathOf(o), 0});
+        engine().record({TraceEvent::Kind::Text, text_, o.path(), 0});
 }
 
 const Font* Text::effectiveFont() const { return font ? font : engine().ui().defaultFont(); }
@@ -230,14 +223,6 @@ void UISystem::removeCanvas(Canvas& c) {
     spans_.clear();
     nodes_.clear();
     dirty_ = true;
-}
-
-Vec2 UISystem::canvasToScreen(const Canvas& canvas, Vec2 p) const {
-    return p * canvas.scaleFactor();
-}
-
-Vec2 UISystem::screenToCanvas(const Canvas& canvas, Vec2 p) const {
-    return p / canvas.scaleFactor();
 }
 
 void UISystem::layout() {
@@ -402,14 +387,14 @@ void UISystem::deliver(Component& from, GameObject* target, const std::string& m
     if (method.empty()) return;
     GameObject* to = target ? target : &from.gameObject();
     if (to != &from.gameObject() && !isLive(to)) {
-        engine_->log().warning("UI: '" + pathOf(from.gameObject()) + "' calls '" + method +
+        engine_->log().warning("UI: '" + from.gameObject().path() + "' calls '" + method +
                                "' on an object that is gone");
         return;
     }
     dirty_ = true;  // the handler may change what is on screen
     if (!to->sendMessage(method))
-        engine_->log().warning("UI: '" + pathOf(from.gameObject()) + "' calls '" + method +
-                               "', which '" + pathOf(*to) + "' does not have");
+        engine_->log().warning("UI: '" + from.gameObject().path() + "' calls '" + method +
+                               "', which '" + to->path() + "' does not have");
 }
 
 void UISystem::press(Press& p, Vec2 screen) {

@@ -252,9 +252,6 @@ class UISystem {
     };
     std::vector<VisibleButton> visibleButtons();
 
-    Vec2 canvasToScreen(const Canvas& canvas, Vec2 canvasPoint) const;
-    Vec2 screenToCanvas(const Canvas& canvas, Vec2 screenPoint) const;
-
     void setDefaultFont(const Font* font) { defaultFont_ = font; }
     const Font* defaultFont() const { return defaultFont_; }
 

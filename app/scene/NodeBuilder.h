@@ -52,8 +52,6 @@ class NodeBuilder {
     // Every button made so far gets this object as the target of its handler.
     void setButtonTarget(platform::GameObject& target);
 
-    void forgetRefs() { refs_.clear(); }
-
     // With a sound output, catalogue clips are looked up (or read from WAV and OGG files under
     // the assets folder) and a missing one is a warning; headless runs need none.
     void setLoadClips(bool load) { loadClips_ = load; }

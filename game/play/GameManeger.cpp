@@ -113,7 +113,8 @@ void GameManeger::Loss() {
     } else {
         // Nothing scored yet: the fall is forgiven and the ball drops back onto the start ring.
         if (platform::GameObject* station = currentStation()) {
-            station->setTag("Station");  // the throw is over: the ring catches the ball again
+            // The throw is over: the ring catches the ball again.
+            station->setTag(LevelDesigner::STATION_TAG);
             if (_ballCs) _ballCs->ResetOptions(station->position().xy());
         }
         if (_cameraManeger) _cameraManeger->_canFollowBall = true;
@@ -124,7 +125,8 @@ void GameManeger::ContinueAfterLoss() {
     platform::GameObject* station = currentStation();
     if (!station) return;
     platform::Vec2 p = station->position().xy();
-    station->setTag("Station");  // the lost throw is over: the ring catches the ball again
+    // The lost throw is over: the ring catches the ball again.
+    station->setTag(LevelDesigner::STATION_TAG);
     if (_ballCs) _ballCs->ResetOptions(p);
     if (_cameraManeger) _cameraManeger->SetPositionRelativeToStationPosition(p);
 }
@@ -251,7 +253,8 @@ void GameManeger::OnDragEnd() {
     if (_trajectory) _trajectory->Hide();
     if (_circledragingEfectCs) _circledragingEfectCs->HideDragingEfect();
     if (_distance > _minDistance) {
-        if (platform::GameObject* station = currentStation()) station->setTag("Shooter");
+        if (platform::GameObject* station = currentStation())
+            station->setTag(LevelDesigner::SHOOTER_TAG);
         if (_ballCs) {
             _ballCs->SetActiveRb(true);
             _ballCs->Add_force(_force);

@@ -365,7 +365,7 @@ TEST(SpriteRaster, GameRecipesFitOneAtlas) {
         for (int n : {2, 3, 4}) {
             const Sprite& g = *assets.get<Sprite>("guard" + std::to_string(n));
             auto at = [&](float degrees) {
-                float r = 0.6f * g.pixelsPerUnit, a = degrees * 3.14159265f / 180;
+                float r = 0.6f * g.pixelsPerUnit, a = degrees * kPi / 180;
                 int x = int(g.sizePixels.x / 2 + r * std::cos(a));
                 int y = int(g.sizePixels.y / 2 - r * std::sin(a));
                 return pixel(g, x, y)[3];
