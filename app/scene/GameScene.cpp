@@ -267,24 +267,24 @@ struct Builder {
         TargetSection v;
         DataNode t = section("Target", kTargetFields, v);
         platform::Template ring = scene.createTemplate("Ring");
-        GameObject& root = *ring.root();
+        GameObject& ringRoot = *ring.root();
         const int order = v.sortingOrder;
-        addSprite(root, t, "ringSprite", v.ringSprite, v.ringColor, order);
-        auto& trigger = root.addComponent<platform::CircleCollider2D>();
+        addSprite(ringRoot, t, "ringSprite", v.ringSprite, v.ringColor, order);
+        auto& trigger = ringRoot.addComponent<platform::CircleCollider2D>();
         trigger.radius = v.triggerRadius;
         trigger.setTrigger(true);
         const float guardRadius = v.guardRadius, thickness = v.guardThickness,
                     gap = v.guardGapDegrees, bounce = v.guardBounciness;
         const int32_t segments = std::max(v.guardArcSegments, 2);
 
-        auto& target = root.addComponent<Target>();
+        auto& target = ringRoot.addComponent<Target>();
         target._showAndHideAnimationSpeed = v.showAndHideAnimationSpeed;
         GameObject* rotators[3] = {};
         const int counts[3] = {2, 3, 4};
         const char* names[3] = {"Rotator180", "Rotator120", "Rotator90"};
         for (int r = 0; r < 3; ++r) {
             int n = counts[r];
-            auto& rot = scene.createObject(names[r], &root);
+            auto& rot = scene.createObject(names[r], &ringRoot);
             rot.setActive(false);
             rot.addComponent<Rotator>();
             nodes.controller(rot.addComponent<platform::Animator>(), "Rotator", t.path());
@@ -304,7 +304,7 @@ struct Builder {
                 // (rotator at 30 degrees) the open guard, child 1, faces the start station.
                 float a0 = -span / 2 + gap / 2, a1 = span / 2 - gap / 2;
                 for (int s = 0; s <= segments; ++s) {
-                    float a = (a0 + (a1 - a0) * s / segments) * 3.14159265f / 180.0f;
+                    float a = (a0 + (a1 - a0) * s / segments) * platform::kPi / 180.0f;
                     edge.points.push_back({guardRadius * std::cos(a), guardRadius * std::sin(a)});
                 }
                 nodes.controller(g.addComponent<platform::Animator>(), "Guard", t.path());
@@ -322,18 +322,18 @@ struct Builder {
         BarrierSection v;
         DataNode b = section("Barrier", kBarrierFields, v);
         platform::Template t = scene.createTemplate("Barrier");
-        GameObject& root = *t.root();
-        root.setTag(LevelDesigner::BARRIER_TAG);
-        auto& sr = addSprite(root, b, "sprite", v.sprite, v.color, v.sortingOrder);
+        GameObject& bar = *t.root();
+        bar.setTag(LevelDesigner::BARRIER_TAG);
+        auto& sr = addSprite(bar, b, "sprite", v.sprite, v.color, v.sortingOrder);
         // The outline of the drawn bar with a shallow roof: a flat top would let a ball that
         // lands gently rest on it for good, above the station, where no loss is ever seen.
         Vec2 size = sr.sprite ? sr.sprite->size() : Vec2{1.2f, 0.24f};
         float hx = size.x / 2, hy = size.y / 2, roof = hy * 0.6f;
-        auto& edge = root.addComponent<platform::EdgeCollider2D>();
+        auto& edge = bar.addComponent<platform::EdgeCollider2D>();
         edge.points = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {0, hy + roof}, {-hx, hy}, {-hx, -hy}};
         edge.friction = 0;
         edge.bounciness = v.bounciness;
-        auto& barrier = root.addComponent<Barrier>();
+        auto& barrier = bar.addComponent<Barrier>();
         barrier._speedOfShowAndHide = v.speedOfShowAndHide;
         barrier._scalingSpeed = v.scalingSpeed;
         return t;

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 
 float angleGap(float a, float b) {
     float d = std::fmod(std::fabs(a - b), 360.0f);
@@ -24,7 +23,7 @@ float entryGap(const ThrowAim& a, platform::Vec2 p, platform::Vec2 v) {
         if (std::fabs(p.x) > wall) return -1;
         platform::Vec2 rel = p - a.target;
         if (rel.magnitude() <= ring)
-            return angleGap(std::atan2(rel.y, rel.x) * 180 / kPi, a.gateDegrees);
+            return angleGap(std::atan2(rel.y, rel.x) * 180 / platform::kPi, a.gateDegrees);
         if (p.y < a.target.y - ring && v.y < 0) return -1;  // fell past it
     }
     return -1;
@@ -38,7 +37,7 @@ std::optional<ThrowSolution> AimThroughGate(const ThrowAim& a) {
     // Room for the ball's own width on either side of the gap, and a little more.
     const float ring = a.guardRadius + a.ballRadius;
     const float allowed =
-        a.gateHalfDegrees - std::asin(std::min(1.0f, a.ballRadius / ring)) * 180 / kPi - 6.0f;
+        a.gateHalfDegrees - std::asin(std::min(1.0f, a.ballRadius / ring)) * 180 / platform::kPi - 6.0f;
     std::optional<ThrowSolution> best;
     float bestGap = 1e9f;
     // Flights through the target's centre, by their slope there: rising, level or falling.

@@ -43,7 +43,7 @@ void HelpHint::AimAtTarget() {
         // The target may still be growing in: its guards' size is the one it grows to.
         const platform::Vec2 p0 = edge->points.front();
         a.guardRadius = p0.magnitude() + edge->edgeRadius;
-        a.gateHalfDegrees = std::fabs(std::atan2(p0.y, p0.x)) * 180 / 3.14159265f;
+        a.gateHalfDegrees = std::fabs(std::atan2(p0.y, p0.x)) * platform::kRadToDeg;
         a.gateDegrees = gate->rotation();
         if (Ball* ball = gm->_ballCs) {
             a.ballRadius = ball->_ballColloderDiameter / 2;
@@ -59,9 +59,9 @@ void HelpHint::AimAtTarget() {
         if (platform::Camera* cam = engine().mainCamera()) {
             const platform::Vec2 c = cam->gameObject().position().xy();
             const platform::Vec2 half = ld->screenToWorldSize;
-            const platform::Vec2 edge{0.35f, 0.6f};
-            a.reachMin = c - half + edge;
-            a.reachMax = c + half - edge;
+            const platform::Vec2 margin{0.35f, 0.6f};
+            a.reachMin = c - half + margin;
+            a.reachMax = c + half - margin;
         }
         if (auto s = AimThroughGate(a)) {
             hasGesture = true;

@@ -91,7 +91,6 @@ namespace {
 
 using namespace sprite_recipe;
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kDeg = kPi / 180.0f;
 
 // ---------------- Distances ----------------

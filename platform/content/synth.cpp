@@ -15,7 +15,7 @@ namespace {
 
 using namespace clip_recipe;
 
-constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kTwoPi = 2 * kPi;
 constexpr double kMaxNoteSeconds = 3000;
 // Control values (pitch, envelope, filter) are worked out once per block and held or
 // interpolated inside it: cheap, and 0.7 ms steps are inaudible.

@@ -90,7 +90,7 @@ TEST_F(SceneEffects, ThePopupsWordsStandAboveTheRingTheyScoredIn) {
         if (!text || !line.activeInHierarchy() || text->text().empty()) continue;
         ++lines;
         const platform::Rect r = line.getComponent<platform::RectTransform>()->canvasRect();
-        const float bottom = rt.engine().ui().canvasToScreen(canvas, {r.x, r.y}).y;
+        const float bottom = r.y * canvas.scaleFactor();  // canvas units to screen pixels
         EXPECT_GT(bottom, ringTop) << text->text();
         EXPECT_GT(text->outlineWidth, 0) << text->text();
     }
