@@ -4,6 +4,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 #include "platform/desktop/glfw_window.h"
@@ -48,6 +49,10 @@ void fitWindow(float heightFraction, int& width, int& height) {
     width = std::max(90, static_cast<int>(fw));
     height = std::max(160, static_cast<int>(fh));
 }
+
+// Ctrl-C and SIGTERM end the loop as closing the window does: settings saved, figures printed.
+volatile std::sig_atomic_t stopSignal = 0;
+extern "C" void onStopSignal(int) { stopSignal = 1; }
 
 void centreWindow(GLFWwindow* window, int width, int height) {
     GLFWmonitor* m = glfwGetPrimaryMonitor();
@@ -180,9 +185,12 @@ int DesktopApp::run(const std::function<void(Engine&)>& beforeFirstFrame) {
     const double started = glfwGetTime();
     double last = started;
     nextStats_ = started + options_.statsInterval;
+    stopSignal = 0;
+    auto* previousInt = std::signal(SIGINT, onStopSignal);
+    auto* previousTerm = std::signal(SIGTERM, onStopSignal);
     while (!engine_->quitRequested()) {
         glfwPollEvents();
-        if (glfwWindowShouldClose(window_)) {
+        if (glfwWindowShouldClose(window_) || stopSignal) {
             engine_->quit();
             break;
         }
@@ -211,6 +219,13 @@ int DesktopApp::run(const std::function<void(Engine&)>& beforeFirstFrame) {
         glfwSwapBuffers(window_);
         stats_.addFrame(frameTime, renderer_.lastDrawCalls());
         reportStats(now);
+    }
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+    if (options_.stats) {
+        char line[256];
+        FrameStats::format(stats_.total(), line, sizeof line);
+        std::fprintf(stderr, "frame stats for the whole run: %s\n", line);
     }
     engine_->settings().save();
     return 0;

@@ -52,7 +52,8 @@ struct DesktopOptions {
     // Window size in screen coordinates; zero: fitted to the work area as above.
     int width = 0, height = 0;
 
-    // Prints the frame statistics to standard error every statsInterval seconds.
+    // Prints the frame statistics to standard error every statsInterval seconds, and over the
+    // whole run when the loop ends (the game quits, the window closes, Ctrl-C or SIGTERM).
     bool stats = false;
     double statsInterval = 5;
     uint64_t (*allocationCounter)() = nullptr;  // see FrameStats

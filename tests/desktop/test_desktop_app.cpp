@@ -77,6 +77,17 @@ TEST_F(DesktopAppTest, RunsUntilTheGameQuitsAndSavesTheSettings) {
     EXPECT_NE(text.str().find("\"Best score\": 12"), std::string::npos) << text.str();
 }
 
+TEST_F(DesktopAppTest, StatsEndWithAFigureForTheWholeRun) {
+    leaver->quitOn = 4;
+    options.stats = true;
+    DesktopApp app(engine, options);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(app.run(), 0);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("frame stats for the whole run: 3 frames in "), std::string::npos)
+        << printed << "(the frame that quits is not displayed)";
+}
+
 TEST_F(DesktopAppTest, ClosingTheWindowIsTheGamesQuit) {
     DesktopApp app(engine, options);
     std::string error;
