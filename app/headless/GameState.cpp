@@ -67,6 +67,7 @@ json gameState(const GameScene& s, platform::Engine& engine,
     j["frame"] = engine.time().frameCount();
     j["time"] = r4(engine.time().time());
     j["timeScale"] = engine.time().timeScale();
+    j["language"] = s.language;
     if (GameManeger* gm = s.gameManeger) {
         j["score"] = gm->_score;
         j["bestScore"] = gm->_bestScore;
