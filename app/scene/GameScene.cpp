@@ -264,7 +264,8 @@ struct Builder {
                         "AudioAndVibrationManeger",
                         "AdsManeger",
                         "VFXManeger",
-                        "Words"});
+                        "Words",
+                        "ColourSymbols"});
         std::string id;
         if (a.read("identifier", id)) engine.setApplicationIdentifier(id);
         float fixed = engine.time().fixedDeltaTime();
@@ -599,6 +600,7 @@ GameScene buildGameScene(Engine& engine, const json& data, const json& animation
     buildInterface(b.nodes, b.root, b.out);
     b.gameManeger(ball, tr);
     buildServices(b.nodes, b.root, b.out);
+    buildColourSymbols(b.nodes, b.root, b.out);
     return b.out;
 }
 

@@ -98,5 +98,7 @@ T* NodeBuilder::needComponent(const std::string& name, const std::string& path) 
 void buildInterface(NodeBuilder& nodes, const platform::DataNode& root, GameScene& out);
 // Sound catalogue, advertising and the guard-hit burst.
 void buildServices(NodeBuilder& nodes, const platform::DataNode& root, GameScene& out);
+// The colour symbols on the guards and the ball, and their settings switch (after the rest).
+void buildColourSymbols(NodeBuilder& nodes, const platform::DataNode& root, GameScene& out);
 
 }  // namespace ringshot

@@ -81,7 +81,8 @@ TEST(GameScreenshot, TheStartMenuShowsItsTitleAndTheBallInItsColour) {
     // The title's white letters across the top.
     EXPECT_TRUE(brightIn(s, 60, 60, 480, 130));
     // The ball, resting in its station, in the colour the game gave it.
-    auto [bx, by] = toPixel(s, s.state["ball"]["x"], s.state["ball"]["y"]);
+    // Beside the colour symbol at its centre, on the ball's rim.
+    auto [bx, by] = toPixel(s, s.state["ball"]["x"].get<double>() + 0.14, s.state["ball"]["y"]);
     const unsigned char* p = s.at(bx, by);
     std::string c = s.state["ball"]["color"];
     EXPECT_NEAR(p[0], hex(c, 0), 12);
@@ -93,7 +94,8 @@ TEST(GameScreenshot, AThrowInFlightShowsTheBallAndTheScore) {
     Shot s = shoot("throw", "run 4\ndrag -1.4063 -0.5 -2.7063 -1.2 0.3\nframes 12\n");
     ASSERT_TRUE(s.state.is_object());
     ASSERT_EQ(s.state["ball"]["simulated"], true);  // in the air
-    auto [bx, by] = toPixel(s, s.state["ball"]["x"], s.state["ball"]["y"]);
+    // Beside the colour symbol at its centre, on the ball's rim.
+    auto [bx, by] = toPixel(s, s.state["ball"]["x"].get<double>() + 0.14, s.state["ball"]["y"]);
     const unsigned char* p = s.at(bx, by);
     std::string c = s.state["ball"]["color"];
     EXPECT_NEAR(p[0], hex(c, 0), 12);
