@@ -24,7 +24,8 @@ Without options the game opens in a window (mouse: press, pull, release; Escape:
   --lang CODE            show the words of this language (en, tr, ...; default: the one
                          LC_ALL, LC_MESSAGES or LANG names; English when there are none)
   --stats                with the window: print frame-time figures, draw calls and heap
-                         allocations per frame while playing and when the game quits
+                         allocations per frame every 5 s, each slow frame (with the game's
+                         and the drawing's share), and the whole run's when the game quits
   --screenshot FILE.png  run the headless commands of --script FILE (if given), then
       --after SECONDS    SECONDS more, and render that frame offscreen to FILE.png at the
       --script FILE      --screen size (needs a display, or Xvfb)

@@ -84,8 +84,9 @@ TEST_F(DesktopAppTest, StatsEndWithAFigureForTheWholeRun) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(app.run(), 0);
     const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("frame stats for the whole run: 3 frames in "), std::string::npos)
-        << printed << "(the frame that quits is not displayed)";
+    EXPECT_NE(printed.find("frame stats for the whole run: 2 frames in "), std::string::npos)
+        << printed << "(the first is start-up; the frame that quits is not displayed)";
+    EXPECT_NE(printed.find(", after a first frame of "), std::string::npos) << printed;
 }
 
 TEST_F(DesktopAppTest, ClosingTheWindowIsTheGamesQuit) {
