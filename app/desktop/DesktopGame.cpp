@@ -33,6 +33,7 @@ int playDesktop(const DesktopGameOptions& options, std::ostream& err) {
     platform::Engine engine(services.engineServices());
     SceneContent content;
     content.pixels = true;
+    content.languages = options.languages;
     buildGameScene(engine, data, animations, issues, content);
     for (const auto& w : issues.warnings) err << "warning: " << w << "\n";
     if (!issues.ok()) {

@@ -5,6 +5,7 @@
 #include "game/ads/AdsManeger.h"
 #include "game/aim/Trajectory.h"
 #include "game/audio/AudioAndVibrationManeger.h"
+#include "game/effects/ColourSymbols.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "game/play/CameraManeger.h"
@@ -69,6 +70,7 @@ json gameState(const GameScene& s, platform::Engine& engine,
     j["frame"] = engine.time().frameCount();
     j["time"] = r4(engine.time().time());
     j["timeScale"] = engine.time().timeScale();
+    j["language"] = s.language;
     if (GameManeger* gm = s.gameManeger) {
         j["score"] = gm->_score;
         j["bestScore"] = gm->_bestScore;
@@ -133,6 +135,7 @@ json gameState(const GameScene& s, platform::Engine& engine,
         j["settings"] = {{"soundMute", a->_soundMute},
                          {"musicMute", a->_musicMute},
                          {"vibrationMute", a->_vibrationMute}};
+    if (ColourSymbols::instance) j["settings"]["colourSymbols"] = ColourSymbols::instance->_shown;
     if (AdsManeger* ads = s.ads)
         j["ads"] = {
             {"isInterstitialAdsLoaded", ads->isInterstitialAdsLoaded},

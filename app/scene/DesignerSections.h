@@ -53,7 +53,9 @@ inline constexpr std::string_view kSectionNames[] = {"Application",
                                                      "ScoreReceiveVFXManeger",
                                                      "AudioAndVibrationManeger",
                                                      "AdsManeger",
-                                                     "VFXManeger"};
+                                                     "VFXManeger",
+                                                     "Words",
+                                                     "ColourSymbols"};
 
 // The engine's own values, filled in before reading.
 struct ApplicationSection {

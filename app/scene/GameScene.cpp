@@ -57,6 +57,7 @@ struct Builder {
     DataNode root;
     NodeBuilder nodes;
     GameScene out;
+    std::map<std::string, std::map<std::string, std::string>> words;
 
     Builder(Engine& e, const json& data, DataIssues& issues)
         : engine(e), scene(e.scene()), root(platform::rootNode(data, issues)), nodes(e, issues) {}
@@ -408,9 +409,11 @@ GameScene buildGameScene(Engine& engine, const json& data, const json& animation
     tr._ballCollider = ball.gameObject().getComponent<platform::CircleCollider2D>();
     tr._wallCollider =
         b.out.walls[1] ? b.out.walls[1]->getComponent<platform::Collider2D>() : nullptr;
+    b.out.language = readWords(b.root, content.languages, b.words, b.nodes);
     buildInterface(b.nodes, b.root, b.out);
     b.gameManeger(ball, tr);
     buildServices(b.nodes, b.root, b.out);
+    buildColourSymbols(b.nodes, b.root, b.out);
     return b.out;
 }
 

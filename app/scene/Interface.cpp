@@ -178,6 +178,10 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
         vfx._excellentTxt = nodes.needComponent<platform::Text>("_excellentTxt", tp);
         vfx._jumpTxt = nodes.needComponent<platform::Text>("_jumpTxt", tp);
         vfx._ringVfxImg = nodes.needComponent<platform::Image>("_ringVfxImg", tp);
+        vfx._excellentWord = nodes.word("popup.excellent", tp);
+        vfx._excellentManyWord = nodes.word("popup.excellentMany", tp);
+        vfx._jumpWord = nodes.word("popup.jump", tp);
+        vfx._jumpManyWord = nodes.word("popup.jumpMany", tp);
     }
     popups.ScoreReceiveVFXTemplate = t;
     out.popups = &popups;

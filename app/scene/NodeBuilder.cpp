@@ -8,6 +8,7 @@
 #include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/font.h"
+#include "platform/language.h"
 #include "platform/particles.h"
 #include "platform/sprite.h"
 #include "platform/ui.h"
@@ -123,6 +124,55 @@ void readAlignment(const DataNode& n, platform::Text& text) {
 
 }  // namespace
 
+std::string NodeBuilder::word(const std::string& key, const std::string& path) {
+    for (const auto* table : {words_, english_}) {
+        if (!table) continue;
+        if (auto it = table->find(key); it != table->end()) return it->second;
+    }
+    issues_.error(path, "no word \"" + key + "\" in Words.en");
+    return key;
+}
+
+std::string readWords(const DataNode& root, const std::vector<std::string>& languages,
+                      std::map<std::string, std::map<std::string, std::string>>& tables,
+                      NodeBuilder& nodes) {
+    static constexpr const char* kEnglish = "en";
+    DataNode w = root.child("Words");
+    tables.clear();
+    if (w.expectObject()) {
+        for (const auto& [language, entries] : w.json()->items()) {
+            DataNode t = w.child(language);
+            if (!t.expectObject()) continue;
+            auto& table = tables[language];
+            for (const auto& [key, value] : entries.items()) {
+                std::string word;
+                if (t.child(key).get(word)) table[key] = word;
+            }
+        }
+    }
+    const auto english = tables.find(kEnglish);
+    if (english == tables.end()) {
+        nodes.issues().error(w.path(), "needs an \"en\" table: English is the fallback");
+        nodes.setWords(nullptr, nullptr);
+        return kEnglish;
+    }
+    for (const auto& [language, table] : tables) {
+        if (language == kEnglish) continue;
+        const std::string where = w.child(language).path();
+        for (const auto& [key, word] : table)
+            if (!english->second.count(key))
+                nodes.issues().warning(where + "." + key, "unknown word (not in Words.en)");
+        for (const auto& [key, word] : english->second)
+            if (!table.count(key))
+                nodes.issues().warning(where, "no word \"" + key + "\" (the English is shown)");
+    }
+    std::vector<std::string> available;
+    for (const auto& entry : tables) available.push_back(entry.first);
+    const std::string picked = platform::pickLanguage(languages, available, kEnglish);
+    nodes.setWords(&tables[picked], &english->second);
+    return picked;
+}
+
 GameObject& NodeBuilder::uiNode(const DataNode& n, GameObject& parent) {
     std::string name = "Element";
     n.read("name", name);
@@ -180,10 +230,14 @@ GameObject& NodeBuilder::uiNode(const DataNode& n, GameObject& parent) {
         ri.read("raycast", raw.raycastTarget);
     }
     if (DataNode tx = n.child("text"); tx.expectObject()) {
-        tx.allowKeys({"text", "size", "color", "align", "font", "richText", "outline"});
+        tx.allowKeys({"text", "word", "size", "color", "align", "font", "richText", "outline"});
         auto& text = o.addComponent<platform::Text>();
         std::string s;
         if (tx.read("text", s)) text.setText(s);
+        if (std::string key; tx.read("word", key)) {
+            if (tx.has("text")) tx.issues().warning(tx.path() + ".text", "the word replaces it");
+            text.setText(word(key, tx.path() + ".word"));
+        }
         tx.read("size", text.fontSize, Range{1, 1000});
         tx.read("color", text.color);
         readAlignment(tx, text);

@@ -52,6 +52,16 @@ class NodeBuilder {
     // Every button made so far gets this object as the target of its handler.
     void setButtonTarget(platform::GameObject& target);
 
+    // The words the player sees, in the chosen language (see readWords).
+    void setWords(const std::map<std::string, std::string>* chosen,
+                  const std::map<std::string, std::string>* english) {
+        words_ = chosen;
+        english_ = english;
+    }
+    // The word for `key`: the chosen table's, else the English one's; an error naming `path`
+    // when neither has it.
+    std::string word(const std::string& key, const std::string& path);
+
     // With a sound output, catalogue clips are looked up (or read from WAV and OGG files under
     // the assets folder) and a missing one is a warning; headless runs need none.
     void setLoadClips(bool load) { loadClips_ = load; }
@@ -63,7 +73,16 @@ class NodeBuilder {
     std::map<std::string, platform::GameObject*> refs_;
     std::vector<platform::GameObject*> buttons_;
     bool loadClips_ = false;
+    const std::map<std::string, std::string>* words_ = nullptr;
+    const std::map<std::string, std::string>* english_ = nullptr;
 };
+
+// The player's words: the `Words` section holds a table per language (`"en"`, `"tr"`, ...),
+// each mapping keys to words. Picks the first of `languages` that has a table (English for
+// none), checks the tables and tells `nodes` to use it. Returns the language picked.
+std::string readWords(const platform::DataNode& root, const std::vector<std::string>& languages,
+                      std::map<std::string, std::map<std::string, std::string>>& tables,
+                      NodeBuilder& nodes);
 
 template <class T>
 T* NodeBuilder::needComponent(const std::string& name, const std::string& path) {
@@ -78,5 +97,7 @@ T* NodeBuilder::needComponent(const std::string& name, const std::string& path) 
 void buildInterface(NodeBuilder& nodes, const platform::DataNode& root, GameScene& out);
 // Sound catalogue, advertising and the guard-hit burst.
 void buildServices(NodeBuilder& nodes, const platform::DataNode& root, GameScene& out);
+// The colour symbols on the guards and the ball, and their settings switch (after the rest).
+void buildColourSymbols(NodeBuilder& nodes, const platform::DataNode& root, GameScene& out);
 
 }  // namespace ringshot

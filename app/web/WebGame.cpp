@@ -4,6 +4,7 @@
 // page.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -124,6 +125,15 @@ int main() {
     content.pixels = true;
     content.fontPng = "/content/font-main.png";
     content.fontJson = "/content/font-main.json";
+    if (char* languages = ringshot_web_languages()) {
+        std::string list = languages;
+        std::free(languages);
+        for (size_t start = 0; start <= list.size();) {
+            const size_t comma = std::min(list.find(',', start), list.size());
+            if (comma > start) content.languages.push_back(list.substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
     game->scene = ringshot::buildGameScene(engine, data, animations, issues, content);
     for (const auto& w : issues.warnings) engine.log().warning(w);
     if (!issues.ok()) {

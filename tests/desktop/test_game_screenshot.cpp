@@ -82,7 +82,8 @@ TEST(GameScreenshot, TheStartMenuShowsItsTitleAndTheBallInItsColour) {
     // The title's white letters across the top.
     EXPECT_TRUE(brightIn(s, 60, 60, 480, 130));
     // The ball, resting in its station, in the colour the game gave it.
-    auto [bx, by] = toPixel(s, s.state["ball"]["x"], s.state["ball"]["y"]);
+    // Beside the colour symbol at its centre, on the ball's rim.
+    auto [bx, by] = toPixel(s, s.state["ball"]["x"].get<double>() + 0.14, s.state["ball"]["y"]);
     const unsigned char* p = s.at(bx, by);
     std::string c = s.state["ball"]["color"];
     EXPECT_NEAR(p[0], hex(c, 0), 12);
@@ -94,7 +95,8 @@ TEST(GameScreenshot, AThrowInFlightShowsTheBallAndTheScore) {
     Shot s = shoot("throw", "run 4\ndrag -1.4063 -0.5 -2.7063 -1.2 0.3\nframes 12\n");
     ASSERT_TRUE(s.state.is_object());
     ASSERT_EQ(s.state["ball"]["simulated"], true);  // in the air
-    auto [bx, by] = toPixel(s, s.state["ball"]["x"], s.state["ball"]["y"]);
+    // Beside the colour symbol at its centre, on the ball's rim.
+    auto [bx, by] = toPixel(s, s.state["ball"]["x"].get<double>() + 0.14, s.state["ball"]["y"]);
     const unsigned char* p = s.at(bx, by);
     std::string c = s.state["ball"]["color"];
     EXPECT_NEAR(p[0], hex(c, 0), 12);
@@ -125,8 +127,8 @@ TEST(GameScreenshot, WhilePullingTheDragCircleRingsTheStationInTheBallsColourUnd
         const double want = bg[i] + (hex(c, i) - bg[i]) * 0.6;
         EXPECT_NEAR(edge[i], want, 40) << i;
     }
-    // The ball, on top, keeps its own colour.
-    auto [px, py] = toPixel(s, bx, by);
+    // The ball, on top, keeps its own colour (on its rim, beside the colour symbol).
+    auto [px, py] = toPixel(s, bx + 0.14, by);
     const unsigned char* p = s.at(px, py);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], hex(c, i), 12) << i;
 }

@@ -19,6 +19,8 @@ std::string writeTemp(const std::string& name, const std::string& text) {
                ("ringshot-cli-tests-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto path = (dir / name).string();
+    // An earlier process with the same id may have left a FIFO here: writing would wait on it.
+    std::filesystem::remove(path);
     std::ofstream(path) << text;
     return path;
 }
