@@ -188,16 +188,24 @@ test_browser() {
     if [ ! -d "$tests/node_modules/playwright-core" ]; then
         (cd "$tests" && npm ci --no-audit --no-fund --loglevel=error)
     fi
-    RINGSHOT_SITE="$SITE" CHROMIUM="$(command -v chromium)" node --test --test-reporter=spec "$tests/page.test.mjs"
+    if [ "${1:-}" != bench ]; then
+        RINGSHOT_SITE="$SITE" CHROMIUM="$(command -v chromium)" node --test --test-reporter=spec \
+            "$tests/page.test.mjs"
+    fi
+    echo "== the page's speed (a benchmark: it fails only if the page does not start) =="
+    RINGSHOT_SITE="$SITE" CHROMIUM="$(command -v chromium)" \
+        RINGSHOT_NATIVE_BENCH="${RINGSHOT_NATIVE_BENCH:-$HOST/bench/ringshot_bench}" \
+        node "$tests/bench.mjs"
 }
 
 case "${1:-build}" in
     build) build ;;
     serve) build && serve "${2:-8080}" ;;
     test) build && test_browser ;;
+    bench) build && test_browser bench ;;
     size) build && size ;;
     *)
-        echo "usage: scripts/web.sh build | serve [PORT] | test | size" >&2
+        echo "usage: scripts/web.sh build | serve [PORT] | test | bench | size" >&2
         exit 2
         ;;
 esac

@@ -61,7 +61,7 @@
     },
   };
 
-  // window.ringshot: what tests read. state() is the headless `state` command's JSON; button()
+  // window.ringshot: what tests and the benchmark read. state() is the headless `state` command's JSON; button()
   // is where a tap reaches a button, in the page's CSS pixels, and adClose() the close button of
   // the ad on screen (code 2 once a rewarded ad has paid); sound() is the Web Audio state.
   function exposeTestHook() {
@@ -94,6 +94,8 @@
         }
       },
       adClose: () => point((out) => game._ringshot_ad_close(out)),
+      // The benchmark's steady frames (0 aiming, 1 flying), drawn or not: ms a frame.
+      bench: (kind, frames, draw) => game._ringshot_bench(kind, frames, draw ? 1 : 0),
     };
   }
 

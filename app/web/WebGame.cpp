@@ -11,9 +11,11 @@
 
 #include "app/headless/GameState.h"
 #include "app/scene/GameScene.h"
+#include "game/level/LevelDesigner.h"
 #include "platform/ads.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
+#include "platform/camera.h"
 #include "platform/openal/openal_audio.h"
 #include "platform/ui.h"
 #include "platform/web/web_app.h"
@@ -91,6 +93,73 @@ EMSCRIPTEN_KEEPALIVE int ringshot_ad_close(float* out) {
     out[0] = (r.x + r.w / 2) / l.pixelRatio;
     out[1] = (static_cast<float>(l.pixelHeight) - (r.y + r.h / 2)) / l.pixelRatio;
     return game->app->adScreen().rewardEarned() ? 2 : 1;
+}
+
+// The page's benchmark: `frames` frames of steady play, the same aiming (kind 0) or flying
+// (kind 1) as the native benchmark, drawn or not, run at once outside the browser's frame loop.
+// Returns the mean milliseconds a frame, or -1 when the game is not running.
+EMSCRIPTEN_KEEPALIVE double ringshot_bench(int kind, int frames, int draw) {
+    if (!game || !game->app || !game->scene.levelDesigner) return -1;
+    platform::Engine& engine = *game->engine;
+    platform::WebApp& app = *game->app;
+    platform::Input& in = engine.input();
+    constexpr float dt = 1.0f / 60;
+    const bool drawn = draw != 0;
+    auto run = [&](int n) {
+        for (int i = 0; i < n; ++i) app.benchFrame(dt, drawn);
+    };
+    auto screen = [&](platform::Vec2 world) {
+        return engine.mainCamera()->worldToScreenPoint({world.x, world.y, 0});
+    };
+    auto station = [&] { return game->scene.levelDesigner->station->position(); };
+    run(240);  // the opening title, or the last throw, settles
+    double total = 0;
+    if (kind == 0) {
+        const platform::Vec2 s = station();
+        in.pointerPress(screen(s));
+        run(1);
+        float t = 0;
+        auto aim = [&] {
+            t += 0.05f;
+            in.pointerMove(screen(s + platform::Vec2{0.3f * std::sin(t), -1.2f}));
+        };
+        for (int i = 0; i < 120; ++i) {
+            aim();
+            run(1);
+        }
+        for (int i = 0; i < frames; ++i) {
+            aim();
+            const double start = emscripten_get_now();
+            app.benchFrame(dt, drawn);
+            total += emscripten_get_now() - start;
+        }
+        in.pointerRelease(in.pointerPosition());
+    } else {
+        auto launch = [&] {
+            const platform::Vec2 s = station();
+            in.pointerPress(screen(s));
+            run(1);
+            in.pointerMove(screen(s + platform::Vec2{0.05f, -2.5f}));
+            run(1);
+            in.pointerRelease(in.pointerPosition());
+            run(1);
+        };
+        launch();
+        run(240);
+        launch();
+        for (int i = 0, inFlight = 0; i < frames; ++i) {
+            if (++inFlight > 60) {
+                run(240);
+                launch();
+                inFlight = 0;
+            }
+            const double start = emscripten_get_now();
+            app.benchFrame(dt, drawn);
+            total += emscripten_get_now() - start;
+        }
+    }
+    run(240);
+    return frames > 0 ? total / frames : 0;
 }
 
 }  // extern "C"

@@ -239,6 +239,16 @@ bool WebApp::frame(double now) {
     return true;
 }
 
+void WebApp::benchFrame(float dt, bool draw) {
+    adOverlay_.advance(dt);
+    engine_->frame(dt);
+    if (!draw) return;
+    buildFrameDrawList(*engine_, list_);
+    adOverlay_.draw(list_);
+    const CanvasLayout& l = pointer_.layout();
+    renderer_.render(list_, l.pixelWidth, l.pixelHeight);
+}
+
 void WebApp::finish() {
     running_ = false;
     pointer_.releaseAll();

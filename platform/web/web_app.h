@@ -49,6 +49,9 @@ class WebApp : private PointerSink {
 
     bool running() const { return running_; }
     Renderer& renderer() { return renderer_; }
+    // One frame of `dt` outside the browser's frame loop, drawn or not: what the page's
+    // benchmark times.
+    void benchFrame(float dt, bool draw);
     const CanvasLayout& layout() const { return pointer_.layout(); }
     const AdScreen& adScreen() const { return adOverlay_.screen(); }
 
