@@ -4,10 +4,14 @@
 // page.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/headless/GameState.h"
 #include "app/scene/GameScene.h"
@@ -16,6 +20,9 @@
 #include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
+#include "platform/content/font_loader.h"
+#include "platform/content/raster.h"
+#include "platform/content/synth.h"
 #include "platform/openal/openal_audio.h"
 #include "platform/ui.h"
 #include "platform/web/web_app.h"
@@ -23,6 +30,77 @@
 #include "platform/web/web_settings.h"
 
 namespace {
+
+// The device the game plays through while its clips are still being made: a looping clip
+// (the music) asked for before it exists is held, and starts once it is made. Everything
+// else goes straight through.
+class LateClips : public platform::AudioDevice {
+  public:
+    explicit LateClips(platform::AudioDevice* device) : device_(device) { held_.reserve(8); }
+
+    Voice play(const platform::AudioClip* clip, float volume, float pitch, bool loop) override {
+        if (!clip || !clip->samples.empty() || !loop)
+            return device_->play(clip, volume, pitch, loop);
+        held_.push_back({kHeld | next_++, 0, clip, volume, pitch});
+        return held_.back().id;
+    }
+    void stop(Voice voice) override {
+        if (Held* h = find(voice)) {
+            if (h->voice) device_->stop(h->voice);
+            *h = held_.back();
+            held_.pop_back();
+            return;
+        }
+        device_->stop(voice);
+    }
+    void setVolume(Voice voice, float volume) override {
+        if (Held* h = find(voice)) {
+            h->volume = volume;
+            voice = h->voice;
+            if (!voice) return;
+        }
+        device_->setVolume(voice, volume);
+    }
+    void setPitch(Voice voice, float pitch) override {
+        if (Held* h = find(voice)) {
+            h->pitch = pitch;
+            voice = h->voice;
+            if (!voice) return;
+        }
+        device_->setPitch(voice, pitch);
+    }
+    bool isPlaying(Voice voice) const override {
+        for (const Held& h : held_)
+            if (h.id == voice) return !h.voice || device_->isPlaying(h.voice);
+        return device_->isPlaying(voice);
+    }
+    void update(float dt) override { device_->update(dt); }
+
+    // The clip's samples are in: what waited for it starts.
+    void ready(const platform::AudioClip& clip) {
+        for (Held& h : held_)
+            if (h.clip == &clip && !h.voice)
+                h.voice = device_->play(&clip, h.volume, h.pitch, true);
+    }
+
+  private:
+    static constexpr Voice kHeld = 0x80000000u;
+    struct Held {
+        Voice id, voice;  // voice: the device's, once started
+        const platform::AudioClip* clip;
+        float volume, pitch;
+    };
+    Held* find(Voice voice) {
+        if (!(voice & kHeld)) return nullptr;
+        for (Held& h : held_)
+            if (h.id == voice) return &h;
+        return nullptr;
+    }
+
+    platform::AudioDevice* device_;
+    std::vector<Held> held_;
+    Voice next_ = 1;
+};
 
 struct WebGame {
     platform::Log log;  // the settings store's, made before the engine
@@ -32,6 +110,11 @@ struct WebGame {
     platform::WebVibrator vibrator;
     platform::SimulatedAdNetwork ads;
     std::unique_ptr<platform::OpenALAudioDevice> sound;
+    std::unique_ptr<LateClips> lateSound;
+    nlohmann::json data, animations, clipRecipes;
+    platform::DataIssues issues;
+    size_t nextClip = 0;
+    double clipsStarted = 0;
     std::unique_ptr<platform::Engine> engine;
     ringshot::GameScene scene;
     std::unique_ptr<platform::WebApp> app;
@@ -127,12 +210,13 @@ EMSCRIPTEN_KEEPALIVE double ringshot_bench(int kind, int frames, int draw) {
             aim();
             run(1);
         }
+        // Timed as a whole: the browser's clock is too coarse for one frame.
+        const double start = emscripten_get_now();
         for (int i = 0; i < frames; ++i) {
             aim();
-            const double start = emscripten_get_now();
             app.benchFrame(dt, drawn);
-            total += emscripten_get_now() - start;
         }
+        total = emscripten_get_now() - start;
         in.pointerRelease(in.pointerPosition());
     } else {
         auto launch = [&] {
@@ -147,15 +231,15 @@ EMSCRIPTEN_KEEPALIVE double ringshot_bench(int kind, int frames, int draw) {
         launch();
         run(240);
         launch();
-        for (int i = 0, inFlight = 0; i < frames; ++i) {
-            if (++inFlight > 60) {
-                run(240);
-                launch();
-                inFlight = 0;
-            }
+        // Timed 60 frames of flight at a time, between throws.
+        for (int done = 0; done < frames;) {
+            const int n = std::min(60, frames - done);
             const double start = emscripten_get_now();
-            app.benchFrame(dt, drawn);
+            run(n);
             total += emscripten_get_now() - start;
+            done += n;
+            run(240);
+            launch();
         }
     }
     run(240);
@@ -164,52 +248,132 @@ EMSCRIPTEN_KEEPALIVE double ringshot_bench(int kind, int frames, int draw) {
 
 }  // extern "C"
 
-int main() {
-    // Where the page's file system holds the shipped data.
-    setenv("RINGSHOT_ASSETS", "/assets", 1);
-    ringshot::GameDataFiles files = ringshot::defaultDataFiles();
-    nlohmann::json data, animations;
+namespace {
+
+// Start-up in steps, each its own task, so the loading screen can show how far it got between
+// them. The sounds are made after the first frame, one a task.
+void step(const char* name, double since, double progress) {
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "%s %.1f %.2f", name, emscripten_get_now() - since,
+                  progress);
+    ringshot_web_notify("step", detail);
+}
+
+void makeNextClip(void*) {
+    WebGame& g = *game;
+    const nlohmann::json& clips = g.clipRecipes;
+    if (g.nextClip >= clips.size()) {
+        step("sounds", g.clipsStarted, 1);
+        return;
+    }
+    auto it = std::next(clips.begin(), static_cast<std::ptrdiff_t>(g.nextClip++));
     platform::DataIssues issues;
-    if (!ringshot::loadGameData(files, data, animations, issues))
-        return fail(issues.errors.empty() ? "the game's data cannot be read" : issues.errors[0]);
+    auto made = platform::synthesizeClip(it.key(), it.value(), issues, "Clips." + it.key());
+    for (const auto& w : issues.warnings) g.engine->log().warning(w);
+    for (const auto& e : issues.errors) g.engine->log().error(e + " (plays as silence)");
+    if (made) {
+        // In place: the scene's sources point at this clip.
+        auto* clip = g.engine->assets().get<platform::AudioClip>(it.key());
+        *clip = std::move(*made);
+        if (g.sound) g.sound->preload(*clip);
+        g.lateSound->ready(*clip);
+    }
+    emscripten_async_call(makeNextClip, nullptr, 0);
+}
 
-    game = new WebGame();
-    game->settings = std::make_unique<platform::WebSettingsStore>(game->storage, game->log);
-    // Sound if the browser has Web Audio; it starts at the player's first touch.
-    std::string warning;
-    game->sound = platform::OpenALAudioDevice::open(warning);
-    if (!game->sound) game->log.warning(warning);
+void afterFirstFrame() {
+    game->clipsStarted = emscripten_get_now();
+    emscripten_async_call(makeNextClip, nullptr, 0);
+}
 
-    platform::EngineServices services;
-    services.settings = game->settings.get();
-    services.app = &game->host;
-    services.audio = game->sound.get();
-    services.ads = &game->ads;
-    services.vibrator = &game->vibrator;
-    game->engine = std::make_unique<platform::Engine>(services);
-    platform::Engine& engine = *game->engine;
+void buildScene(void*) {
+    WebGame& g = *game;
+    platform::Engine& engine = *g.engine;
+    platform::DataIssues& issues = g.issues;
+    double t = emscripten_get_now();
+    if (const platform::Font* font = platform::loadBakedFont(
+            "/content/font-main.png", "/content/font-main.json", engine.assets(), issues))
+        engine.ui().setDefaultFont(font);
+    step("font", t, 0.75);
 
+    t = emscripten_get_now();
     ringshot::SceneContent content;
     content.pixels = true;
-    content.fontPng = "/content/font-main.png";
-    content.fontJson = "/content/font-main.json";
-    game->scene = ringshot::buildGameScene(engine, data, animations, issues, content);
+    content.font = false;
+    g.scene = ringshot::buildGameScene(engine, g.data, g.animations, issues, content);
     for (const auto& w : issues.warnings) engine.log().warning(w);
     if (!issues.ok()) {
         for (const auto& e : issues.errors) engine.log().error(e);
-        return fail(issues.errors[0]);
+        fail(issues.errors[0]);
+        return;
     }
-    if (game->sound)
-        if (const auto* clips = engine.assets().all<platform::AudioClip>())
-            for (const auto& [name, clip] : *clips)
-                game->sound->preload(*static_cast<const platform::AudioClip*>(clip.get()));
-
     platform::WebOptions options;
-    options.ads = &game->ads;
-    game->app = std::make_unique<platform::WebApp>(engine, options);
+    options.ads = &g.ads;
+    options.onFirstFrame = afterFirstFrame;
+    g.app = std::make_unique<platform::WebApp>(engine, options);
     std::string error;
-    if (!game->app->open(error)) return fail(error);
-    game->app->start();
+    if (!g.app->open(error)) {
+        fail(error);
+        return;
+    }
+    step("scene", t, 0.95);
+    g.app->start();
     ringshot_web_notify("ready", nullptr);
+}
+
+void makeSprites(void*) {
+    WebGame& g = *game;
+    const double t = emscripten_get_now();
+    if (g.data.contains("Sprites")) {
+        platform::RasterOptions o;
+        o.resolutionScale = ringshot::SceneContent{}.spriteResolution;
+        platform::rasterizeSprites(g.data["Sprites"], g.engine->assets(), g.issues, "Sprites", o);
+        // Made: the scene finds them by name.
+        g.data.erase("Sprites");
+    }
+    step("sprites", t, 0.6);
+    emscripten_async_call(buildScene, nullptr, 0);
+}
+
+}  // namespace
+
+int main() {
+    const double t = emscripten_get_now();
+    // Where the page's file system holds the shipped data.
+    setenv("RINGSHOT_ASSETS", "/assets", 1);
+    game = new WebGame();
+    WebGame& g = *game;
+    if (!ringshot::loadGameData(ringshot::defaultDataFiles(), g.data, g.animations, g.issues))
+        return fail(g.issues.errors.empty() ? "the game's data cannot be read"
+                                            : g.issues.errors[0]);
+
+    g.settings = std::make_unique<platform::WebSettingsStore>(g.storage, g.log);
+    // Sound if the browser has Web Audio; it starts at the player's first touch.
+    std::string warning;
+    g.sound = platform::OpenALAudioDevice::open(warning);
+    if (!g.sound) g.log.warning(warning);
+    g.lateSound = std::make_unique<LateClips>(g.sound.get());
+
+    platform::EngineServices services;
+    services.settings = g.settings.get();
+    services.app = &g.host;
+    services.audio = g.sound ? g.lateSound.get() : nullptr;
+    services.ads = &g.ads;
+    services.vibrator = &g.vibrator;
+    g.engine = std::make_unique<platform::Engine>(services);
+
+    // The sounds are silent until they are made; the scene only needs them to exist.
+    if (g.data.contains("Clips")) {
+        g.clipRecipes = std::move(g.data["Clips"]);
+        g.data.erase("Clips");
+        if (g.clipRecipes.is_object())
+            for (auto it = g.clipRecipes.begin(); it != g.clipRecipes.end(); ++it) {
+                platform::AudioClip silent;
+                silent.name = it.key();
+                g.engine->assets().add(it.key(), std::move(silent));
+            }
+    }
+    step("data", t, 0.5);
+    emscripten_async_call(makeSprites, nullptr, 0);
     return 0;
 }

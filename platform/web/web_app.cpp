@@ -235,6 +235,7 @@ bool WebApp::frame(double now) {
     if (!firstFrameShown_) {
         firstFrameShown_ = true;
         ringshot_web_notify("frame", nullptr);
+        if (options_.onFirstFrame) options_.onFirstFrame();
     }
     return true;
 }

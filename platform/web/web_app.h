@@ -29,6 +29,8 @@ struct WebOptions {
     // desktop, until the player closes them. Null: ads are left to the caller.
     SimulatedAdNetwork* ads = nullptr;
     AdScreenOptions adScreen;
+    // Called once the first frame is on screen: where work it does not need can start.
+    void (*onFirstFrame)() = nullptr;
 };
 
 class WebApp : private PointerSink {
