@@ -1,7 +1,8 @@
 // The game in a web page (Emscripten). The shipped data and the baked font are in the page's
 // file system (/assets, /content); the browser's services stand in for the desktop's. main()
-// builds everything, starts the browser's frame loop and returns; the game lives as long as the
-// page.
+// reads the data and returns; the sprites, then the font and the scene, follow as tasks of their
+// own, then the browser's frame loop starts. The game lives as long as the page.
+#include <GLES2/gl2.h>
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -189,8 +190,14 @@ EMSCRIPTEN_KEEPALIVE double ringshot_bench(int kind, int frames, int draw) {
     platform::Input& in = engine.input();
     constexpr float dt = 1.0f / 60;
     const bool drawn = draw != 0;
+    // Only the timed frames are drawn, and the GPU's work is waited for at either end:
+    // WebGL queues it, and untimed frames' queued work would land on timed ones.
     auto run = [&](int n) {
-        for (int i = 0; i < n; ++i) app.benchFrame(dt, drawn);
+        for (int i = 0; i < n; ++i) app.benchFrame(dt, false);
+    };
+    auto now = [&] {
+        if (drawn) glFinish();
+        return emscripten_get_now();
     };
     auto screen = [&](platform::Vec2 world) {
         return engine.mainCamera()->worldToScreenPoint({world.x, world.y, 0});
@@ -212,12 +219,12 @@ EMSCRIPTEN_KEEPALIVE double ringshot_bench(int kind, int frames, int draw) {
             run(1);
         }
         // Timed as a whole: the browser's clock is too coarse for one frame.
-        const double start = emscripten_get_now();
+        const double start = now();
         for (int i = 0; i < frames; ++i) {
             aim();
             app.benchFrame(dt, drawn);
         }
-        total = emscripten_get_now() - start;
+        total = now() - start;
         in.pointerRelease(in.pointerPosition());
     } else {
         auto launch = [&] {
@@ -235,9 +242,9 @@ EMSCRIPTEN_KEEPALIVE double ringshot_bench(int kind, int frames, int draw) {
         // Timed 60 frames of flight at a time, between throws.
         for (int done = 0; done < frames;) {
             const int n = std::min(60, frames - done);
-            const double start = emscripten_get_now();
-            run(n);
-            total += emscripten_get_now() - start;
+            const double start = now();
+            for (int i = 0; i < n; ++i) app.benchFrame(dt, drawn);
+            total += now() - start;
             done += n;
             run(240);
             launch();
