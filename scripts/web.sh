@@ -60,7 +60,10 @@ debian_mirror() {
 # through a private apt configuration: the machine's own apt setup is never touched.
 box2d() {
     local prefix=$DEPS/prefix
-    if [ -f "$prefix/lib/libbox2d.a" ] && [ -f "$prefix/lib/cmake/box2d/box2dConfig.cmake" ]; then
+    # Built for speed: the physics is most of a frame of play, and -O2 costs it little size.
+    local flags="-O2 -DNDEBUG"
+    if [ -f "$prefix/lib/libbox2d.a" ] && [ -f "$prefix/lib/cmake/box2d/box2dConfig.cmake" ] &&
+        [ "$(cat "$prefix/flags" 2>/dev/null)" = "$flags" ]; then
         return 0
     fi
     local apt=$DEPS/apt src=$DEPS/src
@@ -97,12 +100,13 @@ box2d() {
     echo "== Box2D for WebAssembly =="
     emcmake cmake -S "$DEPS/box2d-src" -B "$DEPS/box2d-build" -G Ninja \
         -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_FLAGS="-flto" \
-        -DCMAKE_CXX_FLAGS_MINSIZEREL="-Oz -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_MINSIZEREL="$flags" \
         -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF \
         -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
         >/dev/null
     cmake --build "$DEPS/box2d-build" -j "$(jobs)" >/dev/null
     cmake --install "$DEPS/box2d-build" >/dev/null
+    echo "$flags" >"$prefix/flags"
 }
 
 # The font, icon and sprite bakers, built for this machine.

@@ -119,10 +119,13 @@ async function main() {
     console.log(`  first frame, slow 4G + 4x CPU ${s(firstFrame.slow4g).padStart(8)}   goal <= ${s(goals.slow4g)}    ${verdict(firstFrame.slow4g <= goals.slow4g)}`);
 
     const nat = native();
-    console.log(`\nA steady frame of play (${benchFrames} frames each; native: ${nat ? path.relative(root, nativeBench) : 'not built'}):`);
+    console.log(`\nA steady frame of play (median of 3 runs of ${benchFrames} frames; native: ${nat ? path.relative(root, nativeBench) : 'not built'}):`);
+    const frame = (kind, draw) => fast.page.evaluate(([k, n, d]) => window.ringshot.bench(k, n, d), [kind, benchFrames, draw]);
+    // A first round untimed: the browser compiles the wasm quickly first and well a little later.
+    for (const kind of [0, 1]) await frame(kind, false);
     for (const [kind, name] of [[0, 'Aiming'], [1, 'Flying']]) {
-      const bare = await fast.page.evaluate(([k, n]) => window.ringshot.bench(k, n, false), [kind, benchFrames]);
-      const drawn = await fast.page.evaluate(([k, n]) => window.ringshot.bench(k, n, true), [kind, benchFrames]);
+      const bare = median([await frame(kind, false), await frame(kind, false), await frame(kind, false)]);
+      const drawn = median([await frame(kind, true), await frame(kind, true), await frame(kind, true)]);
       const n = nat?.[name];
       const ratio = n ? bare / n : null;
       console.log(`  ${name.padEnd(7)} page ${bare.toFixed(3)} ms, drawn ${drawn.toFixed(3)} ms; native ${n ? n.toFixed(3) + ' ms' : '-'}` +
