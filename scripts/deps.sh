@@ -36,4 +36,7 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
 # runtime for the designer-data fuzzing.
 TEST_PACKAGES=(xvfb xauth clang libclang-rt-dev)
 
+# The web build's compressors, for the .br and .gz files a host serves beside each file.
+COMPRESS_PACKAGES=(brotli zopfli)
+
 jobs() { nproc 2>/dev/null || echo 2; }
