@@ -1,9 +1,5 @@
 #include "platform/web/sprite_bake.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -16,26 +12,17 @@ namespace {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
-File openFile(const std::string& path, const char* mode) {
+File open(const std::string& path, const char* mode) {
     return File(std::fopen(path.c_str(), mode), &std::fclose);
 }
 
 bool readAll(const std::string& path, std::vector<uint8_t>& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0;
-    if (ok) {
-        out.resize(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        while (ok && done < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-            ok = n > 0;
-            if (ok) done += static_cast<size_t>(n);
-        }
-    }
-    ::close(fd);
-    return ok;
+    File f = open(path, "rb");
+    if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return false;
+    const long size = std::ftell(f.get());
+    if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
+    out.resize(static_cast<size_t>(size));
+    return std::fread(out.data(), 1, out.size(), f.get()) == out.size();
 }
 
 }  // namespace
@@ -59,7 +46,7 @@ bool writeBakedSprites(const Assets& assets, const std::string& atlasName, const
                              {"pivot", {s.pivot.x, s.pivot.y}}};
         }
     const std::string text = table.dump();
-    File pixels = openFile(path + ".rgba", "wb"), json = openFile(path + ".json", "wb");
+    File pixels = open(path + ".rgba", "wb"), json = open(path + ".json", "wb");
     if (!pixels || !json ||
         std::fwrite(atlas->rgba.data(), 1, atlas->rgba.size(), pixels.get()) !=
             atlas->rgba.size() ||
