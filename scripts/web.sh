@@ -109,14 +109,14 @@ box2d() {
     echo "$flags" >"$prefix/flags"
 }
 
-# The font, icon and sprite bakers, built for this machine.
+# The font baker and the icon baker, built for this machine.
 host_tools() {
     if [ ! -f "$HOST/CMakeCache.txt" ]; then
         echo "== native bakers ($HOST) =="
         cmake -S "$root" -B "$HOST" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGSHOT_TESTS=OFF \
         -DRINGSHOT_BENCH=OFF -DRINGSHOT_DESKTOP=OFF >/dev/null
     fi
-    cmake --build "$HOST" -j "$(jobs)" --target fontbake ringshot_iconbake ringshot_spritebake
+    cmake --build "$HOST" -j "$(jobs)" --target fontbake ringshot_iconbake
 }
 
 build() {
@@ -130,7 +130,6 @@ build() {
         -DRINGSHOT_WEB=ON -DRINGSHOT_TESTS=OFF -DRINGSHOT_BENCH=OFF -DRINGSHOT_DESKTOP=OFF \
         -DRINGSHOT_HOST_FONTBAKE="$HOST/tools/fontbake" \
         -DRINGSHOT_HOST_ICONBAKE="$HOST/platform/web/ringshot_iconbake" \
-        -DRINGSHOT_HOST_SPRITEBAKE="$HOST/platform/web/ringshot_spritebake" \
         -DRINGSHOT_FONT_FILE=/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf \
         -DRINGSHOT_WEB_SITE="$SITE" >/dev/null
     cmake --build "$WEBCMAKE" -j "$(jobs)" --target ringshot_site

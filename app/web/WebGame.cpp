@@ -26,7 +26,6 @@
 #include "platform/content/synth.h"
 #include "platform/openal/openal_audio.h"
 #include "platform/ui.h"
-#include "platform/web/sprite_bake.h"
 #include "platform/web/web_app.h"
 #include "platform/web/web_browser.h"
 #include "platform/web/web_settings.h"
@@ -342,16 +341,9 @@ void makeSprites(void*) {
     WebGame& g = *game;
     const double t = emscripten_get_now();
     if (g.data.contains("Sprites")) {
-        // Drawn at build time; drawn here only if the recipes changed since.
         platform::RasterOptions o;
         o.resolutionScale = ringshot::SceneContent{}.spriteResolution;
-        std::string why;
-        if (!platform::loadBakedSprites("/content/sprites", g.data["Sprites"], o.atlasName,
-                                        g.engine->assets(), why)) {
-            g.engine->log().info("sprites drawn at start-up: " + why);
-            platform::rasterizeSprites(g.data["Sprites"], g.engine->assets(), g.issues, "Sprites",
-                                       o);
-        }
+        platform::rasterizeSprites(g.data["Sprites"], g.engine->assets(), g.issues, "Sprites", o);
         // Made: the scene finds them by name.
         g.data.erase("Sprites");
     }
