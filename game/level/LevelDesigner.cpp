@@ -92,7 +92,13 @@ void LevelDesigner::awake() {
 
 void LevelDesigner::onDestroy() {
     if (Instance == this) Instance = nullptr;
-    if (RandomUtils::generator == &engine().random()) RandomUtils::generator = nullptr;
+    if (RandomUtils::generator == &engine().random() || RandomUtils::generator == _generator)
+        RandomUtils::generator = nullptr;
+}
+
+void LevelDesigner::useGenerator(platform::Random* generator) {
+    _generator = generator;
+    RandomUtils::generator = generator ? generator : &engine().random();
 }
 
 void LevelDesigner::preparationEnvironment() {
@@ -334,7 +340,7 @@ void LevelDesigner::setTarget() {
     Target* t = target ? target->getComponent<Target>() : nullptr;
     if (!t || !_stepOfPattern) return;
     const Step& s = *_stepOfPattern;
-    platform::Random& random = engine().random();
+    platform::Random& random = RandomUtils::random(engine().random());
 
     int32_t g = 2;
     if (s.has2Guard && s.has3Guard && s.has4Guard)
@@ -386,7 +392,9 @@ void LevelDesigner::setGuardsColor(Target& targetCs) {
 
 Color LevelDesigner::setSelectedGuard(GameObject& activeRotatorTransform) {
     int32_t index = 1;
-    if (_numberLevel >= 1) index = engine().random().range(0, activeRotatorTransform.childCount());
+    if (_numberLevel >= 1)
+        index =
+            RandomUtils::random(engine().random()).range(0, activeRotatorTransform.childCount());
     GameObject* guard = activeRotatorTransform.child(index);
     if (!guard) return Color::white();
     guard->setTag(SELECTED_GUARD_TAG);
@@ -401,7 +409,8 @@ void LevelDesigner::setBarrier() {
     if (!RandomUtils::RandomProbabilityTrue(s.probabilityOfBarrierExistence)) return;
     if (s.barrierSizes.empty()) return;
     float barrierSize = s.barrierSizes[static_cast<size_t>(
-        engine().random().range(0, static_cast<int32_t>(s.barrierSizes.size())))];
+        RandomUtils::random(engine().random())
+            .range(0, static_cast<int32_t>(s.barrierSizes.size())))];
     bool canMove = RandomUtils::RandomProbabilityTrue(s.ProbabilityOfCanMoveBarrier);
     float valueOfScale = 0;
     if (RandomUtils::RandomProbabilityTrue(s.probabilityOfCanScaleBarrier))
@@ -416,7 +425,8 @@ void LevelDesigner::setMoveTarget() {
     if (!RandomUtils::RandomProbabilityTrue(s.ProbabilityValueOfIsMoveTarget)) return;
     if (s.smoothTimesForMove.empty()) return;
     float smoothTimeForMove = s.smoothTimesForMove[static_cast<size_t>(
-        engine().random().range(0, static_cast<int32_t>(s.smoothTimesForMove.size())))];
+        RandomUtils::random(engine().random())
+            .range(0, static_cast<int32_t>(s.smoothTimesForMove.size())))];
     if (Target* t = target->getComponent<Target>())
         t->SetMoveTarget(*station, s.minRangeOfSpaceMove, s.maxRangeOfSpaceMove, smoothTimeForMove);
 }

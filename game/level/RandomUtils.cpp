@@ -7,13 +7,15 @@
 
 platform::Random* RandomUtils::generator = nullptr;
 
-namespace {
-// Only a scene-less caller (a tool, a test) gets here; play always sets the shared generator.
-platform::Random& source() {
-    if (RandomUtils::generator) return *RandomUtils::generator;
+// Only a scene-less caller (a tool, a test) meets the fallback; play always sets a generator.
+platform::Random& RandomUtils::random() {
+    if (generator) return *generator;
     static platform::Random fallback;
     return fallback;
 }
+
+namespace {
+platform::Random& source() { return RandomUtils::random(); }
 }  // namespace
 
 std::vector<int32_t> RandomUtils::RandomUnRepeat(int32_t maxNumberForRandom, int32_t sizeOfReturn) {

@@ -11,9 +11,15 @@ class Random;
 }
 
 class RandomUtils {
-public:
-    // Set once by the level designer: the generator every draw uses.
+  public:
+    // The generator every draw of the level set-up uses: the engine's shared one, or the day's
+    // own in a daily run (LevelDesigner::useGenerator).
     static platform::Random* generator;
+    static platform::Random& random();
+    // The same, with `shared` (the engine's) when no generator is set.
+    static platform::Random& random(platform::Random& shared) {
+        return generator ? *generator : shared;
+    }
 
     // sizeOfReturn different integers from 0 to maxNumberForRandom - 1, in random order.
     // Throws std::out_of_range when sizeOfReturn exceeds maxNumberForRandom.

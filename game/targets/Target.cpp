@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "game/level/LevelDesigner.h"
+#include "game/level/RandomUtils.h"
 #include "game/play/CameraManeger.h"
 #include "game/targets/Barrier.h"
 #include "game/targets/DottedLine.h"
@@ -84,7 +85,7 @@ void Target::update() {
 // ---------------- placement ----------------
 
 void Target::SetPosition(GameObject& station, float minDistance, float maxDistance) {
-    platform::Random& random = engine().random();
+    platform::Random& random = RandomUtils::random(engine().random());
     const Vec2 w = screenToWorldSize();
     const float d = cameraDistance(engine());
     const float hs = drawnHeight(station);
@@ -242,7 +243,7 @@ void Target::HideGuards() {
 
 void Target::SetMoveTarget(GameObject& station, Vec2 minRangeOfSpaceMove, Vec2 maxRangeOfSpaceMove,
                            float smoothTimeForMove) {
-    platform::Random& random = engine().random();
+    platform::Random& random = RandomUtils::random(engine().random());
     const Vec2 w = screenToWorldSize();
     const float d = cameraDistance(engine());
     const float hs = drawnHeight(station);
@@ -289,7 +290,7 @@ void Target::SetBarrier(GameObject& station, float barrierSize, float minHeight,
     const float hb = _barrierSize1.y;
 
     float b = w.y + d - _guardSize.y - hs / 2 - hb - 3;
-    b *= engine().random().range(minHeight, maxHeight);
+    b *= RandomUtils::random(engine().random()).range(minHeight, maxHeight);
     _spaceOfSetBarrier.y = b;
 
     _barrier = &scene().instantiate(_barrierTemplate);
