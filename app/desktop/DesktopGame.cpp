@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/scene/GameScene.h"
+#include "game/daily/DailyRun.h"
 #include "platform/alloc/allocation_counter.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
@@ -31,7 +32,8 @@ int playDesktop(const DesktopGameOptions& options, std::ostream& err) {
     platform::Engine engine(services.engineServices());
     SceneContent content;
     content.pixels = true;
-    buildGameScene(engine, data, animations, issues, content);
+    GameScene scene = buildGameScene(engine, data, animations, issues, content);
+    if (scene.daily) scene.daily->fixedDate = options.daily;
     for (const auto& w : issues.warnings) err << "warning: " << w << "\n";
     if (!issues.ok()) {
         for (const auto& e : issues.errors) err << "error: " << e << "\n";
@@ -44,6 +46,7 @@ int playDesktop(const DesktopGameOptions& options, std::ostream& err) {
                 sound->preload(*static_cast<const platform::AudioClip*>(clip.get()));
     platform::DesktopOptions o;
     o.ads = &services.ads();
+    o.host = &services.app();
     if (options.stats) {
         o.stats = true;
         o.allocationCounter = platform::heapAllocationCount;

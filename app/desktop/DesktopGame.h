@@ -2,6 +2,7 @@
 // The game in a desktop window, and screenshots of it.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "app/headless/HeadlessCli.h"
@@ -9,9 +10,10 @@
 namespace ringshot {
 
 struct DesktopGameOptions {
-    std::string dataFile;      // some sections over the shipped data
-    std::string settingsFile;  // empty: the user's data folder
-    bool stats = false;        // frame-time figures when the game quits
+    std::string dataFile;              // some sections over the shipped data
+    std::string settingsFile;          // empty: the user's data folder
+    bool stats = false;                // frame-time figures when the game quits
+    std::optional<daily::Date> daily;  // that day's run, begun at once
 };
 
 int playDesktop(const DesktopGameOptions& options, std::ostream& err);

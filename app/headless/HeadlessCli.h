@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "game/daily/DailyDate.h"
 #include "platform/data.h"
 #include "platform/math.h"
 
@@ -21,6 +22,7 @@ struct HeadlessOptions {
     std::string dataFile;      // empty: the shipped data alone
     std::string settingsFile;  // empty: settings in memory
     std::optional<uint64_t> seed;
+    std::optional<daily::Date> daily;  // --daily: that day's run, begun at once
     platform::Vec2 screen{1080, 1920};
     bool offline = false;
     bool trace = false;

@@ -55,7 +55,7 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     u.allowKeys({"canvas", "elements", "instagramPageLink", "storeHost", "totalTimeForTimer",
                  "soundBtnOnStatusSp", "soundBtnOffStatusSp", "musicBtnOnStatusSp",
                  "musicBtnOffStatusSp", "vibrationBtnOnStatusSp", "vibrationBtnOffStatusSp",
-                 "helpHint"});
+                 "helpHint", "daily"});
 
     // The hint showing the pull gesture is a world object the menus place.
     DataNode h = u.child("helpHint");
@@ -114,6 +114,7 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     ui._musicBtnOffStatusSp = sprite("musicBtnOffStatusSp", "iconMusicOff");
     ui._vibrationBtnOnStatusSp = sprite("vibrationBtnOnStatusSp", "iconVibrationOn");
     ui._vibrationBtnOffStatusSp = sprite("vibrationBtnOffStatusSp", "iconVibrationOff");
+    buildDaily(nodes, u, canvasObj, out);
     nodes.setButtonTarget(canvasObj);
     out.ui = &ui;
     out.dragArea = nodes.need("dragArea", p);

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/headless/GameState.h"
 #include "app/scene/GameScene.h"
+#include "game/daily/DailyRun.h"
 #include "platform/ads.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
@@ -117,6 +119,13 @@ int main() {
     services.audio = game->sound.get();
     services.ads = &game->ads;
     services.vibrator = &game->vibrator;
+    // ?daily=DATE plays that day's run, as --daily does on the command line.
+    std::optional<daily::Date> dailyDate;
+    if (std::optional<std::string> text = platform::pageQuery("daily")) {
+        std::string why;
+        dailyDate = daily::parseDate(*text, &why);
+        if (!dailyDate) return fail("?daily=: " + why);
+    }
     game->engine = std::make_unique<platform::Engine>(services);
     platform::Engine& engine = *game->engine;
 
@@ -129,6 +138,10 @@ int main() {
     if (!issues.ok()) {
         for (const auto& e : issues.errors) engine.log().error(e);
         return fail(issues.errors[0]);
+    }
+    if (ringshot::GameScene& s = game->scene; s.daily) {
+        s.daily->fixedDate = dailyDate;
+        s.daily->_link = platform::pageAddress();  // a result links to this very page
     }
     if (game->sound)
         if (const auto* clips = engine.assets().all<platform::AudioClip>())

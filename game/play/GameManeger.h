@@ -25,6 +25,7 @@ class GameManeger : public platform::Component {
     int32_t _bestScore = 0;
     bool _canPlayBestRecordEfect = true;
     int32_t _numberLevel = 0;
+    bool _started = false;  // the intro has put the rings out
     platform::Camera* _mainCamera = nullptr;
     CameraManeger* _cameraManeger = nullptr;
 

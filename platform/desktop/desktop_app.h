@@ -63,6 +63,9 @@ struct DesktopOptions {
     SimulatedAdNetwork* ads = nullptr;
     AdScreenOptions adScreen;
 
+    // Given the window's clipboard while the window is open, for shared results.
+    DesktopAppHost* host = nullptr;
+
     // Ends the loop after this much real time (0: never), for smoke runs.
     double quitAfterSeconds = 0;
 };
