@@ -33,4 +33,5 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
 # runtime for the designer-data fuzzing.
 TEST_PACKAGES=(xvfb xauth clang libclang-rt-dev)
 
-jobs() { nproc 2>/dev/null || echo 2; }
+# RINGSHOT_JOBS caps the parallel jobs on a shared machine.
+jobs() { echo "${RINGSHOT_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
