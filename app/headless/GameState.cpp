@@ -5,6 +5,7 @@
 #include "game/ads/AdsManeger.h"
 #include "game/aim/Trajectory.h"
 #include "game/audio/AudioAndVibrationManeger.h"
+#include "game/daily/DailyRun.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "game/play/CameraManeger.h"
@@ -119,6 +120,11 @@ json gameState(const GameScene& s, platform::Engine& engine,
         j["settings"] = {{"soundMute", a->_soundMute},
                          {"musicMute", a->_musicMute},
                          {"vibrationMute", a->_vibrationMute}};
+    if (const DailyRun* d = s.daily)
+        j["daily"] = {{"active", d->active},
+                      {"date", d->active ? json(daily::formatDate(d->date)) : json(nullptr)},
+                      {"best", d->best},
+                      {"streak", d->streak}};
     if (AdsManeger* ads = s.ads)
         j["ads"] = {
             {"isInterstitialAdsLoaded", ads->isInterstitialAdsLoaded},
