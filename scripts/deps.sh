@@ -24,6 +24,9 @@ ensure_packages() {
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The formatter scripts/format.sh checks with; ./test runs that check first.
+FORMAT_PACKAGES=(clang-format-14)
+
 # The packages every build needs.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
     libbox2d-dev nlohmann-json3-dev libstb-dev

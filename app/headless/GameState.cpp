@@ -12,10 +12,12 @@
 #include "game/play/GameManeger.h"
 #include "game/targets/Rotator.h"
 #include "game/targets/Target.h"
+#include "game/ui/HelpHint.h"
 #include "game/ui/UIManeger.h"
 #include "platform/ads.h"
 #include "platform/physics.h"
 #include "platform/sprite.h"
+#include "platform/ui.h"
 
 namespace ringshot {
 
@@ -115,7 +117,19 @@ json gameState(const GameScene& s, platform::Engine& engine,
                    {"isPauseMenuShowed", ui->_isPauseMenuShowed},
                    {"isLossMenuShowed", ui->_isLossMenuShowed},
                    {"isExitDialogShowed", ui->_isExitDialogShowed},
-                   {"countdown", ui->_canStartTimerOfContinueWithAds}};
+                   {"countdown", ui->_canStartTimerOfContinueWithAds},
+                   // What the start screen and the loss menu say of the best score.
+                   {"startBest", ui->_startMenuBest && ui->_startMenuBest->activeSelf() &&
+                                         ui->_startMenuBestScoreTxt
+                                     ? json(ui->_startMenuBestScoreTxt->text())
+                                     : json(nullptr)},
+                   {"newBest", ui->_lossMenuNewBest && ui->_lossMenuNewBest->activeSelf()}};
+    // The start screen's hint: the gesture its hand shows, while it shows one.
+    j["hint"] = nullptr;
+    if (UIManeger* ui = s.ui)
+        if (GameObject* h = ui->_HelpEfect; h && h->activeInHierarchy())
+            if (auto* hint = h->getComponent<HelpHint>(); hint && hint->hasGesture)
+                j["hint"] = {{"from", xy(hint->from)}, {"to", xy(hint->to)}};
     if (AudioAndVibrationManeger* a = s.audio)
         j["settings"] = {{"soundMute", a->_soundMute},
                          {"musicMute", a->_musicMute},

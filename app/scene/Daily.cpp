@@ -1,4 +1,5 @@
 // The daily run's entry on the start screen, its panel in the loss menu and its words.
+#include "app/scene/DesignerSections.h"
 #include "app/scene/GameScene.h"
 #include "app/scene/NodeBuilder.h"
 #include "game/daily/DailyRun.h"
@@ -7,7 +8,6 @@
 namespace ringshot {
 
 using platform::DataNode;
-using Range = DataNode::Range;
 
 void buildDaily(NodeBuilder& nodes, const DataNode& ui, platform::GameObject& canvas,
                 GameScene& out) {
@@ -19,16 +19,10 @@ void buildDaily(NodeBuilder& nodes, const DataNode& ui, platform::GameObject& ca
     daily._streakTxt = nodes.needComponent<platform::Text>("_dailyStreakTxt", p);
     daily._shareConfirmTxt = nodes.needComponent<platform::Text>("_dailyShareConfirmTxt", p);
     if (DataNode d = ui.child("daily"); d.expectObject()) {
-        d.allowKeys({"resultLine", "link", "copied", "shared", "failed", "confirmationTime"});
-        d.read("resultLine", daily._resultLine);
-        d.read("link", daily._link);
+        readFields(d, kDailyFields, daily);
         if (!daily._link.empty() && !daily._link.starts_with("https://") &&
             !daily._link.starts_with("http://"))
             nodes.issues().warning(d.path() + ".link", "is not an http or https address");
-        d.read("copied", daily._copiedWords);
-        d.read("shared", daily._sharedWords);
-        d.read("failed", daily._failedWords);
-        d.read("confirmationTime", daily._confirmationTime, Range{0.1, 60});
     }
     out.daily = &daily;
 }

@@ -45,9 +45,8 @@ bool loadGameData(const GameDataFiles& files, nlohmann::json& data, nlohmann::js
 bool mergeGameData(nlohmann::json&& extra, const std::string& where, nlohmann::json& data,
                    nlohmann::json& animations, platform::DataIssues& issues);
 
-// Reads the step list and the palette (used by the scene and by --validate).
+// Reads LevelDesigner.steps; a missing list keeps `steps` as it is.
 void readSteps(const platform::DataNode& levelDesigner, std::vector<Step>& steps);
-void readPalette(const platform::DataNode& levelDesigner, std::vector<platform::Color>& palette);
 
 // Pointers to the objects tools and tests look at.
 struct GameScene {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/scene/DesignerSections.h"
 #include "app/scene/GameScene.h"
 #include "platform/animation.h"
 #include "platform/assets.h"
@@ -18,7 +19,6 @@ using platform::DataNode;
 using platform::GameObject;
 using platform::Vec2;
 using Range = DataNode::Range;
-using Limit = DataNode::Limit;
 
 void NodeBuilder::loadAnimations(const nlohmann::json& animations) {
     auto result = platform::AnimationLibrary::load(animations, engine_.assets(), "Animations");
@@ -40,46 +40,28 @@ void NodeBuilder::controller(platform::Animator& animator, const std::string& na
         issues_.error(path, "needs the animation controller \"" + name + "\" in Animations");
 }
 
-void NodeBuilder::trail(platform::ParticleSystem& ps, const DataNode& t, int sortingOrder) {
-    float rate = 90, lifetime = 0.35f, size = 0.3f, endFactor = 0.1f;
-    int32_t maxParticles = 64;
-    t.read("rate", rate, Range{0, 1000});
-    t.read("lifetime", lifetime, Range{0.01, 10});
-    t.read("startSize", size, Range{0, 10});
-    t.read("endSizeFactor", endFactor, Range{0, 10});
-    t.read("maxParticles", maxParticles, Range{1, 4096}, Limit{1, 65536});
+void NodeBuilder::trail(platform::ParticleSystem& ps, const TrailSection& t, int sortingOrder) {
     ps.looping = true;
     ps.playOnAwake = false;
     ps.simulationSpace = platform::SimulationSpace::World;
-    ps.rateOverTime = rate;
-    ps.startLifetime = platform::FloatRange{lifetime};
+    ps.rateOverTime = t.rate;
+    ps.startLifetime = platform::FloatRange{t.lifetime};
     ps.startSpeed = platform::FloatRange{0};
-    ps.startSize = platform::FloatRange{size};
+    ps.startSize = platform::FloatRange{t.startSize};
     ps.sizeOverLifetimeStart = 1;
-    ps.sizeOverLifetimeEnd = endFactor;
+    ps.sizeOverLifetimeEnd = t.endSizeFactor;
     ps.colorOverLifetime =
         platform::Gradient({{Color{1, 1, 1, 1}, 0}, {Color{1, 1, 1, 1}, 1}}, {{0.6f, 0}, {0, 1}});
-    ps.maxParticles = maxParticles;
+    ps.maxParticles = t.maxParticles;
     ps.radius = 0;
     ps.sprite = engine_.assets().get<platform::Sprite>("particle");
     ps.sortingOrder = sortingOrder;
 }
 
 void NodeBuilder::burst(platform::ParticleSystem& ps, const DataNode& n) {
-    n.allowKeys({"count", "lifetime", "speed", "size", "radius", "gravity", "sprite",
-                 "sortingOrder", "endSizeFactor"});
-    int32_t count = 24;
-    float lifetime = 0.5f, speedMin = 1.5f, speedMax = 4, size = 0.12f, radius = 0.05f,
-          gravity = 0.5f, endFactor = 0.2f;
-    // The pool holds four bursts, and a pool holds at most 65536 particles.
-    n.read("count", count, Range{1, 1000}, Limit{0, 16384});
-    n.read("lifetime", lifetime, Range{0.01, 10});
-    Vec2 speed{speedMin, speedMax};
-    n.read("speed", speed);
-    n.read("size", size, Range{0, 1000});  // world units, or canvas units on a canvas
-    n.read("radius", radius, Range{0, 1000});
-    n.read("gravity", gravity);
-    n.read("endSizeFactor", endFactor, Range{0, 10});
+    BurstSection b;
+    b.sortingOrder = ps.sortingOrder;
+    readFields(n, kBurstFields, b);
     ps.looping = false;
     ps.playOnAwake = false;
     // A burst is all there is to a cycle: end it at once, so the next play bursts again even
@@ -87,20 +69,18 @@ void NodeBuilder::burst(platform::ParticleSystem& ps, const DataNode& n) {
     ps.duration = 0.02f;
     ps.simulationSpace = platform::SimulationSpace::World;
     ps.rateOverTime = 0;
-    ps.bursts = {{0, count}};
-    ps.startLifetime = platform::FloatRange{lifetime * 0.6f, lifetime};
-    ps.startSpeed = platform::FloatRange{speed.x, speed.y};
-    ps.startSize = platform::FloatRange{size * 0.6f, size};
-    ps.gravityModifier = gravity;
-    ps.radius = radius;
-    ps.sizeOverLifetimeEnd = endFactor;
+    ps.bursts = {{0, b.count}};
+    ps.startLifetime = platform::FloatRange{b.lifetime * 0.6f, b.lifetime};
+    ps.startSpeed = platform::FloatRange{b.speed.x, b.speed.y};
+    ps.startSize = platform::FloatRange{b.size * 0.6f, b.size};
+    ps.gravityModifier = b.gravity;
+    ps.radius = b.radius;
+    ps.sizeOverLifetimeEnd = b.endSizeFactor;
     ps.colorOverLifetime =
         platform::Gradient({{Color{1, 1, 1, 1}, 0}, {Color{1, 1, 1, 1}, 1}}, {{1, 0}, {0, 1}});
-    ps.maxParticles = count * 4;
-    std::string sprite = "particle";
-    n.read("sprite", sprite);
-    ps.sprite = this->sprite(sprite, n.path() + ".sprite");
-    n.read("sortingOrder", ps.sortingOrder, {}, kSortingOrders);
+    ps.maxParticles = b.count * 4;
+    ps.sprite = sprite(b.sprite, n.path() + ".sprite");
+    ps.sortingOrder = b.sortingOrder;
 }
 
 namespace {
@@ -200,7 +180,7 @@ GameObject& NodeBuilder::uiNode(const DataNode& n, GameObject& parent) {
         ri.read("raycast", raw.raycastTarget);
     }
     if (DataNode tx = n.child("text"); tx.expectObject()) {
-        tx.allowKeys({"text", "size", "color", "align", "font", "richText"});
+        tx.allowKeys({"text", "size", "color", "align", "font", "richText", "outline"});
         auto& text = o.addComponent<platform::Text>();
         std::string s;
         if (tx.read("text", s)) text.setText(s);
@@ -213,6 +193,14 @@ GameObject& NodeBuilder::uiNode(const DataNode& n, GameObject& parent) {
         tx.read("font", font);
         text.font = engine_.assets().get<platform::Font>(font);
         text.raycastTarget = false;
+        if (DataNode ol = tx.child("outline"); ol.expectObject()) {
+            ol.allowKeys({"color", "width", "offset"});
+            text.outlineColor = platform::Color{0, 0, 0, 1};
+            ol.read("color", text.outlineColor);
+            text.outlineWidth = 4;
+            ol.read("width", text.outlineWidth, Range{0, 100});
+            ol.read("offset", text.outlineOffset);
+        }
     }
     std::string handler;
     if (n.read("button", handler)) {

@@ -19,6 +19,7 @@ class ParticleSystem;
 namespace ringshot {
 
 struct GameScene;
+struct TrailSection;
 
 // Drawing sorts by 16-bit orders; the game adds one to some, so wider values could overflow.
 constexpr platform::DataNode::Limit kSortingOrders{-32768, 32767};
@@ -36,7 +37,7 @@ class NodeBuilder {
     const platform::Sprite* sprite(const std::string& name, const std::string& path);
     void controller(platform::Animator& animator, const std::string& name, const std::string& path);
     // A continuous world-space trail of particles.
-    void trail(platform::ParticleSystem& ps, const platform::DataNode& n, int sortingOrder);
+    void trail(platform::ParticleSystem& ps, const TrailSection& t, int sortingOrder);
     // A burst emitter from {"count", "lifetime", "speed", "size", "radius", "gravity", ...}.
     void burst(platform::ParticleSystem& ps, const platform::DataNode& n);
 
@@ -50,8 +51,6 @@ class NodeBuilder {
     T* needComponent(const std::string& name, const std::string& path);
     // Every button made so far gets this object as the target of its handler.
     void setButtonTarget(platform::GameObject& target);
-
-    void forgetRefs() { refs_.clear(); }
 
     // With a sound output, catalogue clips are looked up (or read from WAV and OGG files under
     // the assets folder) and a missing one is a warning; headless runs need none.

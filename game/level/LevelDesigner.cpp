@@ -69,7 +69,6 @@ platform::SpriteRenderer* rendererOf(GameObject* o) {
 
 void LevelDesigner::awake() {
     if (!Instance) Instance = this;
-    RandomUtils::generator = &engine().random();
     _mainCamera = engine().mainCamera();
     if (!_mainCamera) {
         engine().log().error("LevelDesigner: the scene has no main camera; levels not set up");
@@ -92,13 +91,12 @@ void LevelDesigner::awake() {
 
 void LevelDesigner::onDestroy() {
     if (Instance == this) Instance = nullptr;
-    if (RandomUtils::generator == &engine().random() || RandomUtils::generator == _generator)
-        RandomUtils::generator = nullptr;
 }
 
-void LevelDesigner::useGenerator(platform::Random* generator) {
-    _generator = generator;
-    RandomUtils::generator = generator ? generator : &engine().random();
+void LevelDesigner::useGenerator(platform::Random* generator) { _generator = generator; }
+
+platform::Random& LevelDesigner::levelRandom() {
+    return _generator ? *_generator : engine().random();
 }
 
 void LevelDesigner::preparationEnvironment() {
@@ -340,7 +338,7 @@ void LevelDesigner::setTarget() {
     Target* t = target ? target->getComponent<Target>() : nullptr;
     if (!t || !_stepOfPattern) return;
     const Step& s = *_stepOfPattern;
-    platform::Random& random = RandomUtils::random(engine().random());
+    platform::Random& random = levelRandom();
 
     int32_t g = 2;
     if (s.has2Guard && s.has3Guard && s.has4Guard)
@@ -379,7 +377,8 @@ void LevelDesigner::setGuardsColor(Target& targetCs) {
     const int32_t n = rotator->childCount();
     std::vector<int32_t> idx;
     try {
-        idx = RandomUtils::RandomUnRepeat(static_cast<int32_t>(_gameObjectsColor.size()), n);
+        idx = RandomUtils::RandomUnRepeat(levelRandom(),
+                                          static_cast<int32_t>(_gameObjectsColor.size()), n);
     } catch (const std::out_of_range&) {
         // A palette too short, reported by checkPalette at creation: the guards keep the
         // colours they have.
@@ -392,9 +391,7 @@ void LevelDesigner::setGuardsColor(Target& targetCs) {
 
 Color LevelDesigner::setSelectedGuard(GameObject& activeRotatorTransform) {
     int32_t index = 1;
-    if (_numberLevel >= 1)
-        index =
-            RandomUtils::random(engine().random()).range(0, activeRotatorTransform.childCount());
+    if (_numberLevel >= 1) index = levelRandom().range(0, activeRotatorTransform.childCount());
     GameObject* guard = activeRotatorTransform.child(index);
     if (!guard) return Color::white();
     guard->setTag(SELECTED_GUARD_TAG);
@@ -406,14 +403,14 @@ Color LevelDesigner::setSelectedGuard(GameObject& activeRotatorTransform) {
 
 void LevelDesigner::setBarrier() {
     const Step& s = *_stepOfPattern;
-    if (!RandomUtils::RandomProbabilityTrue(s.probabilityOfBarrierExistence)) return;
+    platform::Random& random = levelRandom();
+    if (!RandomUtils::RandomProbabilityTrue(random, s.probabilityOfBarrierExistence)) return;
     if (s.barrierSizes.empty()) return;
     float barrierSize = s.barrierSizes[static_cast<size_t>(
-        RandomUtils::random(engine().random())
-            .range(0, static_cast<int32_t>(s.barrierSizes.size())))];
-    bool canMove = RandomUtils::RandomProbabilityTrue(s.ProbabilityOfCanMoveBarrier);
+        random.range(0, static_cast<int32_t>(s.barrierSizes.size())))];
+    bool canMove = RandomUtils::RandomProbabilityTrue(random, s.ProbabilityOfCanMoveBarrier);
     float valueOfScale = 0;
-    if (RandomUtils::RandomProbabilityTrue(s.probabilityOfCanScaleBarrier))
+    if (RandomUtils::RandomProbabilityTrue(random, s.probabilityOfCanScaleBarrier))
         valueOfScale = s.scalingValue;
     if (Target* t = target->getComponent<Target>())
         t->SetBarrier(*station, barrierSize, s.minHeightBarrier, s.maxHeightBarrier, canMove,
@@ -422,11 +419,11 @@ void LevelDesigner::setBarrier() {
 
 void LevelDesigner::setMoveTarget() {
     const Step& s = *_stepOfPattern;
-    if (!RandomUtils::RandomProbabilityTrue(s.ProbabilityValueOfIsMoveTarget)) return;
+    platform::Random& random = levelRandom();
+    if (!RandomUtils::RandomProbabilityTrue(random, s.ProbabilityValueOfIsMoveTarget)) return;
     if (s.smoothTimesForMove.empty()) return;
     float smoothTimeForMove = s.smoothTimesForMove[static_cast<size_t>(
-        RandomUtils::random(engine().random())
-            .range(0, static_cast<int32_t>(s.smoothTimesForMove.size())))];
+        random.range(0, static_cast<int32_t>(s.smoothTimesForMove.size())))];
     if (Target* t = target->getComponent<Target>())
         t->SetMoveTarget(*station, s.minRangeOfSpaceMove, s.maxRangeOfSpaceMove, smoothTimeForMove);
 }

@@ -29,6 +29,10 @@ class LevelDesigner : public platform::Component {
     static constexpr const char* SELECTED_GUARD_TAG = "Selected Guard";
     static constexpr const char* LOSS_LINE_TAG = "LossLine";
     static constexpr const char* PAUSEDER_BALL_TAG = "Ball Pauseder";
+    // The obstacles the ball bounces off.
+    static constexpr const char* WALL_L_TAG = "Wall L";
+    static constexpr const char* WALL_R_TAG = "Wall R";
+    static constexpr const char* BARRIER_TAG = "Barrier";
 
     // Designer data and scene references.
     std::vector<platform::Color> _gameObjectsColor;
@@ -59,6 +63,8 @@ class LevelDesigner : public platform::Component {
     // Levels drawn from `generator` (a daily run's own, so the particles' draws on the shared
     // one cannot move them); null: the engine's shared generator again.
     void useGenerator(platform::Random* generator);
+    // The generator every draw of the level set-up uses, the targets' included.
+    platform::Random& levelRandom();
     platform::Random* _generator = nullptr;
 
     void GoToStartLevel();

@@ -24,6 +24,7 @@ class GameManeger : public platform::Component {
     int32_t _score = 0;
     int32_t _bestScore = 0;
     bool _canPlayBestRecordEfect = true;
+    bool _isNewBestThisRun = false;  // the loss menu says so
     int32_t _numberLevel = 0;
     bool _started = false;  // the intro has put the rings out
     platform::Camera* _mainCamera = nullptr;
@@ -45,6 +46,7 @@ class GameManeger : public platform::Component {
     float _colorAlphaOfTrajectory = 0;
     platform::Vec3 _positionOfMoveBallAtTrajectory;
     bool isDraging = false;
+    bool _isFirstThrowDone = false;  // this run: until then the start screen's hint comes back
 
     void awake() override;
     void start() override;

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "game/level/LevelDesigner.h"
-#include "game/level/RandomUtils.h"
 #include "game/play/CameraManeger.h"
 #include "game/targets/Barrier.h"
 #include "game/targets/DottedLine.h"
@@ -29,6 +28,11 @@ float cameraDistance(platform::Engine& engine) {
     platform::Camera* cam = engine.mainCamera();
     CameraManeger* cm = cam ? cam->gameObject().getComponent<CameraManeger>() : nullptr;
     return cm ? cm->distanceOfStationWithCamera : 0.0f;
+}
+
+// The level set-up's generator (a daily run's own), or the shared one outside a level scene.
+platform::Random& levelRandom(platform::Engine& engine) {
+    return LevelDesigner::Instance ? LevelDesigner::Instance->levelRandom() : engine.random();
 }
 
 float drawnHeight(const GameObject& o) {
@@ -85,7 +89,7 @@ void Target::update() {
 // ---------------- placement ----------------
 
 void Target::SetPosition(GameObject& station, float minDistance, float maxDistance) {
-    platform::Random& random = RandomUtils::random(engine().random());
+    platform::Random& random = levelRandom(engine());
     const Vec2 w = screenToWorldSize();
     const float d = cameraDistance(engine());
     const float hs = drawnHeight(station);
@@ -243,7 +247,7 @@ void Target::HideGuards() {
 
 void Target::SetMoveTarget(GameObject& station, Vec2 minRangeOfSpaceMove, Vec2 maxRangeOfSpaceMove,
                            float smoothTimeForMove) {
-    platform::Random& random = RandomUtils::random(engine().random());
+    platform::Random& random = levelRandom(engine());
     const Vec2 w = screenToWorldSize();
     const float d = cameraDistance(engine());
     const float hs = drawnHeight(station);
@@ -290,7 +294,7 @@ void Target::SetBarrier(GameObject& station, float barrierSize, float minHeight,
     const float hb = _barrierSize1.y;
 
     float b = w.y + d - _guardSize.y - hs / 2 - hb - 3;
-    b *= RandomUtils::random(engine().random()).range(minHeight, maxHeight);
+    b *= levelRandom(engine()).range(minHeight, maxHeight);
     _spaceOfSetBarrier.y = b;
 
     _barrier = &scene().instantiate(_barrierTemplate);

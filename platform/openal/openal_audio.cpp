@@ -201,8 +201,6 @@ bool OpenALAudioDevice::isPlaying(Voice voice) const {
 // OpenAL mixes on its own thread; a finished voice is seen by asking its source.
 void OpenALAudioDevice::update(float) {}
 
-void OpenALAudioDevice::setMasterVolume(float volume) { alListenerf(AL_GAIN, gainOf(volume)); }
-
 int OpenALAudioDevice::playingCount() const {
     int n = 0;
     for (const Slot& s : slots_)

@@ -222,9 +222,9 @@ TEST(CommandLine, MalformedCommandsAreReportedAndSkipped) {
     };
     for (const auto& [command, usage] : refused) {
         SCOPED_TRACE(command);
-        auto r = scenario::run(std::string("frames 1\n") + command + "\nstate\n");
-        EXPECT_TRUE(r.has(std::string("error: usage: ") + usage)) << r.out;
-        EXPECT_EQ(r.last()["frame"], 1);
+        auto bad = scenario::run(std::string("frames 1\n") + command + "\nstate\n");
+        EXPECT_TRUE(bad.has(std::string("error: usage: ") + usage)) << bad.out;
+        EXPECT_EQ(bad.last()["frame"], 1);
     }
 }
 
