@@ -26,6 +26,8 @@ Without options the game opens in a window (mouse: press, pull, release; Escape:
   --stats                with the window: print frame-time figures, draw calls and heap
                          allocations per frame every 5 s, each slow frame (with the game's
                          and the drawing's share), and the whole run's when the game quits
+  --daily DATE           play the daily run of DATE (YYYY-MM-DD) at once, in the window or
+                         --headless; the start screen's Daily entry then plays that day too
   --screenshot FILE.png  run the headless commands of --script FILE (if given), then
       --after SECONDS    SECONDS more, and render that frame offscreen to FILE.png at the
       --script FILE      --screen size (needs a display, or Xvfb)
@@ -133,6 +135,12 @@ int main(int argc, char** argv) {
             if (!end || *end || errno == ERANGE)
                 return fail("--seed needs a whole number from 0 to 18446744073709551615");
             headless.seed = seed;
+        } else if (a == "--daily") {
+            const char* d = value("--daily");
+            if (!d) return fail("--daily needs a DATE (YYYY-MM-DD)");
+            std::string why;
+            headless.daily = daily::parseDate(d, &why);
+            if (!headless.daily) return fail("--daily: " + why);
         } else if (a == "--screen") {
             const char* s = value("--screen");
             if (!s) return fail("--screen needs WxH");
@@ -176,6 +184,7 @@ int main(int argc, char** argv) {
     desktop.settingsFile = headless.settingsFile;
     desktop.stats = stats;
     desktop.languages = headless.languages;
+    desktop.daily = headless.daily;
     return ringshot::playDesktop(desktop, std::cerr);
 #else
     (void)stats;

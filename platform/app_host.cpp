@@ -51,6 +51,16 @@ bool DesktopAppHost::openUrl(std::string_view url) {
     return true;
 }
 
+ShareOutcome DesktopAppHost::share(std::string_view text, std::string_view url) {
+    if (!clipboard_) return ShareOutcome::Failed;
+    std::string line(text);
+    if (!url.empty()) {
+        line += ' ';
+        line += url;
+    }
+    return clipboard_(line) ? ShareOutcome::Copied : ShareOutcome::Failed;
+}
+
 Reachability DesktopAppHost::reachability() const {
     reapChildren();
     auto now = std::chrono::steady_clock::now();

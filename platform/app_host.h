@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ class DesktopAppHost : public AppHost {
     // ViaLocalAreaNetwork when a non-loopback interface with an address is up. Looked up at
     // most once a second.
     Reachability reachability() const override;
+    // The text and the address, a space apart, to the clipboard the window sets (none: Failed).
+    ShareOutcome share(std::string_view text, std::string_view url) override;
+    void setClipboard(std::function<bool(const std::string&)> write) {
+        clipboard_ = std::move(write);
+    }
 
     // Collects openers that have ended, without blocking. Also done on every call above.
     void reapChildren() const;
@@ -32,6 +38,7 @@ class DesktopAppHost : public AppHost {
 
   private:
     std::string opener_;
+    std::function<bool(const std::string&)> clipboard_;
     mutable std::vector<pid_t> children_;
     mutable Reachability cached_ = Reachability::NotReachable;
     mutable std::chrono::steady_clock::time_point checkedAt_{};

@@ -83,6 +83,11 @@ bool Engine::openUrl(std::string_view url) {
     return services_.app->openUrl(url);
 }
 
+ShareOutcome Engine::share(std::string_view text, std::string_view url) {
+    record({TraceEvent::Kind::Share, std::string(text), std::string(url), 0});
+    return services_.app->share(text, url);
+}
+
 void Engine::frame(float realDt) {
     realDt = std::clamp(realDt, 0.0f, kMaxFrameTime);
     time_.unscaledDeltaTime_ = realDt;

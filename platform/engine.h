@@ -76,7 +76,9 @@ class Engine {
     AppHost& app() { return *services_.app; }
     AudioDevice& audioDevice() { return *services_.audio; }
     const std::string& applicationIdentifier() const { return services_.applicationIdentifier; }
-    void setApplicationIdentifier(std::string id) { services_.applicationIdentifier = std::move(id); }
+    void setApplicationIdentifier(std::string id) {
+        services_.applicationIdentifier = std::move(id);
+    }
 
     // Outward effects for the recorder (no-op without one).
     void record(TraceEvent event);
@@ -87,6 +89,8 @@ class Engine {
     bool quitRequested() const { return quitRequested_; }
     // Opens http and https addresses only; anything else is refused with a warning.
     bool openUrl(std::string_view url);
+    // A line (and an address, may be empty) to share through the device; recorded.
+    ShareOutcome share(std::string_view text, std::string_view url);
     Reachability reachability() const { return services_.app->reachability(); }
 
     // Screen in pixels; the main camera's aspect follows it.

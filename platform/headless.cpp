@@ -95,6 +95,12 @@ std::string formatTrace(const TraceEvent& e) {
             out += "open ";
             appendQuoted(out, e.name);
             break;
+        case K::Share:
+            out += "share ";
+            appendQuoted(out, e.name);
+            out += ' ';
+            appendQuoted(out, e.detail);
+            break;
         case K::Quit:
             out += "quit";
             break;
@@ -134,6 +140,11 @@ void RecordingVibrator::vibrate(std::span<const int64_t> pattern, int repeat) {
         joined += std::to_string(pattern[i]);
     }
     recorder_->record({TraceEvent::Kind::Vibrate, {}, std::move(joined), double(repeat)});
+}
+
+// As a desktop's clipboard: the line is taken (and traced).
+ShareOutcome HeadlessAppHost::share(std::string_view, std::string_view) {
+    return ShareOutcome::Copied;
 }
 
 bool HeadlessAppHost::openUrl(std::string_view url) {

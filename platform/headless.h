@@ -36,6 +36,7 @@ class RecordingVibrator : public Vibrator {
 class HeadlessAppHost : public AppHost {
   public:
     bool openUrl(std::string_view url) override;
+    ShareOutcome share(std::string_view text, std::string_view url) override;
     Reachability reachability() const override {
         return reachable_ ? Reachability::ViaLocalAreaNetwork : Reachability::NotReachable;
     }

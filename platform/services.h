@@ -132,6 +132,8 @@ class SettingsStore {
 
 // ---- application services ----
 enum class Reachability { NotReachable, ViaCarrierData, ViaLocalAreaNetwork };
+// What became of a shared line: the device's share sheet took it, or it went to the clipboard.
+enum class ShareOutcome { Failed, Shared, Copied };
 
 class AppHost {
   public:
@@ -139,6 +141,11 @@ class AppHost {
     // Opens an address outside the game (browser). Returns false when it was refused.
     virtual bool openUrl(std::string_view url) = 0;
     virtual Reachability reachability() const = 0;
+    // Hands a line of text and an address to the device's sharing (a share sheet, else the
+    // clipboard). A device without either says Failed.
+    virtual ShareOutcome share(std::string_view /*text*/, std::string_view /*url*/) {
+        return ShareOutcome::Failed;
+    }
 };
 
 // ---- vibration ----
@@ -163,6 +170,7 @@ struct TraceEvent {
         Text,
         Vibrate,
         OpenUrl,
+        Share,
         Quit,
         AdRequest,
         AdShow,
@@ -170,8 +178,8 @@ struct TraceEvent {
         SettingsSave,
     };
     Kind kind;
-    std::string name;    // entry, trigger, text, url, key, ad unit
-    std::string detail;  // object path, ad format, pattern
+    std::string name;    // entry, trigger, text, url, key, ad unit, shared line
+    std::string detail;  // object path, ad format, pattern, shared address
     double value = 0;    // volume, bool, setting value, repeat index
 };
 

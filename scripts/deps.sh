@@ -39,4 +39,5 @@ TEST_PACKAGES=(xvfb xauth clang libclang-rt-dev)
 # The web build's compressors, for the .br and .gz files a host serves beside each file.
 COMPRESS_PACKAGES=(brotli zopfli)
 
-jobs() { nproc 2>/dev/null || echo 2; }
+# RINGSHOT_JOBS caps the parallel jobs on a shared machine.
+jobs() { echo "${RINGSHOT_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }

@@ -9,6 +9,9 @@
 #   scripts/web.sh bench        builds, then only measures (RINGSHOT_BENCH_RUNS=3 for medians)
 #   scripts/web.sh size         builds, then prints what the page downloads, compressed, against
 #                               the goal
+#   scripts/web.sh levels       builds the first 30 levels of a fixed day's daily run in
+#                               WebAssembly (run under Node) and natively, and compares them
+#                               (also a step of test)
 #
 # Work folders: build/web-deps/ (Box2D's Debian source package and its WebAssembly build, made
 # once), build/web-cmake/ (the Emscripten build), and a native build for the font and icon
@@ -116,7 +119,7 @@ host_tools() {
         cmake -S "$root" -B "$HOST" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGSHOT_TESTS=OFF \
         -DRINGSHOT_BENCH=OFF -DRINGSHOT_DESKTOP=OFF >/dev/null
     fi
-    cmake --build "$HOST" -j "$(jobs)" --target fontbake ringshot_iconbake
+    cmake --build "$HOST" -j "$(jobs)" --target fontbake ringshot_iconbake ringshot_daily_levels
 }
 
 build() {
@@ -185,6 +188,16 @@ size() {
     report "Fetched only to install the game:" "${others[@]}"
 }
 
+# The same levels everywhere: a day's run built by the WebAssembly build under Node and by the
+# native one, compared (positions to 1e-4, colours, guard counts, speeds, barriers, glides).
+DAILY_DATE=2026-12-24
+levels() {
+    cmake --build "$WEBCMAKE" -j "$(jobs)" --target ringshot_daily_levels
+    local out=$WEBCMAKE/daily-levels-$DAILY_DATE.json
+    node "$WEBCMAKE/app/ringshot_daily_levels.js" "$DAILY_DATE" >"$out"
+    "$HOST/app/ringshot_daily_levels" "$DAILY_DATE" --compare "$out"
+}
+
 test_browser() {
     ensure_packages chromium
     command -v npm >/dev/null 2>&1 || ensure_packages npm
@@ -205,11 +218,12 @@ test_browser() {
 case "${1:-build}" in
     build) build ;;
     serve) build && serve "${2:-8080}" ;;
-    test) build && test_browser ;;
+    test) build && levels && test_browser ;;
     bench) build && test_browser bench ;;
     size) build && size ;;
+    levels) build && levels ;;
     *)
-        echo "usage: scripts/web.sh build | serve [PORT] | test | bench | size" >&2
+        echo "usage: scripts/web.sh build | serve [PORT] | test | bench | size | levels" >&2
         exit 2
         ;;
 esac

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/scene/GameScene.h"
+#include "game/daily/DailyRun.h"
 #include "platform/ads.h"
 #include "platform/adscreen/ad_overlay.h"
 #include "platform/alloc/allocation_counter.h"
@@ -34,7 +35,8 @@ int playDesktop(const DesktopGameOptions& options, std::ostream& err) {
     SceneContent content;
     content.pixels = true;
     content.languages = options.languages;
-    buildGameScene(engine, data, animations, issues, content);
+    GameScene scene = buildGameScene(engine, data, animations, issues, content);
+    if (scene.daily) scene.daily->fixedDate = options.daily;
     for (const auto& w : issues.warnings) err << "warning: " << w << "\n";
     if (!issues.ok()) {
         for (const auto& e : issues.errors) err << "error: " << e << "\n";
@@ -47,6 +49,7 @@ int playDesktop(const DesktopGameOptions& options, std::ostream& err) {
                 sound->preload(*static_cast<const platform::AudioClip*>(clip.get()));
     platform::DesktopOptions o;
     o.ads = &services.ads();
+    o.host = &services.app();
     if (options.stats) {
         o.stats = true;
         o.allocationCounter = platform::heapAllocationCount;

@@ -2,6 +2,7 @@
 // The game in a desktop window, and screenshots of it.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct DesktopGameOptions {
     std::string settingsFile;            // empty: the user's data folder
     bool stats = false;                  // frame-time figures when the game quits
     std::vector<std::string> languages;  // best first; English when none has words
+    std::optional<daily::Date> daily;  // that day's run, begun at once
 };
 
 int playDesktop(const DesktopGameOptions& options, std::ostream& err);

@@ -6,6 +6,7 @@
 #include "game/aim/Trajectory.h"
 #include "game/audio/AudioAndVibrationManeger.h"
 #include "game/effects/ColourSymbols.h"
+#include "game/daily/DailyRun.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "game/play/CameraManeger.h"
@@ -136,6 +137,11 @@ json gameState(const GameScene& s, platform::Engine& engine,
                          {"musicMute", a->_musicMute},
                          {"vibrationMute", a->_vibrationMute}};
     if (ColourSymbols::instance) j["settings"]["colourSymbols"] = ColourSymbols::instance->_shown;
+    if (const DailyRun* d = s.daily)
+        j["daily"] = {{"active", d->active},
+                      {"date", d->active ? json(daily::formatDate(d->date)) : json(nullptr)},
+                      {"best", d->best},
+                      {"streak", d->streak}};
     if (AdsManeger* ads = s.ads)
         j["ads"] = {
             {"isInterstitialAdsLoaded", ads->isInterstitialAdsLoaded},

@@ -9,6 +9,7 @@
 
 #include "app/headless/GameState.h"
 #include "app/scene/GameScene.h"
+#include "game/daily/DailyRun.h"
 #include "game/level/LevelDesigner.h"
 #include "platform/ads.h"
 #include "platform/camera.h"
@@ -134,6 +135,7 @@ bool Session::ensureScene() {
     content.pixels = options_.pixels;
     content.languages = options_.languages;
     scene_ = buildGameScene(runtime_->engine(), data, animations, issues, content);
+    if (scene_.daily) scene_.daily->fixedDate = options_.daily;
     if (!printIssues(issues, err_)) {
         status_ = 2;
         return false;

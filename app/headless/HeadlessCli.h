@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/daily/DailyDate.h"
 #include "platform/data.h"
 #include "platform/math.h"
 
@@ -22,6 +23,7 @@ struct HeadlessOptions {
     std::string dataFile;      // empty: the shipped data alone
     std::string settingsFile;  // empty: settings in memory
     std::optional<uint64_t> seed;
+    std::optional<daily::Date> daily;  // --daily: that day's run, begun at once
     platform::Vec2 screen{1080, 1920};
     bool offline = false;
     bool trace = false;

@@ -47,6 +47,7 @@ std::vector<SectionKeys> designerTables() {
             keys("GameManeger", kGameManegerFields),
             keys("UIManeger", kUIManegerFields),
             keys("UIManeger.helpHint", kHelpHintFields),
+            keys("UIManeger.daily", kDailyFields),
             keys("UIManeger.canvas", kCanvasFields),
             keys("ScoreReceiveVFXManeger", kPopupsFields),
             keys("ScoreReceiveVFXManeger.canvas", kCanvasFields),

@@ -13,6 +13,7 @@
 #include "app/scene/NodeBuilder.h"
 #include "game/ads/AdsManeger.h"
 #include "game/audio/AudioAndVibrationManeger.h"
+#include "game/daily/DailyRun.h"
 #include "game/level/Step.h"
 #include "game/play/CameraManeger.h"
 #include "game/play/GameManeger.h"
@@ -331,6 +332,7 @@ inline constexpr Field<UIManegerSection> kUIManegerFields[] = {
     {"helpHint"},  // kHelpHintFields
     {"canvas"},    // kCanvasFields
     {"elements"},  // UI elements
+    {"daily"},     // kDailyFields
     {"instagramPageLink", &UIManegerSection::instagramPageLink},
     {"storeHost", &UIManegerSection::storeHost},
     {"totalTimeForTimer", &UIManegerSection::totalTimeForTimer, Range{0.001, 600}},
@@ -340,6 +342,12 @@ inline constexpr Field<UIManegerSection> kUIManegerFields[] = {
     {"musicBtnOffStatusSp", &UIManegerSection::musicBtnOffStatusSp},
     {"vibrationBtnOnStatusSp", &UIManegerSection::vibrationBtnOnStatusSp},
     {"vibrationBtnOffStatusSp", &UIManegerSection::vibrationBtnOffStatusSp},
+};
+
+// UIManeger.daily: the page a shared result links to (the words are in Words, daily.*).
+inline constexpr Field<DailyRun> kDailyFields[] = {
+    {"link", &DailyRun::_link},
+    {"confirmationTime", &DailyRun::_confirmationTime, Range{0.1, 60}},
 };
 
 // UIManeger.helpHint: the hand showing the pull gesture.

@@ -21,6 +21,7 @@ class AudioAndVibrationManeger;
 class AdsManeger;
 class ScoreReceiveVFXManeger;
 class VFXManeger;
+class DailyRun;
 struct Step;
 
 namespace ringshot {
@@ -61,6 +62,7 @@ struct GameScene {
     AdsManeger* ads = nullptr;
     ScoreReceiveVFXManeger* popups = nullptr;
     VFXManeger* vfx = nullptr;
+    DailyRun* daily = nullptr;
     platform::GameObject* dragArea = nullptr;
     platform::GameObject* walls[2] = {nullptr, nullptr};  // left, right
     platform::GameObject* catcher = nullptr;

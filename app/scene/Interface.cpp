@@ -145,6 +145,7 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     ui._musicBtnOffStatusSp = sprite("musicBtnOffStatusSp", uv.musicBtnOffStatusSp);
     ui._vibrationBtnOnStatusSp = sprite("vibrationBtnOnStatusSp", uv.vibrationBtnOnStatusSp);
     ui._vibrationBtnOffStatusSp = sprite("vibrationBtnOffStatusSp", uv.vibrationBtnOffStatusSp);
+    buildDaily(nodes, u, canvasObj, out);
     nodes.setButtonTarget(canvasObj);
     out.ui = &ui;
     out.dragArea = nodes.need("dragArea", p);

@@ -96,6 +96,9 @@ T* NodeBuilder::needComponent(const std::string& name, const std::string& path) 
 // The menus, the header, the popups (UIManeger and ScoreReceiveVFXManeger).
 void buildInterface(NodeBuilder& nodes, const platform::DataNode& root, GameScene& out);
 // Sound catalogue, advertising and the guard-hit burst.
+// The daily run on the UI canvas: its entry, its loss-menu panel and its words (Daily.cpp).
+void buildDaily(NodeBuilder& nodes, const platform::DataNode& ui, platform::GameObject& canvas,
+                GameScene& out);
 void buildServices(NodeBuilder& nodes, const platform::DataNode& root, GameScene& out);
 // The colour symbols on the guards and the ball, and their settings switch (after the rest).
 void buildColourSymbols(NodeBuilder& nodes, const platform::DataNode& root, GameScene& out);

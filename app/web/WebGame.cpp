@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/headless/GameState.h"
 #include "app/scene/GameScene.h"
 #include "game/level/LevelDesigner.h"
+#include "game/daily/DailyRun.h"
 #include "platform/ads.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
@@ -120,6 +122,7 @@ struct WebGame {
     ringshot::GameScene scene;
     std::unique_ptr<platform::WebApp> app;
     std::string state;  // the last answer of ringshot_state
+    std::optional<daily::Date> dailyDate;  // ?daily=DATE
 };
 
 WebGame* game = nullptr;  // never freed: the page ends the program
@@ -323,6 +326,10 @@ void buildScene(void*) {
         fail(issues.errors[0]);
         return;
     }
+    if (DailyRun* d = g.scene.daily) {
+        d->fixedDate = g.dailyDate;
+        d->_link = platform::pageAddress();  // a result links to this very page
+    }
     platform::WebOptions options;
     options.ads = &g.ads;
     options.onFirstFrame = afterFirstFrame;
@@ -359,6 +366,12 @@ int main() {
     setenv("RINGSHOT_ASSETS", "/assets", 1);
     game = new WebGame();
     WebGame& g = *game;
+    // ?daily=DATE plays that day's run, as --daily does on the command line.
+    if (std::optional<std::string> text = platform::pageQuery("daily")) {
+        std::string why;
+        g.dailyDate = daily::parseDate(*text, &why);
+        if (!g.dailyDate) return fail("?daily=: " + why);
+    }
     if (!ringshot::loadGameData(ringshot::defaultDataFiles(), g.data, g.animations, g.issues))
         return fail(g.issues.errors.empty() ? "the game's data cannot be read"
                                             : g.issues.errors[0]);

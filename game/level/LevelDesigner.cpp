@@ -93,6 +93,12 @@ void LevelDesigner::onDestroy() {
     if (Instance == this) Instance = nullptr;
 }
 
+void LevelDesigner::useGenerator(platform::Random* generator) { _generator = generator; }
+
+platform::Random& LevelDesigner::levelRandom() {
+    return _generator ? *_generator : engine().random();
+}
+
 void LevelDesigner::preparationEnvironment() {
     const Vec2 w = screenToWorldSize;
     if (_wall_R) _wall_R->setPosition({w.x, firstPositionOfStation.y, 0});
@@ -332,7 +338,7 @@ void LevelDesigner::setTarget() {
     Target* t = target ? target->getComponent<Target>() : nullptr;
     if (!t || !_stepOfPattern) return;
     const Step& s = *_stepOfPattern;
-    platform::Random& random = engine().random();
+    platform::Random& random = levelRandom();
 
     int32_t g = 2;
     if (s.has2Guard && s.has3Guard && s.has4Guard)
@@ -371,7 +377,7 @@ void LevelDesigner::setGuardsColor(Target& targetCs) {
     const int32_t n = rotator->childCount();
     std::vector<int32_t> idx;
     try {
-        idx = RandomUtils::RandomUnRepeat(engine().random(),
+        idx = RandomUtils::RandomUnRepeat(levelRandom(),
                                           static_cast<int32_t>(_gameObjectsColor.size()), n);
     } catch (const std::out_of_range&) {
         // A palette too short, reported by checkPalette at creation: the guards keep the
@@ -385,7 +391,7 @@ void LevelDesigner::setGuardsColor(Target& targetCs) {
 
 Color LevelDesigner::setSelectedGuard(GameObject& activeRotatorTransform) {
     int32_t index = 1;
-    if (_numberLevel >= 1) index = engine().random().range(0, activeRotatorTransform.childCount());
+    if (_numberLevel >= 1) index = levelRandom().range(0, activeRotatorTransform.childCount());
     GameObject* guard = activeRotatorTransform.child(index);
     if (!guard) return Color::white();
     guard->setTag(SELECTED_GUARD_TAG);
@@ -397,7 +403,7 @@ Color LevelDesigner::setSelectedGuard(GameObject& activeRotatorTransform) {
 
 void LevelDesigner::setBarrier() {
     const Step& s = *_stepOfPattern;
-    platform::Random& random = engine().random();
+    platform::Random& random = levelRandom();
     if (!RandomUtils::RandomProbabilityTrue(random, s.probabilityOfBarrierExistence)) return;
     if (s.barrierSizes.empty()) return;
     float barrierSize = s.barrierSizes[static_cast<size_t>(
@@ -413,7 +419,7 @@ void LevelDesigner::setBarrier() {
 
 void LevelDesigner::setMoveTarget() {
     const Step& s = *_stepOfPattern;
-    platform::Random& random = engine().random();
+    platform::Random& random = levelRandom();
     if (!RandomUtils::RandomProbabilityTrue(random, s.ProbabilityValueOfIsMoveTarget)) return;
     if (s.smoothTimesForMove.empty()) return;
     float smoothTimeForMove = s.smoothTimesForMove[static_cast<size_t>(

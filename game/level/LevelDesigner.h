@@ -15,7 +15,8 @@ class Target;
 class Trajectory;
 namespace platform {
 class Camera;
-}
+class Random;
+}  // namespace platform
 
 class LevelDesigner : public platform::Component {
   public:
@@ -58,6 +59,13 @@ class LevelDesigner : public platform::Component {
 
     void awake() override;
     void onDestroy() override;
+
+    // Levels drawn from `generator` (a daily run's own, so the particles' draws on the shared
+    // one cannot move them); null: the engine's shared generator again.
+    void useGenerator(platform::Random* generator);
+    // The generator every draw of the level set-up uses, the targets' included.
+    platform::Random& levelRandom();
+    platform::Random* _generator = nullptr;
 
     void GoToStartLevel();
     void ResetToStartLevel();

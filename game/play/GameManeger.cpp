@@ -6,6 +6,7 @@
 #include "game/aim/CircleDragingEfect.h"
 #include "game/aim/Trajectory.h"
 #include "game/audio/AudioAndVibrationManeger.h"
+#include "game/daily/DailyRun.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "game/play/CameraManeger.h"
@@ -85,6 +86,7 @@ const platform::EventTable* GameManeger::events() const {
 // ---- game flow ----
 
 void GameManeger::StartOnDeley() {
+    _started = true;
     if (LevelDesigner::Instance) LevelDesigner::Instance->ShowTargetAndStation();
     if (_ballCs) _ballCs->SetActiveRb(true);
     playSound("Menu background music");
@@ -101,14 +103,15 @@ void GameManeger::Resume() { engine().time().setTimeScale(1); }
 void GameManeger::Loss() {
     if (_cameraManeger) _cameraManeger->_canFollowBall = false;
     playSound("Loss");
+    const int32_t best =
+        DailyRun::instance ? DailyRun::instance->bestToShow(_bestScore) : _bestScore;
     if (_numberLevel != 0) {
         AdsManeger* ads = AdsManeger::instance;
         if (ads && ads->isRewardAdLoaded && ads->numberOfCanShowRewardAdAfterEveryLoss >= 1) {
             --ads->numberOfCanShowRewardAdAfterEveryLoss;
-            if (UIManeger::instance)
-                UIManeger::instance->ShowLossMenuWithContinue(_score, _bestScore);
+            if (UIManeger::instance) UIManeger::instance->ShowLossMenuWithContinue(_score, best);
         } else if (UIManeger::instance) {
-            UIManeger::instance->ShowLossMenu(_score, _bestScore);
+            UIManeger::instance->ShowLossMenu(_score, best);
         }
     } else {
         // Nothing scored yet: the fall is forgiven and the ball drops back onto the start ring.
@@ -134,6 +137,7 @@ void GameManeger::ContinueAfterLoss() {
 void GameManeger::Restart() {
     if (engine().time().timeScale() == 0) engine().time().setTimeScale(1);
     endDragWithoutThrow(false);  // the ball is dropped onto the first station below
+    if (DailyRun::instance) DailyRun::instance->end();  // before the first level is drawn again
     AdsManeger* ads = AdsManeger::instance;
     if (ads && ads->isInterstitialAdsLoaded) ads->ShowInterstitalAd();
     _score = 0;
@@ -180,6 +184,7 @@ void GameManeger::SuccessfulThrow(int32_t score) {
         engine().settings().setInt(BEST_SCORE, _score);
         engine().settings().save();
     }
+    if (DailyRun::instance) DailyRun::instance->scored(_score);
     ++_numberLevel;
     if (UIManeger::instance) UIManeger::instance->SetScoreText(_score);
     engine().log().info("score is : " + std::to_string(_score));

@@ -26,6 +26,7 @@ class GameManeger : public platform::Component {
     bool _canPlayBestRecordEfect = true;
     bool _isNewBestThisRun = false;  // the loss menu says so
     int32_t _numberLevel = 0;
+    bool _started = false;  // the intro has put the rings out
     platform::Camera* _mainCamera = nullptr;
     CameraManeger* _cameraManeger = nullptr;
 

@@ -30,6 +30,11 @@ float cameraDistance(platform::Engine& engine) {
     return cm ? cm->distanceOfStationWithCamera : 0.0f;
 }
 
+// The level set-up's generator (a daily run's own), or the shared one outside a level scene.
+platform::Random& levelRandom(platform::Engine& engine) {
+    return LevelDesigner::Instance ? LevelDesigner::Instance->levelRandom() : engine.random();
+}
+
 float drawnHeight(const GameObject& o) {
     auto* sr = o.getComponent<platform::SpriteRenderer>();
     return sr ? sr->bounds().size.y : 0.0f;
@@ -84,7 +89,7 @@ void Target::update() {
 // ---------------- placement ----------------
 
 void Target::SetPosition(GameObject& station, float minDistance, float maxDistance) {
-    platform::Random& random = engine().random();
+    platform::Random& random = levelRandom(engine());
     const Vec2 w = screenToWorldSize();
     const float d = cameraDistance(engine());
     const float hs = drawnHeight(station);
@@ -242,7 +247,7 @@ void Target::HideGuards() {
 
 void Target::SetMoveTarget(GameObject& station, Vec2 minRangeOfSpaceMove, Vec2 maxRangeOfSpaceMove,
                            float smoothTimeForMove) {
-    platform::Random& random = engine().random();
+    platform::Random& random = levelRandom(engine());
     const Vec2 w = screenToWorldSize();
     const float d = cameraDistance(engine());
     const float hs = drawnHeight(station);
@@ -289,7 +294,7 @@ void Target::SetBarrier(GameObject& station, float barrierSize, float minHeight,
     const float hb = _barrierSize1.y;
 
     float b = w.y + d - _guardSize.y - hs / 2 - hb - 3;
-    b *= engine().random().range(minHeight, maxHeight);
+    b *= levelRandom(engine()).range(minHeight, maxHeight);
     _spaceOfSetBarrier.y = b;
 
     _barrier = &scene().instantiate(_barrierTemplate);

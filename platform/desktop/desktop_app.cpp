@@ -75,6 +75,7 @@ DesktopApp::DesktopApp(Engine& engine, DesktopOptions options)
 }
 
 DesktopApp::~DesktopApp() {
+    if (options_.host) options_.host->setClipboard(nullptr);
     if (window_) {
         glfwMakeContextCurrent(window_);
         renderer_.release();
@@ -112,6 +113,11 @@ bool DesktopApp::open(std::string& error) {
     renderer_.setLog(&engine_->log());
 
     glfwSetWindowUserPointer(window_, this);
+    if (options_.host)
+        options_.host->setClipboard([window = window_](const std::string& text) {
+            glfwSetClipboardString(window, text.c_str());
+            return true;
+        });
     glfwSetMouseButtonCallback(window_, [](GLFWwindow* w, int button, int action, int) {
         if (button != GLFW_MOUSE_BUTTON_LEFT) return;
         DesktopApp* app = from(w);

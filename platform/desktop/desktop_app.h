@@ -71,6 +71,9 @@ struct DesktopOptions {
     // monitor's refresh rate, 60 if it tells none.
     double pacingHz = 0;
 
+    // Given the window's clipboard while the window is open, for shared results.
+    DesktopAppHost* host = nullptr;
+
     // Ends the loop after this much real time (0: never), for smoke runs.
     double quitAfterSeconds = 0;
 };

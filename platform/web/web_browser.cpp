@@ -24,6 +24,33 @@ bool WebAppHost::openUrl(std::string_view url) {
     return ringshot_web_open_url(std::string(url).c_str()) != 0;
 }
 
+ShareOutcome WebAppHost::share(std::string_view text, std::string_view url) {
+    switch (ringshot_web_share(std::string(text).c_str(), std::string(url).c_str())) {
+        case 1:
+            return ShareOutcome::Shared;
+        case 2:
+            return ShareOutcome::Copied;
+        default:
+            return ShareOutcome::Failed;
+    }
+}
+
+std::string pageAddress() {
+    char* value = ringshot_web_page_address();
+    if (!value) return {};
+    std::string text(value);
+    std::free(value);
+    return text;
+}
+
+std::optional<std::string> pageQuery(std::string_view key) {
+    char* value = ringshot_web_page_query(std::string(key).c_str());
+    if (!value) return std::nullopt;
+    std::string text(value);
+    std::free(value);
+    return text;
+}
+
 Reachability WebAppHost::reachability() const {
     switch (ringshot_web_network()) {
         case 0:

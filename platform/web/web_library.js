@@ -96,6 +96,37 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // The Web Share API where the browser has it (1), else the clipboard (2); 0 when neither.
+  // Both answer later (a promise): the share sheet or the copy may still be refused then.
+  ringshot_web_share: function(text, url) {
+    var t = UTF8ToString(text), u = UTF8ToString(url);
+    try {
+      if (navigator.share) {
+        var data = {text: t};
+        if (u) data.url = u;
+        navigator.share(data).catch(function() {});
+        return 1;
+      }
+      if (navigator.clipboard && navigator.clipboard.writeText) {
+        navigator.clipboard.writeText(u ? t + ' ' + u : t).catch(function() {});
+        return 2;
+      }
+    } catch (e) {
+    }
+    return 0;
+  },
+
+  // The page's address without its query (malloc'd), and one value of its query (or null).
+  ringshot_web_page_address__deps: ['$stringToNewUTF8'],
+  ringshot_web_page_address: function() {
+    return stringToNewUTF8(location.origin + location.pathname);
+  },
+  ringshot_web_page_query__deps: ['$stringToNewUTF8'],
+  ringshot_web_page_query: function(key) {
+    var v = new URLSearchParams(location.search).get(UTF8ToString(key));
+    return v === null ? 0 : stringToNewUTF8(v);
+  },
+
   // 0: offline, 1: on a local network (or unknown), 2: on mobile data.
   ringshot_web_network: function() {
     if (navigator.onLine === false) return 0;

@@ -9,11 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "app/headless/DailyLevels.h"
 #include "app/scene/GameScene.h"
+#include "game/daily/DailyRun.h"
+#include "game/level/LevelDesigner.h"
+#include "game/play/GameManeger.h"
+#include "game/targets/Target.h"
+#include "game/ui/UIManeger.h"
 #include "platform/ads.h"
 #include "platform/camera.h"
 #include "platform/desktop/desktop_app.h"
 #include "platform/headless.h"
+#include "platform/sprite.h"
 #include "platform/ui.h"
 
 using namespace platform;
@@ -38,6 +45,8 @@ const std::map<std::string, std::string> kEffects = {
     {"ColourSymbolsBtnClick", "trace: settings set \"Colour symbols\""},
     {"RatingBtnClick", "trace: open \"https://play.google.com/store/apps/details?id="},
     {"InstagramBtnClick", "trace: open \"https://www.instagram.com/"},
+    {"DailyBtnClick", "trace: settings set \"Daily day\""},
+    {"ShareBtnClick", "trace: share \"Ringshot daily "},
 };
 // The close button of the ad the desktop draws over the game.
 const char* kAdClose = "ad close";
@@ -50,6 +59,7 @@ Names operator+(Names a, const Names& b) {
     a.insert(b.begin(), b.end());
     return a;
 }
+const Names kStart = kBottom + Names{"DailyBtnClick"};
 
 class Walk {
   public:
@@ -172,6 +182,14 @@ class Walk {
         run(0.6);
     }
     bool quit() { return rt_.engine().quitRequested(); }
+    // Trace lines starting with `prefix`, in order.
+    std::vector<std::string> traced(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& e : rt_.events())
+            if (std::string line = formatTrace(e); line.rfind(prefix, 0) == 0) out.push_back(line);
+        return out;
+    }
+    HeadlessRuntime& runtime() { return rt_; }
     const ringshot::GameScene& scene() const { return scene_; }
 
   private:
@@ -191,25 +209,25 @@ TEST(MenuWalk, EveryVisibleButtonOfEveryMenuWorksWhereItIsDrawn) {
     Walk w;
     w.run(4);  // the opening
 
-    w.expect("start menu", kBottom);
+    w.expect("start menu", kStart);
     w.pressAll({"RatingBtnClick", "InstagramBtnClick"});
     w.press("AboutBtnClick");
     w.expect("about", {"OkAboutBtnClick"});
     w.press("OkAboutBtnClick");
     w.press("SettingBtnClick");
-    w.expect("start menu with settings", kBottom + kSwitches);
+    w.expect("start menu with settings", kStart + kSwitches);
     w.pressAll(kSwitches + Names{"RatingBtnClick", "InstagramBtnClick"});
     w.press("AboutBtnClick");
     w.expect("about over the settings", {"OkAboutBtnClick"});
     w.press("OkAboutBtnClick");
     w.press("SettingBtnClick");
-    w.expect("start menu", kBottom);
+    w.expect("start menu", kStart);
     w.backKey();
     w.expect("exit dialog over the start menu", {"YesExitBtnClick", "NoExitBtnClick"});
     EXPECT_EQ(w.label("YesExitBtnClick"), "Quit");
     EXPECT_EQ(w.label("NoExitBtnClick"), "Keep playing");
     w.press("NoExitBtnClick");
-    w.expect("start menu", kBottom);
+    w.expect("start menu", kStart);
 
     // The first score beats the stored best: the board comes up over the play.
     w.score();
@@ -239,7 +257,7 @@ TEST(MenuWalk, EveryVisibleButtonOfEveryMenuWorksWhereItIsDrawn) {
     w.expect("interstitial on screen", {kAdClose});
     w.press(kAdClose);
     w.run(3);
-    w.expect("start menu after a restart", kBottom);
+    w.expect("start menu after a restart", kStart);
 
     // A loss with the offer; the rewarded ad closed before it paid; the offer is gone.
     w.score();
@@ -265,8 +283,83 @@ TEST(MenuWalk, EveryVisibleButtonOfEveryMenuWorksWhereItIsDrawn) {
     w.press(kAdClose);
     w.run(3);
 
-    w.expect("start menu", kBottom);
+    w.expect("start menu", kStart);
     w.backKey();
     w.press("YesExitBtnClick");
     EXPECT_TRUE(w.quit());
+}
+
+namespace {
+
+// The target ring as the level dump sees it.
+ringshot::LevelRecord shownLevel(const ringshot::GameScene& scene) {
+    ringshot::LevelRecord r;
+    GameObject& ring = *scene.levelDesigner->target;
+    r.position = ring.position().xy();
+    const Target& t = *ring.getComponent<Target>();
+    for (int i = 0; i < t.activeRotator->childCount(); ++i)
+        r.guards.push_back(t.activeRotator->child(i)->getComponent<SpriteRenderer>()->color);
+    return r;
+}
+
+}  // namespace
+
+// The day's run as a player meets it: the entry pressed where it is drawn gives the date's
+// levels, a loss shows the day's best and the streak, and the result goes to the clipboard.
+TEST(MenuWalk, TheDailyEntryPlaysTheDaysLevelsAndSharesTheResult) {
+    // The day's levels as the dump builds them (before the walk: one game at a time).
+    const daily::Date today = daily::todayUtc();
+    const std::string day = daily::formatDate(today);
+    std::string error;
+    const auto levels = ringshot::dailyLevels(today, 2, error);
+    ASSERT_EQ(levels.size(), 2u) << error;
+
+    Walk w;
+    w.run(4);
+    w.press("DailyBtnClick");
+    EXPECT_EQ(shownLevel(w.scene()).guards, levels[0].guards) << "the day's first ring";
+    // The entry is now the day's label; the start menu is otherwise as before.
+    w.expect("start menu of the daily run", kBottom);
+    const DailyRun& run = *w.scene().daily;
+    EXPECT_EQ(run._entryTxt->text(), "DAILY " + day);
+
+    w.score();
+    w.run(1.5);
+    // Any score of the first step enters the same second level as the dump's.
+    const ringshot::LevelRecord second = shownLevel(w.scene());
+    EXPECT_EQ(second.guards, levels[1].guards);
+    EXPECT_NEAR(second.position.x, levels[1].position.x, 1e-4);
+    EXPECT_NEAR(second.position.y, levels[1].position.y, 1e-4);
+    const int32_t score = w.scene().gameManeger->_score;
+    ASSERT_GT(score, 0);
+
+    w.run(2);
+    w.lose();
+    w.expect("daily loss menu with the offer",
+             {"ContinueBtnClick", "NothanksBtnClick", "ShareBtnClick"});
+    const UIManeger& ui = *w.scene().ui;
+    EXPECT_EQ(ui._lossMenuBestScoreTxt->text(), std::to_string(score)) << "the day's best";
+    EXPECT_EQ(run._streakTxt->text(), "DAILY " + day + "   1-DAY STREAK");
+    EXPECT_EQ(w.runtime().settings().getInt(DailyRun::BEST_KEY), score);
+    EXPECT_EQ(w.runtime().settings().getInt(DailyRun::STREAK_KEY), 1);
+
+    w.press("ShareBtnClick");
+    EXPECT_EQ(w.traced("trace: share"),
+              std::vector<std::string>{
+                  "trace: share \"Ringshot daily " + day + ": " + std::to_string(score) +
+                  " (1 rings in a row)\" \"https://ringshot.game/?daily=" + day + "\""});
+    EXPECT_EQ(run._shareConfirmTxt->text(), "Copied to the clipboard");
+    w.run(2);
+    EXPECT_EQ(run._shareConfirmTxt->text(), "") << "the confirmation is short";
+
+    // Back on the start screen the run is an ordinary one again, and the entry offers the day.
+    w.run(4);
+    w.expect("daily loss menu once the offer is over", {"RestartBtnClick", "ShareBtnClick"});
+    w.press("RestartBtnClick");
+    w.expect("interstitial on screen", {kAdClose});
+    w.press(kAdClose);
+    w.run(3);
+    w.expect("start menu after the daily run", kStart);
+    EXPECT_EQ(run._entryTxt->text(), "DAILY");
+    EXPECT_FALSE(run.active);
 }

@@ -329,7 +329,7 @@ Process ringshotBinary(const std::string& args, const std::string& input) {
 
 }  // namespace
 
-TEST(CommandLine, TheScreenAndTheSeedAreReadStrictly) {
+TEST(CommandLine, TheScreenTheSeedAndTheDayAreReadStrictly) {
     struct Case {
         const char* args;
         const char* refusal;  // nullptr: accepted
@@ -338,6 +338,7 @@ TEST(CommandLine, TheScreenAndTheSeedAreReadStrictly) {
     const char* sides = "each side must be 1 to 16384 pixels";
     const char* shape = "is outside the shapes the game lays out, 1:3 (tall) to 3:1 (wide)";
     const char* seed = "ringshot: --seed needs a whole number from 0 to 18446744073709551615";
+    const char* date = "is not a date written YYYY-MM-DD";
     const Case cases[] = {
         {"--screen 1080x1920", nullptr},
         {"--screen 540X960", nullptr},
@@ -364,6 +365,24 @@ TEST(CommandLine, TheScreenAndTheSeedAreReadStrictly) {
         {"--seed 18446744073709551616", seed},
         {"--seed ' 5'", seed},
         {"--seed 0x10", seed},
+        {"--daily 2026-12-24", nullptr},
+        {"--daily 2024-02-29", nullptr},
+        {"--daily 1970-01-01", nullptr},
+        {"--daily 9999-12-31", nullptr},
+        {"--daily 2026-02-30", "ringshot: --daily: 2026-02-30: that month has no day 30"},
+        {"--daily 2025-02-29", "2025-02-29: that month has no day 29"},
+        {"--daily 2100-02-29", "2100-02-29: that month has no day 29"},
+        {"--daily 2026-13-01", "2026-13-01 has no month 13"},
+        {"--daily 2026-00-10", "2026-00-10 has no month 00"},
+        {"--daily 2026-12-00", "that month has no day 00"},
+        {"--daily 1969-12-31", "1969-12-31 is before 1970-01-01"},
+        {"--daily 2026-1-3", date},
+        {"--daily 2026/12/24", date},
+        {"--daily ' 2026-12-24'", date},
+        {"--daily 2026-12-24T00", date},
+        {"--daily +026-12-24", date},
+        {"--daily today", date},
+        {"--daily", "ringshot: --daily needs a DATE (YYYY-MM-DD)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

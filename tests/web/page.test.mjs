@@ -394,3 +394,52 @@ test('a lost WebGL context is rebuilt and the game goes on', async (t) => {
   assert.deepEqual(game.problems, []);
   assert.deepEqual(game.warnings.filter((w) => /WebGL/.test(w)), []);
 });
+
+// A pull of the ball from one world point to another, as a finger would.
+async function pull(game, fromWorld, toWorld) {
+  const s = await game.state();
+  const from = await game.toPage(fromWorld, s), to = await game.toPage(toWorld, s);
+  await game.touch('touchStart', from);
+  for (let i = 1; i <= 10; i++) {
+    await game.page.waitForTimeout(30);
+    await game.touch('touchMove', { x: from.x + (to.x - from.x) * i / 10, y: from.y + (to.y - from.y) * i / 10 });
+  }
+  await game.touch('touchEnd');
+}
+
+test('the Daily entry plays the UTC day, ?daily= a given one, and Share hands over the result', async (t) => {
+  const game = await openGame(t);
+  await game.context.addInitScript(() => {
+    window.shared = [];
+    navigator.share = (data) => { window.shared.push(data); return Promise.resolve(); };
+  });
+  await game.load();
+  await game.until(atRest.toString());
+  await game.tap('DailyBtnClick');
+  const today = new Date().toISOString().slice(0, 10);
+  await game.until('(s, d) => s.daily.active && s.daily.date === d && s.daily.streak === 1', today);
+
+  await game.until(atRest.toString());
+  await pull(game, { x: -1.4063, y: -0.5 }, { x: -2.7063, y: -1.2 });
+  await game.until('(s) => s.score > 0 && !s.ball.simulated', null, 8000);
+  const s = await game.state();
+  assert.equal(s.daily.best, s.score);
+  await pull(game, s.ball, { x: s.ball.x, y: s.ball.y + 2 });
+  await game.until('(s) => s.ui.isLossMenuShowed', null, 8000);
+  await game.tap('ShareBtnClick');
+  await game.page.waitForFunction(() => window.shared.length === 1);
+  const shared = await game.page.evaluate(() => window.shared[0]);
+  assert.equal(shared.text, `Ringshot daily ${today}: ${s.score} (1 rings in a row)`);
+  assert.equal(shared.url, `${game.url}?daily=${today}`);
+  const stored = JSON.parse(await game.page.evaluate(() => localStorage.getItem('ringshot.settings')));
+  assert.equal(stored['Daily best'], s.score);
+  assert.equal(stored['Daily streak'], 1);
+
+  await game.page.goto(`${game.url}?daily=2026-12-24`);
+  await game.page.waitForFunction(() => window.ringshot?.timings.firstFrame, null, { timeout: 30000 });
+  assert.deepEqual((await game.state()).daily, { active: true, date: '2026-12-24', best: 0, streak: 1 });
+  assert.deepEqual(game.problems, []);
+
+  await game.page.goto(`${game.url}?daily=2026-02-30`);
+  await game.page.waitForFunction(() => document.body.innerText.includes('no day 30'), null, { timeout: 30000 });
+});
