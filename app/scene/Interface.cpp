@@ -76,7 +76,7 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
         hint._handAlpha = sr.color.a;
         // A row of dots under the hint: the pull's track or the flight's dots.
         auto row = [&](const char* key, auto& fields, HintDotsSection& v, const char* name,
-                       std::vector<platform::SpriteRenderer*>& out, bool shrinking) {
+                       std::vector<platform::SpriteRenderer*>& renderers, bool shrinking) {
             DataNode d = h.child(key);
             if (!d.expectObject()) return false;
             readFields(d, fields, v);
@@ -90,7 +90,7 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
                 r.sprite = dot;
                 r.color = v.color;
                 r.sortingOrder = v.sortingOrder;
-                out.push_back(&r);
+                renderers.push_back(&r);
             }
             return true;
         };
