@@ -29,10 +29,9 @@ struct Field {
     // Reads a value with rules of its own (required, above 0, a name out of a list); false when
     // the value is unusable.
     using Reader = bool (*)(const DataNode& n, const Field& f, S& out);
-    using Member =
-        std::variant<ReadElsewhere, Reader, bool S::*, int32_t S::*, float S::*, std::string S::*,
-                     Vec2 S::*, Color S::*, std::vector<int32_t> S::*, std::vector<float> S::*,
-                     std::vector<Color> S::*, Extra S::*...>;
+    using Member = std::variant<ReadElsewhere, Reader, bool S::*, int32_t S::*, float S::*,
+                                std::string S::*, Vec2 S::*, Color S::*, std::vector<int32_t> S::*,
+                                std::vector<float> S::*, std::vector<Color> S::*, Extra S::*...>;
     std::string_view key;
     Member member = ReadElsewhere{};
     std::optional<DataNode::Range> range = {};
@@ -73,14 +72,22 @@ template <class S, class... E>
 using Fields = std::span<const Field<S, E...>>;
 
 template <class S, class... E>
-std::vector<std::string_view> keysOf(std::initializer_list<Fields<S, E...>> tables) {
+std::vector<std::string_view> keysOf(std::span<const Fields<S, E...>> tables) {
     std::vector<std::string_view> keys;
     for (const auto& t : tables)
         for (const auto& f : t) keys.push_back(f.key);
     return keys;
 }
+template <class S, class... E>
+std::vector<std::string_view> keysOf(std::initializer_list<Fields<S, E...>> tables) {
+    return keysOf(std::span<const Fields<S, E...>>(tables.begin(), tables.size()));
+}
 
 // Warns of keys in none of the tables.
+template <class S, class... E>
+void allowFields(const DataNode& n, std::span<const Fields<S, E...>> tables) {
+    n.allowKeys(keysOf(tables));
+}
 template <class S, class... E>
 void allowFields(const DataNode& n, std::initializer_list<Fields<S, E...>> tables) {
     n.allowKeys(keysOf(tables));
@@ -96,11 +103,15 @@ bool readEach(const DataNode& n, Fields<S, E...> table, S& out) {
 
 // Warns of keys not in the tables, then reads every key of them in their order.
 template <class S, class... E>
-bool readFields(const DataNode& n, std::initializer_list<Fields<S, E...>> tables, S& out) {
+bool readFields(const DataNode& n, std::span<const Fields<S, E...>> tables, S& out) {
     allowFields(n, tables);
     bool ok = true;
     for (const auto& t : tables) ok = readEach(n, t, out) && ok;
     return ok;
+}
+template <class S, class... E>
+bool readFields(const DataNode& n, std::initializer_list<Fields<S, E...>> tables, S& out) {
+    return readFields(n, std::span<const Fields<S, E...>>(tables.begin(), tables.size()), out);
 }
 
 template <class S, class... E, size_t N>
