@@ -71,6 +71,16 @@ bool readField(const DataNode& n, const Field<S, E...>& f, S& out) {
 template <class S, class... E>
 using Fields = std::span<const Field<S, E...>>;
 
+// The struct a member pointer points into, for readers made from a member: required<&S::x>.
+template <class>
+struct MemberOf;
+template <class S, class V>
+struct MemberOf<V S::*> {
+    using Owner = S;
+};
+template <auto M>
+using OwnerOf = typename MemberOf<decltype(M)>::Owner;
+
 template <class S, class... E>
 std::vector<std::string_view> keysOf(std::span<const Fields<S, E...>> tables) {
     std::vector<std::string_view> keys;

@@ -13,16 +13,6 @@ namespace {
 using F = Field<Layer>;
 using RecipeField = Field<Recipe>;
 
-template <class>
-struct MemberOf;
-template <class S, class V>
-struct MemberOf<V S::*> {
-    using Owner = S;
-    using Value = V;
-};
-template <auto M>
-using OwnerOf = typename MemberOf<decltype(M)>::Owner;
-
 bool missing(const DataNode& n, std::string_view key) {
     n.issues().error(n.child(key).path(), "missing");
     return false;
