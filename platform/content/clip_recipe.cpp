@@ -474,6 +474,20 @@ void readSequence(const DataNode& n, Reading& r) {
     r.layers.erase(cut, r.layers.end());
 }
 
+constexpr Field<Echo> kEchoFields[] = {
+    {"delay", &Echo::delay, Range{0.01, 2}},
+    {"feedback", &Echo::feedback, Range{0, 0.9}},
+    {"mix", &Echo::mix, Range{0, 1}},
+};
+
+void readEcho(const DataNode& e, Echo& echo) {
+    if (!e.expectObject()) return;
+    readFields(e, kEchoFields, echo);
+    echo.delay = std::clamp(echo.delay, 0.0f, 10.0f);
+    echo.feedback = std::clamp(echo.feedback, 0.0f, 0.95f);
+    echo.mix = std::clamp(echo.mix, 0.0f, 4.0f);
+}
+
 bool readRate(const DataNode& n, const ReadingField& f, Reading& r) {
     int32_t rate = r.rate;
     if (n.read(f.key, rate)) {
@@ -484,8 +498,6 @@ bool readRate(const DataNode& n, const ReadingField& f, Reading& r) {
     }
     return true;
 }
-
-void readEcho(const DataNode& e, Echo& echo);
 
 // False when there are too many to read the rest.
 bool readNotes(const DataNode& n, const ReadingField& f, Reading& r) {
@@ -514,20 +526,6 @@ bool readNotes(const DataNode& n, const ReadingField& f, Reading& r) {
         return false;
     }
     return true;
-}
-
-constexpr Field<Echo> kEchoFields[] = {
-    {"delay", &Echo::delay, Range{0.01, 2}},
-    {"feedback", &Echo::feedback, Range{0, 0.9}},
-    {"mix", &Echo::mix, Range{0, 1}},
-};
-
-void readEcho(const DataNode& e, Echo& echo) {
-    if (!e.expectObject()) return;
-    readFields(e, kEchoFields, echo);
-    echo.delay = std::clamp(echo.delay, 0.0f, 10.0f);
-    echo.feedback = std::clamp(echo.feedback, 0.0f, 0.95f);
-    echo.mix = std::clamp(echo.mix, 0.0f, 4.0f);
 }
 
 constexpr ReadingField kClipFields[] = {
