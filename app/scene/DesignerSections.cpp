@@ -1,8 +1,6 @@
 #include "app/scene/DesignerSections.h"
 
-namespace ringshot {
-
-bool readProbability(const platform::DataNode& n, std::string_view key, Probability& out) {
+bool readValue(const platform::DataNode& n, std::string_view key, Probability& out) {
     int32_t v = static_cast<int32_t>(out);
     if (!n.readEnum(key, v,
                     {{"never", 0}, {"few", 25}, {"medium", 50}, {"mostly", 75}, {"always", 100}}))
@@ -11,17 +9,19 @@ bool readProbability(const platform::DataNode& n, std::string_view key, Probabil
     return true;
 }
 
-bool readAudioType(const platform::DataNode& n, std::string_view key, AudioType& out) {
+bool readValue(const platform::DataNode& n, std::string_view key, AudioType& out) {
     int32_t v = static_cast<int32_t>(out);
     if (!n.readEnum(key, v, {{"Music", 0}, {"Sound", 1}})) return false;
     out = static_cast<AudioType>(v);
     return true;
 }
 
+namespace ringshot {
+
 namespace {
 template <class S, size_t N>
 SectionKeys keys(std::string_view section, const Field<S> (&table)[N]) {
-    return {section, keysOf(std::span<const Field<S>>(table))};
+    return {section, keysOf({std::span<const Field<S>>(table)})};
 }
 }  // namespace
 

@@ -98,8 +98,8 @@ inline constexpr Field<SpriteSection> kSpriteFields[] = {
     {"size", &SpriteSection::size},
     {"pixelsPerUnit", &SpriteSection::pixelsPerUnit, Range{1, 10000}},
     {"pivot", &SpriteSection::pivot},
-    {"shape"},
     {"raster"},
+    {"shape"},
 };
 
 struct BallSection {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/content/synth.h"
+#include "platform/data_fields.h"
 
 namespace platform {
 
@@ -30,62 +31,8 @@ bool readNoteName(const DataNode& n, float& out) {
     return true;
 }
 
-void readEnvelope(const DataNode& n, Envelope& e) {
-    if (!n.expectObject()) return;
-    n.allowKeys({"attack", "decay", "sustain", "release"});
-    n.read("attack", e.attack, Range{0, 10});
-    n.read("decay", e.decay, Range{0, 10});
-    n.read("sustain", e.sustain, Range{0, 1});
-    n.read("release", e.release, Range{0, 10});
-    e.attack = std::clamp(e.attack, 0.0f, 10.0f);
-    e.decay = std::clamp(e.decay, 0.0f, 10.0f);
-    e.sustain = std::clamp(e.sustain, 0.0f, 1.0f);
-    e.release = std::clamp(e.release, 0.0f, 10.0f);
-}
-
-void readFilter(const DataNode& n, Filter& f) {
-    if (!n.expectObject()) return;
-    n.allowKeys({"type", "cutoff", "cutoffTo", "resonance", "poles"});
-    int32_t type = static_cast<int32_t>(FilterType::Lowpass);
-    n.readEnum("type", type,
-               {{"lowpass", static_cast<int32_t>(FilterType::Lowpass)},
-                {"highpass", static_cast<int32_t>(FilterType::Highpass)},
-                {"bandpass", static_cast<int32_t>(FilterType::Bandpass)}});
-    f.type = static_cast<FilterType>(type);
-    if (n.read("cutoff", f.cutoff, Range{10, 20000}) && f.cutoff <= 0)
-        n.issues().error(n.child("cutoff").path(), "must be above 0");
-    if (n.read("cutoffTo", f.cutoffTo, Range{10, 20000}) && f.cutoffTo <= 0)
-        n.issues().error(n.child("cutoffTo").path(), "must be above 0");
-    n.read("resonance", f.resonance, Range{0.5, 20});
-    if (n.read("poles", f.poles) && f.poles != 1 && f.poles != 2)
-        n.issues().error(n.child("poles").path(), "expected 1 or 2");
-    if (f.poles == 1 && f.type == FilterType::Bandpass)
-        n.issues().error(n.child("type").path(), "a one-pole filter has no band pass");
-    f.cutoff = std::max(f.cutoff, 1.0f);
-    f.resonance = std::clamp(f.resonance, 0.1f, 50.0f);
-}
-
-void readVibrato(const DataNode& n, Vibrato& v) {
-    if (!n.expectObject()) return;
-    n.allowKeys({"rate", "depth", "delay"});
-    n.read("rate", v.rate, Range{0, 20});
-    n.read("depth", v.depth, Range{0, 1200});
-    n.read("delay", v.delay, Range{0, 10});
-    v.rate = std::clamp(v.rate, 0.0f, 1000.0f);
-    v.depth = std::clamp(v.depth, 0.0f, 4800.0f);
-}
-
-void readFm(const DataNode& n, Fm& f) {
-    if (!n.expectObject()) return;
-    n.allowKeys({"ratio", "index", "indexTo"});
-    n.read("ratio", f.ratio, Range{0.1, 16});
-    n.read("index", f.index, Range{0, 20});
-    if (n.read("indexTo", f.indexTo, Range{0, 20})) f.indexTo = std::clamp(f.indexTo, 0.0f, 100.0f);
-    f.ratio = std::clamp(f.ratio, 0.0f, 64.0f);
-    f.index = std::clamp(f.index, 0.0f, 100.0f);
-}
-
-bool readPositive(const DataNode& n, std::string_view key, float& out, Range range) {
+// Kept only when above 0.
+bool readPositive(const DataNode& n, std::string_view key, float& out, std::optional<Range> range) {
     float v = 0;
     if (!n.read(key, v, range)) return false;
     if (v <= 0) {
@@ -96,6 +43,203 @@ bool readPositive(const DataNode& n, std::string_view key, float& out, Range ran
     return true;
 }
 
+// The readers of the tables' values with rules of their own. The clip's readers return false
+// only where the rest of the recipe is not read.
+// S: the struct read, when M is a member of its base.
+template <auto M, class S = OwnerOf<M>>
+bool positive(const DataNode& n, const Field<S>& f, S& out) {
+    readPositive(n, f.key, out.*M, f.range);
+    return true;
+}
+// Kept, with an error, when not above 0.
+template <auto M, class S = OwnerOf<M>>
+bool aboveZero(const DataNode& n, const Field<S>& f, S& out) {
+    if (n.read(f.key, out.*M, f.range) && out.*M <= 0)
+        n.issues().error(n.child(f.key).path(), "must be above 0");
+    return true;
+}
+// An object of its own, read by `Read` when the key is there.
+template <auto M, auto Read, class S = OwnerOf<M>>
+bool object(const DataNode& n, const Field<S>& f, S& out) {
+    if (n.has(f.key)) Read(n.child(f.key), out.*M);
+    return true;
+}
+
+constexpr Field<Envelope> kEnvelopeFields[] = {
+    {"attack", &Envelope::attack, Range{0, 10}},
+    {"decay", &Envelope::decay, Range{0, 10}},
+    {"sustain", &Envelope::sustain, Range{0, 1}},
+    {"release", &Envelope::release, Range{0, 10}},
+};
+
+void readEnvelope(const DataNode& n, Envelope& e) {
+    if (!n.expectObject()) return;
+    readFields(n, kEnvelopeFields, e);
+    e.attack = std::clamp(e.attack, 0.0f, 10.0f);
+    e.decay = std::clamp(e.decay, 0.0f, 10.0f);
+    e.sustain = std::clamp(e.sustain, 0.0f, 1.0f);
+    e.release = std::clamp(e.release, 0.0f, 10.0f);
+}
+
+bool readFilterType(const DataNode& n, const Field<Filter>& f, Filter& out) {
+    int32_t type = static_cast<int32_t>(FilterType::Lowpass);
+    n.readEnum(f.key, type,
+               {{"lowpass", static_cast<int32_t>(FilterType::Lowpass)},
+                {"highpass", static_cast<int32_t>(FilterType::Highpass)},
+                {"bandpass", static_cast<int32_t>(FilterType::Bandpass)}});
+    out.type = static_cast<FilterType>(type);
+    return true;
+}
+
+constexpr std::string_view kFilterType = "type";
+bool readPoles(const DataNode& n, const Field<Filter>& f, Filter& out) {
+    if (n.read(f.key, out.poles) && out.poles != 1 && out.poles != 2)
+        n.issues().error(n.child(f.key).path(), "expected 1 or 2");
+    if (out.poles == 1 && out.type == FilterType::Bandpass)
+        n.issues().error(n.child(kFilterType).path(), "a one-pole filter has no band pass");
+    return true;
+}
+
+constexpr Field<Filter> kFilterFields[] = {
+    {kFilterType, readFilterType},
+    {"cutoff", aboveZero<&Filter::cutoff>, Range{10, 20000}},
+    {"cutoffTo", aboveZero<&Filter::cutoffTo>, Range{10, 20000}},
+    {"resonance", &Filter::resonance, Range{0.5, 20}},
+    {"poles", readPoles},
+};
+
+void readFilter(const DataNode& n, Filter& f) {
+    if (!n.expectObject()) return;
+    readFields(n, kFilterFields, f);
+    f.cutoff = std::max(f.cutoff, 1.0f);
+    f.resonance = std::clamp(f.resonance, 0.1f, 50.0f);
+}
+
+constexpr Field<Vibrato> kVibratoFields[] = {
+    {"rate", &Vibrato::rate, Range{0, 20}},
+    {"depth", &Vibrato::depth, Range{0, 1200}},
+    {"delay", &Vibrato::delay, Range{0, 10}},
+};
+
+void readVibrato(const DataNode& n, Vibrato& v) {
+    if (!n.expectObject()) return;
+    readFields(n, kVibratoFields, v);
+    v.rate = std::clamp(v.rate, 0.0f, 1000.0f);
+    v.depth = std::clamp(v.depth, 0.0f, 4800.0f);
+}
+
+// Negative when missing: no change of index.
+bool readIndexTo(const DataNode& n, const Field<Fm>& f, Fm& out) {
+    if (n.read(f.key, out.indexTo, f.range)) out.indexTo = std::clamp(out.indexTo, 0.0f, 100.0f);
+    return true;
+}
+
+constexpr Field<Fm> kFmFields[] = {
+    {"ratio", &Fm::ratio, Range{0.1, 16}},
+    {"index", &Fm::index, Range{0, 20}},
+    {"indexTo", readIndexTo, Range{0, 20}},
+};
+
+void readFm(const DataNode& n, Fm& f) {
+    if (!n.expectObject()) return;
+    readFields(n, kFmFields, f);
+    f.ratio = std::clamp(f.ratio, 0.0f, 64.0f);
+    f.index = std::clamp(f.index, 0.0f, 100.0f);
+}
+
+// A note while it is read: chord pitches go to `pitches`; without a pitch it stays empty.
+struct Note : Layer {
+    std::vector<float>* pitches = nullptr;
+};
+using NoteField = Field<Note>;
+
+bool readWave(const DataNode& n, const NoteField& f, Note& L) {
+    int32_t wave = static_cast<int32_t>(Wave::Sine);
+    n.readEnum(f.key, wave,
+               {{"sine", static_cast<int32_t>(Wave::Sine)},
+                {"triangle", static_cast<int32_t>(Wave::Triangle)},
+                {"square", static_cast<int32_t>(Wave::Square)},
+                {"saw", static_cast<int32_t>(Wave::Saw)},
+                {"noise", static_cast<int32_t>(Wave::Noise)}});
+    L.wave = static_cast<Wave>(wave);
+    return true;
+}
+
+constexpr std::string_view kFreq = "freq";
+// A frequency or a note name, or a chord of names.
+bool readPitch(const DataNode& n, const NoteField& f, Note& L) {
+    std::vector<float>& pitches = *L.pitches;
+    if (n.has(kFreq) && n.has(f.key)) {
+        n.issues().error(n.path(), "has both \"freq\" and \"note\"; give one");
+    } else if (n.has(kFreq)) {
+        float v = 0;
+        if (readPositive(n, kFreq, v, Range{20, 20000})) pitches.push_back(v);
+    } else if (n.has(f.key)) {
+        DataNode note = n.child(f.key);
+        float v = 0;
+        if (note.isArray()) {
+            if (note.size() == 0) n.issues().error(note.path(), "is an empty chord");
+            for (size_t i = 0; i < note.size(); ++i)
+                if (readNoteName(note.at(i), v)) pitches.push_back(v);
+        } else if (readNoteName(note, v)) {
+            pitches.push_back(v);
+        }
+    }
+    if (!pitches.empty()) L.freq = pitches[0];
+    return true;
+}
+
+constexpr std::string_view kTo = "to", kToNote = "toNote";
+// The pitch after the glide: in Hz, as a name, or in semitones.
+bool readTarget(const DataNode& n, const NoteField& f, Note& L) {
+    int targets = int(n.has(kTo)) + int(n.has(kToNote)) + int(n.has(f.key));
+    float target = 0;
+    if (targets > 1) {
+        n.issues().error(n.path(), "give one of \"to\", \"toNote\" and \"bend\"");
+    } else if (n.has(kTo)) {
+        if (readPositive(n, kTo, target, Range{20, 20000})) L.glideRatio = target / L.freq;
+    } else if (n.has(kToNote)) {
+        if (readNoteName(n.child(kToNote), target)) L.glideRatio = target / L.freq;
+    } else if (n.read(f.key, target, f.range)) {
+        L.glideRatio = std::exp2(std::clamp(target, -96.0f, 96.0f) / 12.0f);
+    }
+    return true;
+}
+
+bool readGlide(const DataNode& n, const NoteField& f, Note& L) {
+    if (n.read(f.key, L.glide, f.range)) L.glide = std::max(L.glide, 0.0f);
+    return true;
+}
+
+bool readDuration(const DataNode& n, const NoteField& f, Note& L) {
+    L.fixedDuration = n.read(f.key, L.duration, f.range);
+    return true;
+}
+
+constexpr NoteField kPitchFields[] = {
+    {"wave", readWave},
+    {kFreq},
+    {"note", readPitch},
+    {kTo},
+    {kToNote},
+    {"bend", readTarget, Range{-48, 48}},
+    {"glide", readGlide, Range{0, 30}},
+    {"transpose", &Note::transpose, Range{-48, 48}},
+};
+constexpr NoteField kStartFields[] = {{"start", &Note::start, Range{0, 60}}};
+constexpr NoteField kSoundFields[] = {
+    {"duration", readDuration, Range{0, 30}},
+    {"volume", &Note::volume, Range{0, 2}},
+    {"width", &Note::width, Range{0.05, 0.95}},
+    {"envelope", object<&Note::env, readEnvelope, Note>},
+    {"filter", object<&Note::filter, readFilter, Note>},
+    {"vibrato", object<&Note::vibrato, readVibrato, Note>},
+    {"fm", object<&Note::fm, readFm, Note>},
+};
+// A note of a recipe has a start; a layer of an instrument has none.
+constexpr Fields<Note> kNoteTables[] = {kPitchFields, kStartFields, kSoundFields};
+constexpr Fields<Note> kInstrumentTables[] = {kPitchFields, kSoundFields};
+
 // A note of a recipe, or (instrument) a layer of a track's instrument, which has no start.
 // Chord pitches go to `pitches`; without a pitch it stays empty.
 void readLayer(const DataNode& n, Layer& L, std::vector<float>& pitches, bool instrument) {
@@ -105,60 +249,14 @@ void readLayer(const DataNode& n, Layer& L, std::vector<float>& pitches, bool in
         return;
     }
     if (!n.expectObject()) return;
+    Note note;
+    static_cast<Layer&>(note) = L;
+    note.pitches = &pitches;
     if (instrument)
-        n.allowKeys({"wave", "freq", "note", "to", "toNote", "bend", "glide", "transpose",
-                     "duration", "volume", "width", "envelope", "filter", "vibrato", "fm"});
+        readFields(n, std::span<const Fields<Note>>(kInstrumentTables), note);
     else
-        n.allowKeys({"wave", "freq", "note", "to", "toNote", "bend", "glide", "transpose", "start",
-                     "duration", "volume", "width", "envelope", "filter", "vibrato", "fm"});
-    int32_t wave = static_cast<int32_t>(Wave::Sine);
-    n.readEnum("wave", wave,
-               {{"sine", static_cast<int32_t>(Wave::Sine)},
-                {"triangle", static_cast<int32_t>(Wave::Triangle)},
-                {"square", static_cast<int32_t>(Wave::Square)},
-                {"saw", static_cast<int32_t>(Wave::Saw)},
-                {"noise", static_cast<int32_t>(Wave::Noise)}});
-    L.wave = static_cast<Wave>(wave);
-
-    if (n.has("freq") && n.has("note")) {
-        n.issues().error(n.path(), "has both \"freq\" and \"note\"; give one");
-    } else if (n.has("freq")) {
-        float f = 0;
-        if (readPositive(n, "freq", f, Range{20, 20000})) pitches.push_back(f);
-    } else if (n.has("note")) {
-        DataNode note = n.child("note");
-        float f = 0;
-        if (note.isArray()) {
-            if (note.size() == 0) n.issues().error(note.path(), "is an empty chord");
-            for (size_t i = 0; i < note.size(); ++i)
-                if (readNoteName(note.at(i), f)) pitches.push_back(f);
-        } else if (readNoteName(note, f)) {
-            pitches.push_back(f);
-        }
-    }
-    if (!pitches.empty()) L.freq = pitches[0];
-
-    int targets = int(n.has("to")) + int(n.has("toNote")) + int(n.has("bend"));
-    float target = 0;
-    if (targets > 1) {
-        n.issues().error(n.path(), "give one of \"to\", \"toNote\" and \"bend\"");
-    } else if (n.has("to")) {
-        if (readPositive(n, "to", target, Range{20, 20000})) L.glideRatio = target / L.freq;
-    } else if (n.has("toNote")) {
-        if (readNoteName(n.child("toNote"), target)) L.glideRatio = target / L.freq;
-    } else if (n.read("bend", target, Range{-48, 48})) {
-        L.glideRatio = std::exp2(std::clamp(target, -96.0f, 96.0f) / 12.0f);
-    }
-    if (n.read("glide", L.glide, Range{0, 30})) L.glide = std::max(L.glide, 0.0f);
-    n.read("transpose", L.transpose, Range{-48, 48});
-    if (!instrument) n.read("start", L.start, Range{0, 60});
-    L.fixedDuration = n.read("duration", L.duration, Range{0, 30});
-    n.read("volume", L.volume, Range{0, 2});
-    n.read("width", L.width, Range{0.05, 0.95});
-    if (n.has("envelope")) readEnvelope(n.child("envelope"), L.env);
-    if (n.has("filter")) readFilter(n.child("filter"), L.filter);
-    if (n.has("vibrato")) readVibrato(n.child("vibrato"), L.vibrato);
-    if (n.has("fm")) readFm(n.child("fm"), L.fm);
+        readFields(n, std::span<const Fields<Note>>(kNoteTables), note);
+    L = note;
 
     // Whatever was written, render something finite.
     L.transpose = std::clamp(L.transpose, -96.0f, 96.0f);
@@ -168,25 +266,66 @@ void readLayer(const DataNode& n, Layer& L, std::vector<float>& pitches, bool in
     L.width = std::clamp(L.width, 0.01f, 0.99f);
 }
 
-void readSequence(const DataNode& n, Recipe& r) {
+// A recipe while it is read: the sequence's timing, then its tracks.
+struct Reading : Recipe {
     float tempo = 120;
     int32_t beatsPerBar = 4, bars = 0;
-    readPositive(n, "tempo", tempo, Range{30, 300});
-    if (n.read("beatsPerBar", beatsPerBar, Range{1, 16}) && beatsPerBar < 1) {
-        n.issues().error(n.child("beatsPerBar").path(), "must be at least 1");
-        beatsPerBar = 4;
-    }
-    bool hasBars = n.read("bars", bars, Range{1, 64});
-    if (hasBars && bars < 1) {
-        n.issues().error(n.child("bars").path(), "must be at least 1");
-        hasBars = false;
-    }
-    tempo = std::max(tempo, 1.0f);
-    const double beat = 60.0 / tempo;
-    const double barBeats = beatsPerBar;
-    const double endBeats = hasBars ? bars * barBeats : 0;
+    bool hasBars = false;
+};
+using ReadingField = Field<Reading>;
 
-    DataNode tracks = n.child("tracks");
+bool readBeatsPerBar(const DataNode& n, const ReadingField& f, Reading& r) {
+    if (n.read(f.key, r.beatsPerBar, f.range) && r.beatsPerBar < 1) {
+        n.issues().error(n.child(f.key).path(), "must be at least 1");
+        r.beatsPerBar = 4;
+    }
+    return true;
+}
+
+bool readBars(const DataNode& n, const ReadingField& f, Reading& r) {
+    r.hasBars = n.read(f.key, r.bars, f.range);
+    if (r.hasBars && r.bars < 1) {
+        n.issues().error(n.child(f.key).path(), "must be at least 1");
+        r.hasBars = false;
+    }
+    return true;
+}
+
+constexpr std::string_view kTracks = "tracks", kNotes = "notes", kInstrument = "instrument";
+constexpr ReadingField kSequenceFields[] = {
+    {"tempo", positive<&Reading::tempo>, Range{30, 300}},
+    {"beatsPerBar", readBeatsPerBar, Range{1, 16}},
+    {"bars", readBars, Range{1, 64}},
+    {kTracks},
+};
+
+struct Track {
+    std::string name;
+    float step = 1, volume = 1, gate = 1;
+};
+// A track with a bad step is left out.
+bool readStep(const DataNode& n, const Field<Track>& f, Track& t) {
+    return !n.has(f.key) || readPositive(n, f.key, t.step, f.range);
+}
+constexpr Field<Track> kTrackFields[] = {
+    {"name", &Track::name},
+    {kInstrument},
+    {"step", readStep, Range{0.0625, 16}},
+};
+constexpr Field<Track> kTrackMixFields[] = {
+    {"volume", &Track::volume, Range{0, 2}},
+    {"gate", &Track::gate, Range{0.05, 1}},
+    {kNotes},
+};
+
+void readSequence(const DataNode& n, Reading& r) {
+    readEach(n, Fields<Reading>(kSequenceFields), r);
+    const bool hasBars = r.hasBars;
+    const double beat = 60.0 / std::max(r.tempo, 1.0f);
+    const double barBeats = r.beatsPerBar;
+    const double endBeats = hasBars ? r.bars * barBeats : 0;
+
+    DataNode tracks = n.child(kTracks);
     if (!tracks.expectArray()) return;
     const size_t firstLayer = r.layers.size();
     double longest = 0;
@@ -194,18 +333,16 @@ void readSequence(const DataNode& n, Recipe& r) {
     for (size_t t = 0; t < tracks.size(); ++t) {
         DataNode track = tracks.at(t);
         if (!track.expectObject()) continue;
-        track.allowKeys({"name", "instrument", "step", "volume", "gate", "notes"});
-        std::string name;
-        track.read("name", name);
-        float step = 1, volume = 1, gate = 1;
-        if (track.has("step") && !readPositive(track, "step", step, Range{0.0625, 16})) continue;
-        track.read("volume", volume, Range{0, 2});
-        track.read("gate", gate, Range{0.05, 1});
-        volume = std::clamp(volume, 0.0f, 100.0f);
-        gate = std::clamp(gate, 0.01f, 16.0f);
+        allowFields(track, {Fields<Track>(kTrackFields), Fields<Track>(kTrackMixFields)});
+        Track tv;
+        if (!readEach(track, Fields<Track>(kTrackFields), tv)) continue;
+        readEach(track, Fields<Track>(kTrackMixFields), tv);
+        const float step = tv.step;
+        const float volume = std::clamp(tv.volume, 0.0f, 100.0f);
+        const float gate = std::clamp(tv.gate, 0.01f, 16.0f);
 
         std::vector<Layer> voice;
-        DataNode instrument = track.child("instrument");
+        DataNode instrument = track.child(kInstrument);
         auto readVoiceLayer = [&](const DataNode& ln) {
             Layer L;
             readLayer(ln, L, pitches, true);
@@ -222,7 +359,7 @@ void readSequence(const DataNode& n, Recipe& r) {
             readVoiceLayer(instrument);
         }
 
-        DataNode notesNode = track.child("notes");
+        DataNode notesNode = track.child(kNotes);
         std::string text;
         if (!notesNode.json()) {
             track.issues().error(notesNode.path(), "is missing");
@@ -337,38 +474,34 @@ void readSequence(const DataNode& n, Recipe& r) {
     r.layers.erase(cut, r.layers.end());
 }
 
-}  // namespace
+constexpr Field<Echo> kEchoFields[] = {
+    {"delay", &Echo::delay, Range{0.01, 2}},
+    {"feedback", &Echo::feedback, Range{0, 0.9}},
+    {"mix", &Echo::mix, Range{0, 1}},
+};
 
-bool readRecipe(const DataNode& n, Recipe& r) {
-    const size_t errorsBefore = n.issues().errors.size();
-    if (!n.expectObject()) return false;
-    n.allowKeys({"rate", "peak", "length", "loop", "echo", "notes", "tempo", "beatsPerBar", "bars",
-                 "tracks"});
+void readEcho(const DataNode& e, Echo& echo) {
+    if (!e.expectObject()) return;
+    readFields(e, kEchoFields, echo);
+    echo.delay = std::clamp(echo.delay, 0.0f, 10.0f);
+    echo.feedback = std::clamp(echo.feedback, 0.0f, 0.95f);
+    echo.mix = std::clamp(echo.mix, 0.0f, 4.0f);
+}
+
+bool readRate(const DataNode& n, const ReadingField& f, Reading& r) {
     int32_t rate = r.rate;
-    if (n.read("rate", rate)) {
+    if (n.read(f.key, rate)) {
         if (rate == 44100 || rate == 22050)
             r.rate = rate;
         else
-            n.issues().error(n.child("rate").path(), "expected 44100 or 22050");
+            n.issues().error(n.child(f.key).path(), "expected 44100 or 22050");
     }
-    n.read("peak", r.peak, Range{-30, 0});
-    r.peak = std::clamp(r.peak, -100.0f, 0.0f);
-    if (n.has("length")) readPositive(n, "length", r.length, Range{0.01, 60});
-    n.read("loop", r.loop);
-    if (n.has("echo")) {
-        DataNode e = n.child("echo");
-        if (e.expectObject()) {
-            e.allowKeys({"delay", "feedback", "mix"});
-            e.read("delay", r.echo.delay, Range{0.01, 2});
-            e.read("feedback", r.echo.feedback, Range{0, 0.9});
-            e.read("mix", r.echo.mix, Range{0, 1});
-            r.echo.delay = std::clamp(r.echo.delay, 0.0f, 10.0f);
-            r.echo.feedback = std::clamp(r.echo.feedback, 0.0f, 0.95f);
-            r.echo.mix = std::clamp(r.echo.mix, 0.0f, 4.0f);
-        }
-    }
+    return true;
+}
 
-    DataNode notes = n.child("notes");
+// False when there are too many to read the rest.
+bool readNotes(const DataNode& n, const ReadingField& f, Reading& r) {
+    DataNode notes = n.child(f.key);
     std::vector<float> pitches;
     if (notes.expectArray()) {
         if (notes.size() > kMaxLayers) {
@@ -381,8 +514,8 @@ bool readRecipe(const DataNode& n, Recipe& r) {
             readLayer(notes.at(i), L, pitches, false);
             L.layerIndex = i;
             if (pitches.empty()) r.layers.push_back(L);
-            for (float f : pitches) {
-                L.freq = f;
+            for (float p : pitches) {
+                L.freq = p;
                 r.layers.push_back(L);
             }
         }
@@ -392,11 +525,54 @@ bool readRecipe(const DataNode& n, Recipe& r) {
                                            " notes, counting those of chords");
         return false;
     }
-    if (n.has("tracks"))
-        readSequence(n, r);
-    else if (!n.has("notes"))
-        n.issues().error(n.path(), "needs \"notes\" or \"tracks\"");
-    return n.issues().errors.size() == errorsBefore;
+    return true;
+}
+
+constexpr ReadingField kClipFields[] = {
+    {"rate", readRate},
+    {"peak", &Reading::peak, Range{-30, 0}},
+    {"length", positive<&Reading::length, Reading>, Range{0.01, 60}},
+    {"loop", &Reading::loop},
+    {"echo", object<&Reading::echo, readEcho, Reading>},
+    {kNotes, readNotes},
+};
+
+}  // namespace
+
+bool readRecipe(const DataNode& n, Recipe& r) {
+    const size_t errorsBefore = n.issues().errors.size();
+    if (!n.expectObject()) return false;
+    allowFields(n, {Fields<Reading>(kClipFields), Fields<Reading>(kSequenceFields)});
+    Reading reading;
+    static_cast<Recipe&>(reading) = std::move(r);
+    const bool notesRead = readEach(n, Fields<Reading>(kClipFields), reading);
+    reading.peak = std::clamp(reading.peak, -100.0f, 0.0f);
+    if (notesRead) {
+        if (n.has(kTracks))
+            readSequence(n, reading);
+        else if (!n.has(kNotes))
+            n.issues().error(n.path(), "needs \"notes\" or \"tracks\"");
+    }
+    r = std::move(static_cast<Recipe&>(reading));
+    return notesRead && n.issues().errors.size() == errorsBefore;
+}
+
+std::vector<TableKeys> tables() {
+    auto keys = [](std::string_view where, auto... t) {
+        return TableKeys{where, keysOf({decltype(t)(t)...})};
+    };
+    return {
+        keys("Clips.*", Fields<Reading>(kClipFields), Fields<Reading>(kSequenceFields)),
+        keys("Clips.*.echo", Fields<Echo>(kEchoFields)),
+        keys("Clips.*.notes[]", Fields<Note>(kPitchFields), Fields<Note>(kStartFields),
+             Fields<Note>(kSoundFields)),
+        keys("Clips.*.tracks[].instrument", Fields<Note>(kPitchFields), Fields<Note>(kSoundFields)),
+        keys("Clips.*.notes[].envelope", Fields<Envelope>(kEnvelopeFields)),
+        keys("Clips.*.notes[].filter", Fields<Filter>(kFilterFields)),
+        keys("Clips.*.notes[].vibrato", Fields<Vibrato>(kVibratoFields)),
+        keys("Clips.*.notes[].fm", Fields<Fm>(kFmFields)),
+        keys("Clips.*.tracks[]", Fields<Track>(kTrackFields), Fields<Track>(kTrackMixFields)),
+    };
 }
 
 }  // namespace clip_recipe

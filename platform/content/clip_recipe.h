@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/data.h"
@@ -66,5 +67,12 @@ struct Recipe {
 
 // Reads one recipe into `r`; false when it had an error (all of them are reported).
 bool readRecipe(const DataNode& n, Recipe& r);
+
+// The keys of each object of a recipe, by where they sit ("Clips.*.notes[].filter").
+struct TableKeys {
+    std::string_view where;
+    std::vector<std::string_view> keys;
+};
+std::vector<TableKeys> tables();
 
 }  // namespace platform::clip_recipe

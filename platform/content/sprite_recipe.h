@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/data.h"
@@ -44,5 +45,13 @@ struct Recipe {
 // bad size, pixelsPerUnit or raster comes back without pixels to draw (raster 0 x 0), so the
 // scene still gets a sprite of that name.
 std::optional<Recipe> readRecipe(const DataNode& n, const std::string& name);
+
+// The keys a recipe takes, and those of a layer of each shape type, as the reading lists them.
+std::vector<std::string_view> recipeKeys();
+struct ShapeKeys {
+    std::string_view type;
+    std::vector<std::string_view> keys;
+};
+std::vector<ShapeKeys> shapeKeys();
 
 }  // namespace platform::sprite_recipe

@@ -11,6 +11,8 @@
 
 #include "app/scene/DesignerSections.h"
 #include "app/scene/GameScene.h"
+#include "platform/content/clip_recipe.h"
+#include "platform/content/sprite_recipe.h"
 #include "platform/data.h"
 
 namespace {
@@ -23,7 +25,7 @@ std::string readText(const std::string& path) {
 }
 
 // A part of the docs and the sections it is about: a table row names the sections in its first
-// cell, a "###" part those in its heading.
+// cell, a "##" or "###" part those in its heading (a "##" heading without any: its words).
 struct Block {
     std::set<std::string> names;
     std::string text;
@@ -48,8 +50,11 @@ std::vector<Block> blocks(const std::string& doc) {
     while (std::getline(in, line)) {
         if (line.rfind("#", 0) == 0) {
             part = SIZE_MAX;
-            if (line.rfind("### ", 0) == 0) {
-                out.push_back(Block{codeSpans(line), ""});
+            const bool sub = line.rfind("### ", 0) == 0;
+            if (sub || line.rfind("## ", 0) == 0) {
+                std::set<std::string> names = codeSpans(line);
+                if (names.empty() && !sub) names.insert(line.substr(3));
+                out.push_back(Block{names, ""});
                 part = out.size() - 1;
             }
             continue;
@@ -123,12 +128,17 @@ void objectsAt(const nlohmann::json& node, std::string_view path,
 const std::string kDocs = RINGSHOT_SOURCE_DIR "/docs/designer-data.md";
 const std::string kAssets = RINGSHOT_SOURCE_DIR "/assets";
 
-// Application's and a sprite's keys are documented apart, with the engine settings and the
-// sprite recipes, and are not yet checked here.
-std::vector<ringshot::SectionKeys> checkedTables() {
-    std::vector<ringshot::SectionKeys> out;
-    for (auto& t : ringshot::designerTables())
-        if (t.section != "Application" && t.section != "Sprites.*") out.push_back(std::move(t));
+// The scene's tables, and those the sprite and clip recipes are read through: a shape layer's
+// keys by its type ("Sprites.*.shape.ring").
+std::vector<ringshot::SectionKeys> allTables(std::vector<std::string>& names) {
+    std::vector<ringshot::SectionKeys> out = ringshot::designerTables();
+    const auto shapes = platform::sprite_recipe::shapeKeys();
+    names.reserve(shapes.size());
+    for (const auto& s : shapes) {
+        names.push_back("Sprites.*.shape." + std::string(s.type));
+        out.push_back({names.back(), s.keys});
+    }
+    for (auto& t : platform::clip_recipe::tables()) out.push_back({t.where, std::move(t.keys)});
     return out;
 }
 
@@ -137,10 +147,18 @@ std::vector<ringshot::SectionKeys> checkedTables() {
 TEST(DesignerDocs, EveryKeyOfTheTablesIsDocumentedInItsSection) {
     std::string doc = readText(kDocs);
     ASSERT_FALSE(doc.empty()) << kDocs;
-    std::vector<std::string> missing = undocumented(doc, checkedTables());
+    std::vector<std::string> names;
+    std::vector<std::string> missing = undocumented(doc, allTables(names));
     std::string list;
     for (const auto& m : missing) list += m + "\n";
     EXPECT_TRUE(missing.empty()) << "not in " << kDocs << ":\n" << list;
+
+    // Runs that draw nothing read a sprite's entry through the scene's table: it allows what
+    // the recipe does.
+    for (const auto& t : ringshot::designerTables())
+        if (t.section == "Sprites.*") {
+            EXPECT_EQ(t.keys, platform::sprite_recipe::recipeKeys());
+        }
 
     // The check itself: a key left out of its section's row, or documented only under
     // another section, is found.
@@ -168,7 +186,7 @@ TEST(DesignerDocs, EveryShippedKeyIsATableKeyAndDocumented) {
         EXPECT_TRUE(known) << section;
     }
     std::vector<ringshot::SectionKeys> shipped;
-    for (const auto& t : checkedTables()) {
+    for (const auto& t : ringshot::designerTables()) {
         std::vector<const nlohmann::json*> objects;
         objectsAt(data, t.section, objects);
         EXPECT_FALSE(objects.empty()) << t.section << " is not in the shipped data";
