@@ -3,9 +3,10 @@
 #include <iostream>
 
 #include "app/scene/GameScene.h"
-#include "platform/desktop/allocation_counter.h"
+#include "app/scene/StartScore.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
+#include "platform/desktop/allocation_counter.h"
 #include "platform/desktop/desktop_app.h"
 #include "platform/desktop/openal_audio.h"
 #include "platform/desktop/screenshot.h"
@@ -31,7 +32,7 @@ int playDesktop(const DesktopGameOptions& options, std::ostream& err) {
     platform::Engine engine(services.engineServices());
     SceneContent content;
     content.pixels = true;
-    buildGameScene(engine, data, animations, issues, content);
+    GameScene scene = buildGameScene(engine, data, animations, issues, content);
     for (const auto& w : issues.warnings) err << "warning: " << w << "\n";
     if (!issues.ok()) {
         for (const auto& e : issues.errors) err << "error: " << e << "\n";
@@ -54,7 +55,12 @@ int playDesktop(const DesktopGameOptions& options, std::ostream& err) {
         err << "ringshot: cannot open a window: " << error << "\n";
         return 1;
     }
-    return app.run([](platform::Engine&) {});
+    return app.run([&](platform::Engine& e) {
+        if (options.startScore <= 0) return;
+        // The level comes after the scene's first frame, which makes the first level.
+        e.frame(1.0f / 60);
+        startAtScore(scene, options.startScore);
+    });
 }
 
 int screenshot(const HeadlessOptions& options, const std::string& png, double afterSeconds,

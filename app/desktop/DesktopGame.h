@@ -12,6 +12,7 @@ struct DesktopGameOptions {
     std::string dataFile;      // some sections over the shipped data
     std::string settingsFile;  // empty: the user's data folder
     bool stats = false;        // frame-time figures when the game quits
+    int startScore = 0;        // above 0: the run starts at the level this score leads to
 };
 
 int playDesktop(const DesktopGameOptions& options, std::ostream& err);

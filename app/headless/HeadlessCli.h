@@ -22,7 +22,9 @@ struct HeadlessOptions {
     platform::Vec2 screen{1080, 1920};
     bool offline = false;
     bool trace = false;
-    bool pixels = false;  // make the sprites' pixels and the font (for screenshots)
+    bool pixels = false;     // make the sprites' pixels and the font (for screenshots)
+    int startScore = 0;      // above 0: the run starts at the level this score leads to
+    std::string replayFile;  // commands played before those of standard input
 };
 
 // Runs the command loop. Returns the process exit status.
