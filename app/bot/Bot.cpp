@@ -306,26 +306,24 @@ void Player::throwOnce(const Sight& ready) {
         r_.levels = now.numberLevel;
         return;
     }
+    // The cause, as a player would tell it: a guard or the barrier stopped it, it fell back
+    // into its own ring, it never rose to the ring, it went off a wall, or it flew past.
     Seat::Heard heard = seat_.takeHeard();
     std::string cause;
-    switch (heard.last) {
-        case Seat::Heard::Guard:
-            cause = "guard";
-            break;
-        case Seat::Heard::Wall:
-            cause = "wall";
-            break;
-        case Seat::Heard::Barrier:
-            cause = "barrier";
-            break;
-        case Seat::Heard::None:
-            if (!launched)
-                cause = "short";
-            else if (!below && !now.lossMenu)
-                cause = "returned";
-            else
-                cause = apex < ready.target.y - rules_.guardRadius ? "short" : "fallen";
-    }
+    if (heard.guard > 0)
+        cause = "guard";
+    else if (heard.barrier > 0)
+        cause = "barrier";
+    else if (!launched)
+        cause = "short";
+    else if (!below && !now.lossMenu)
+        cause = "returned";
+    else if (apex < ready.target.y - rules_.guardRadius)
+        cause = "short";
+    else if (heard.wall > 0)
+        cause = "wall";
+    else
+        cause = "fallen";
     ++lvl.misses[cause];
 }
 

@@ -324,7 +324,7 @@ struct Series {
     std::vector<double> values;
 };
 
-constexpr int kW = 640, kH = 300, kL = 56, kR = 16, kT = 34, kB = 56;
+constexpr int kW = 640, kH = 300, kL = 56, kR = 16, kT = 50, kB = 56;
 
 std::string svgOpen(const std::string& title) {
     std::ostringstream s;
@@ -336,13 +336,14 @@ std::string svgOpen(const std::string& title) {
     return s.str();
 }
 
+// Under the title, left to right.
 std::string legend(const std::vector<Series>& series) {
     std::ostringstream s;
-    int x = kW - kR;
-    for (auto it = series.rbegin(); it != series.rend(); ++it) {
-        x -= 12 + 7 * static_cast<int>(it->name.size()) + 10;
-        s << "<rect x=\"" << x << "\" y=\"11\" width=\"10\" height=\"10\" fill=\"" << it->color
-          << "\"/><text x=\"" << x + 13 << "\" y=\"20\">" << escape(it->name) << "</text>";
+    int x = kL;
+    for (const Series& se : series) {
+        s << "<rect x=\"" << x << "\" y=\"29\" width=\"10\" height=\"10\" fill=\"" << se.color
+          << "\"/><text x=\"" << x + 13 << "\" y=\"38\">" << escape(se.name) << "</text>";
+        x += 24 + 7 * static_cast<int>(se.name.size());
     }
     return s.str();
 }
@@ -482,30 +483,28 @@ std::string causeBars(const json& f, const std::vector<std::string>& skills) {
     return s.str();
 }
 
-std::string scoreHistogram(const json& f, const std::vector<std::string>& skills) {
+// One histogram per skill, each over its own range of scores.
+std::string scoreHistogram(const json& f, const std::string& skill) {
+    const json& sk = f["skills"][skill];
     double top = 0;
-    for (const std::string& k : skills)
-        for (double v : f["skills"][k]["scores"]) top = std::max(top, v);
-    top = niceTop(top);
+    for (double v : sk["scores"]) top = std::max(top, v);
+    top = niceTop(std::max(top, 10.0));
     const int bins = 20;
     std::vector<std::string> groups;
     for (int b = 0; b < bins; ++b)
-        groups.push_back(b % 4 == 0 ? fixed(top * b / bins, 0) : std::string());
-    std::vector<Series> series;
-    for (const std::string& k : skills) {
-        Series s{k, f["skills"][k]["color"], std::vector<double>(bins, 0)};
-        double n = 0;
-        for (double v : f["skills"][k]["scores"]) {
-            int b = std::min(bins - 1, static_cast<int>(v / top * bins));
-            s.values[static_cast<size_t>(b)] += 1;
-            ++n;
-        }
-        for (double& v : s.values) v = n > 0 ? v / n : 0;
-        series.push_back(std::move(s));
+        groups.push_back(b % 5 == 0 ? fixed(top * b / bins, 0) : std::string());
+    Series series{skill, sk["color"], std::vector<double>(bins, 0)};
+    double n = 0;
+    for (double v : sk["scores"]) {
+        int b = std::min(bins - 1, static_cast<int>(v / top * bins));
+        series.values[static_cast<size_t>(b)] += 1;
+        ++n;
     }
-    return groupedBars(
-        "Score distribution per skill (share of runs; bins of " + fixed(top / bins, 0) + " points)",
-        groups, series, true);
+    for (double& v : series.values) v = n > 0 ? v / n : 0;
+    return groupedBars("Score distribution, " + skill + " (share of runs; bins of " +
+                           fixed(top / bins, 0) + " points, median " +
+                           fixed(sk["score"]["median"], 1) + ")",
+                       groups, {series}, true);
 }
 
 void writeCsvs(const std::string& dir, const json& f, const std::vector<RunRecord>& runs) {
@@ -627,8 +626,9 @@ bool writeReport(const std::string& dir, const ReportInput& in, const json& f, s
       << f["options"]["seed"] << " on, at most " << f["options"]["levels"] << " levels a run; "
       << t["throws"] << " throws in " << fixed(t["seconds"], 1) << " s on " << f["options"]["jobs"]
       << " processes (" << fixed(t["runsPerSecond"], 1) << " runs/s).</p>\n";
-    h << "<div class=\"plots\">" << scoreHistogram(f, skills)
-      << lines("Survival: share of runs that scored at least this many levels", "levels", survival,
+    h << "<div class=\"plots\">";
+    for (const std::string& k : skills) h << scoreHistogram(f, k);
+    h << lines("Survival: share of runs that scored at least this many levels", "levels", survival,
                true)
       << groupedBars("Success rate per step (scoring throws / throws)", stepNames,
                      perStep("successRate"), true)

@@ -36,16 +36,12 @@ Seat::Seat(const SeatOptions& options) : options_(options) {
     runtime_->setReachable(true);
     runtime_->onEvent([this](const platform::TraceEvent& e) {
         if (e.kind != platform::TraceEvent::Kind::AudioStart) return;
-        if (e.name == "Collosion with wall") {
+        if (e.name == "Collosion with wall")
             ++heard_.wall;
-            heard_.last = Heard::Wall;
-        } else if (e.name == "Collosion with barrier") {
+        else if (e.name == "Collosion with barrier")
             ++heard_.barrier;
-            heard_.last = Heard::Barrier;
-        } else if (e.name == "Collosion with fail guard") {
+        else if (e.name == "Collosion with fail guard")
             ++heard_.guard;
-            heard_.last = Heard::Guard;
-        }
     });
     nlohmann::json animations;
     platform::DataIssues issues;

@@ -58,10 +58,9 @@ class Seat {
     bool ended() const;  // the game asked to quit
     long frameCount() const;
 
-    // What a player hears: the strikes since the last call, the last one last.
+    // What a player hears: the strikes since the last call.
     struct Heard {
         int wall = 0, barrier = 0, guard = 0;
-        enum Last { None, Wall, Barrier, Guard } last = None;
     };
     Heard takeHeard();
 
