@@ -1,9 +1,12 @@
 // Ringshot's entry point.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "app/bot/BotCli.h"
 #include "app/headless/HeadlessCli.h"
@@ -30,7 +33,8 @@ Without options the game opens in a window (mouse: press, pull, release; Escape:
       --data FILE        designer data holding some sections (the rest are shipped)
       --settings FILE    keep settings in FILE (created if missing; default: in memory)
       --seed N           seed the random generator (default: from entropy)
-      --screen WxH       screen size in pixels (default 1080x1920)
+      --screen WxH       screen size in pixels (default 1080x1920; each side 1 to 16384,
+                         from 1:3 tall to 3:1 wide)
       --offline          start with no network
       --trace            print what the game does to the outside world as it happens
       --replay FILE      play the commands of FILE (a recorded stream), then standard input
@@ -52,13 +56,43 @@ Headless commands, one a line ('#' starts a comment); points are world units:
 See docs/headless.md.
 )";
 
-bool parseScreen(const char* s, platform::Vec2& out) {
-    int w = 0, h = 0;
-    char x = 0;
-    if (std::sscanf(s, "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w <= 0 || h <= 0)
-        return false;
-    out = {static_cast<float>(w), static_cast<float>(h)};
+// The game is laid out for phones held upright; from 1:3 to 3:1 every ring fits between the
+// walls with room to spare and every collider stays far inside the physics' limits.
+constexpr int kMaxScreenSide = 16384;
+constexpr int kMaxScreenStretch = 3;
+
+// A whole number of 1 to 5 digits and nothing else (no sign, space or exponent).
+bool side(std::string_view text, int& out) {
+    if (text.empty() || text.size() > 5) return false;
+    out = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + (c - '0');
+    }
     return true;
+}
+
+// "WxH". Returns an empty string, or why the screen is refused.
+std::string parseScreen(std::string_view s, platform::Vec2& out) {
+    const size_t x = s.find_first_of("xX");
+    int w = 0, h = 0;
+    // All digits but too many (4294967297) is a size out of range, not a malformed one.
+    auto digits = [](std::string_view t) {
+        return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (x == std::string_view::npos || !digits(s.substr(0, x)) || !digits(s.substr(x + 1)))
+        return "--screen needs WxH, two whole numbers of pixels (1080x1920)";
+    const std::string shown(s);
+    if (!side(s.substr(0, x), w) || !side(s.substr(x + 1), h) || w < 1 || h < 1 ||
+        w > kMaxScreenSide || h > kMaxScreenSide)
+        return "--screen " + shown + ": each side must be 1 to " + std::to_string(kMaxScreenSide) +
+               " pixels";
+    if (int64_t(w) * kMaxScreenStretch < h || int64_t(h) * kMaxScreenStretch < w)
+        return "--screen " + shown + ": " + std::to_string(w) + ":" + std::to_string(h) +
+               " is outside the shapes the game lays out, 1:" + std::to_string(kMaxScreenStretch) +
+               " (tall) to " + std::to_string(kMaxScreenStretch) + ":1 (wide)";
+    out = {static_cast<float>(w), static_cast<float>(h)};
+    return {};
 }
 
 int fail(const std::string& message) {
@@ -102,13 +136,17 @@ int main(int argc, char** argv) {
             headless.settingsFile = f;
         } else if (a == "--seed") {
             const char* n = value("--seed");
+            // strtoull alone would take "-1" or " 5", and wrap what is too big.
             char* end = nullptr;
-            unsigned long long seed = n ? std::strtoull(n, &end, 10) : 0;
-            if (!n || !end || *end) return fail("--seed needs a whole number");
+            errno = 0;
+            unsigned long long seed = n && *n >= '0' && *n <= '9' ? std::strtoull(n, &end, 10) : 0;
+            if (!end || *end || errno == ERANGE)
+                return fail("--seed needs a whole number from 0 to 18446744073709551615");
             headless.seed = seed;
         } else if (a == "--screen") {
             const char* s = value("--screen");
-            if (!s || !parseScreen(s, headless.screen)) return fail("--screen needs WxH");
+            if (!s) return fail("--screen needs WxH");
+            if (std::string why = parseScreen(s, headless.screen); !why.empty()) return fail(why);
         } else if (a == "--start-score") {
             const char* n = value("--start-score");
             char* end = nullptr;

@@ -5,37 +5,16 @@
 // Each benchmark reports time per frame and the `allocs/frame` counter.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 
 #include "app/scene/GameScene.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
+#include "platform/alloc/allocation_counter.h"
 #include "platform/camera.h"
 #include "platform/headless.h"
 #include "platform/physics.h"
-
-namespace {
-
-std::atomic<uint64_t> allocations{0};
-
-}  // namespace
-
-// The replaced global operators below pair malloc with free by design.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -85,9 +64,9 @@ void Aiming(benchmark::State& state) {
     }
     for (auto _ : state) {
         aim();
-        uint64_t before = allocations.load();
+        uint64_t before = platform::heapAllocationCount();
         g.runtime.frame();
-        allocs += allocations.load() - before;
+        allocs += platform::heapAllocationCount() - before;
         ++frames;
     }
     report(state, allocs, frames);
@@ -119,9 +98,9 @@ void Flying(benchmark::State& state) {
             inFlight = 0;
             state.ResumeTiming();
         }
-        uint64_t before = allocations.load();
+        uint64_t before = platform::heapAllocationCount();
         g.runtime.frame();
-        allocs += allocations.load() - before;
+        allocs += platform::heapAllocationCount() - before;
         ++frames;
     }
     report(state, allocs, frames);

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "platform/animation.h"
 #include "platform/assets.h"
+#include "platform/data.h"
 
 namespace platform {
 
@@ -19,6 +21,10 @@ namespace {
 using json = nlohmann::json;
 
 std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// A number a float can hold.
+bool isFloat(const json& j) {
+    return j.is_number() && std::fabs(j.get<double>()) <= std::numeric_limits<float>::max();
+}
 std::string at(const std::string& base, std::string_view key) {
     return base + "." + std::string(key);
 }
@@ -64,7 +70,7 @@ struct Reader {
             if (!fallback) error(at(where, key), "missing");
             return fallback;
         }
-        if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < minimum) {
+        if (!isFloat(*v) || v->get<double>() < minimum) {
             error(at(where, key), "expected a number >= " + std::to_string(int(minimum)));
             return std::nullopt;
         }
@@ -218,11 +224,11 @@ bool Reader::curve(const json& j, const std::string& where, AnimationCurve& out)
         const json* v = member(k, "v");
         int n = 0;
         bool good = v != nullptr;
-        if (v && v->is_number()) {
+        if (v && isFloat(*v)) {
             key.v[n++] = v->get<float>();
         } else if (v && v->is_array() && !v->empty() && v->size() <= 4) {
             for (const json& x : *v) {
-                if (!x.is_number())
+                if (!isFloat(x))
                     good = false;
                 else
                     key.v[n++] = x.get<float>();
@@ -487,15 +493,16 @@ namespace {
 // Syntax errors name `source` (the file); data errors name `where`.
 AnimationLoadResult parseAndLoad(std::string_view text, Assets& assets, std::string_view source,
                                  std::string_view where) {
-    json doc;
-    try {
-        doc = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
+    DataIssues issues;
+    std::optional<json> doc = parseJson(text, std::string(source), issues);
+    if (!doc) {
         AnimationLoadResult result;
-        result.errors.push_back(std::string(source) + ": not valid JSON (" + e.what() + ")");
+        result.errors = std::move(issues.errors);
         return result;
     }
-    return AnimationLibrary::load(doc, assets, where);
+    AnimationLoadResult result = AnimationLibrary::load(*doc, assets, where);
+    result.warnings.insert(result.warnings.begin(), issues.warnings.begin(), issues.warnings.end());
+    return result;
 }
 }  // namespace
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -18,30 +20,188 @@ void DataIssues::warning(const std::string& path, std::string_view message) {
     warnings.push_back(path + ": " + std::string(message));
 }
 
-std::optional<json> parseJson(std::string_view text, const std::string& where, DataIssues& issues) {
-    try {
-        return json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/true);
-    } catch (const json::parse_error& e) {
-        // Turn the byte offset into a line and column a designer can find.
-        size_t offset = e.byte > 0 ? e.byte - 1 : 0;
-        int line = 1, column = 1;
-        for (size_t i = 0; i < offset && i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
+namespace {
+
+// Line and column (from 1) of a byte offset.
+std::string lineColumn(std::string_view text, size_t offset) {
+    int line = 1, column = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Where the bracket that opens level `depth` stands (strings and comments skipped).
+size_t openingOfLevel(std::string_view t, size_t depth) {
+    size_t level = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        char c = t[i];
+        if (c == '"') {
+            for (++i; i < t.size() && t[i] != '"'; ++i)
+                if (t[i] == '\\') ++i;
+        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '/') {
+            while (i < t.size() && t[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
+            size_t end = t.find("*/", i + 2);
+            i = end == std::string_view::npos ? t.size() : end + 1;
+        } else if (c == '[' || c == '{') {
+            if (++level == depth) return i;
+        } else if ((c == ']' || c == '}') && level > 0) {
+            --level;
+        }
+    }
+    return t.size();
+}
+
+// Builds the document as the library's own parser does, and also caps the nesting (the readers
+// walk documents by recursion) and reports a key given twice in one object.
+class DocumentBuilder {
+  public:
+    explicit DocumentBuilder(std::function<void(const std::string&)> duplicate)
+        : duplicate_(std::move(duplicate)) {}
+
+    json root;
+    bool tooDeep = false;
+    size_t errorOffset = 0;
+    std::string errorWhat;
+    bool failed = false;
+
+    bool null() { return add(nullptr); }
+    bool boolean(bool v) { return add(v); }
+    bool number_integer(json::number_integer_t v) { return add(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return add(v); }
+    bool number_float(json::number_float_t v, const std::string&) { return add(v); }
+    bool string(std::string& v) { return add(std::move(v)); }
+    bool binary(json::binary_t& v) { return add(json::binary(std::move(v))); }
+    bool start_object(size_t) { return open(json::value_t::object); }
+    bool start_array(size_t) { return open(json::value_t::array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(std::string& k) {
+        json& object = *stack_.back().value;
+        auto it = object.find(k);
+        if (it != object.end()) {
+            duplicate_(pathTo(k));
+            slot_ = &*it;
+        } else {
+            slot_ = &object[k];
+        }
+        stack_.back().key = std::move(k);
+        return true;
+    }
+    bool parse_error(size_t position, const std::string& token, const json::exception& e) {
+        failed = true;
+        errorOffset = position > 0 ? position - 1 : 0;
+        if (e.id == 406) {  // a number beyond a double: point at its start
+            errorOffset = position >= token.size() ? position - token.size() : 0;
+            errorWhat = "the number " + token + " is out of range";
+            return false;
         }
         std::string what = e.what();
-        if (auto p = what.find("; "); p != std::string::npos) what = what.substr(p + 2);
-        issues.error(where, "line " + std::to_string(line) + ", column " + std::to_string(column) +
-                                ": invalid JSON: " + what);
+        if (auto p = what.find("; "); p != std::string::npos)
+            what = what.substr(p + 2);
+        else if (auto q = what.find("] "); q != std::string::npos)
+            what = what.substr(q + 2);
+        errorWhat = "invalid JSON: " + what;
+        return false;
+    }
+
+  private:
+    struct Level {
+        json* value;
+        std::string key;  // objects: the key being read
+    };
+
+    json* place(json&& v) {
+        if (stack_.empty()) {
+            root = std::move(v);
+            return &root;
+        }
+        json& top = *stack_.back().value;
+        if (top.is_array()) {
+            top.push_back(std::move(v));
+            return &top.back();
+        }
+        *slot_ = std::move(v);
+        return slot_;
+    }
+    template <class V>
+    bool add(V&& v) {
+        place(json(std::forward<V>(v)));
+        return true;
+    }
+    bool open(json::value_t type) {
+        if (stack_.size() >= kMaxJsonDepth) {
+            tooDeep = failed = true;
+            return false;
+        }
+        stack_.push_back({place(json(type)), {}});
+        return true;
+    }
+    bool close() {
+        stack_.pop_back();
+        return true;
+    }
+    std::string pathTo(const std::string& key) const {
+        std::string path;
+        for (size_t i = 0; i < stack_.size(); ++i) {
+            const Level& l = stack_[i];
+            const std::string& k = i + 1 < stack_.size() ? l.key : key;
+            if (l.value->is_array())
+                path += "[" + std::to_string(l.value->size() - 1) + "]";
+            else
+                path += (path.empty() ? "" : ".") + k;
+        }
+        return path;
+    }
+
+    std::vector<Level> stack_;
+    json* slot_ = nullptr;
+    std::function<void(const std::string&)> duplicate_;
+};
+
+}  // namespace
+
+std::optional<json> parseJson(std::string_view text, const std::string& where, DataIssues& issues) {
+    DocumentBuilder builder([&](const std::string& path) {
+        issues.warning(where, path + ": duplicate key (the last one is used)");
+    });
+    bool ok = false;
+    try {
+        ok = json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true,
+                             /*ignore_comments=*/true);
+    } catch (const json::exception& e) {  // the reader reports through the builder; this is a guard
+        issues.error(where, std::string("cannot be read: ") + e.what());
         return std::nullopt;
     }
+    if (builder.tooDeep) {
+        issues.error(where, lineColumn(text, openingOfLevel(text, kMaxJsonDepth + 1)) +
+                                ": nested deeper than " + std::to_string(kMaxJsonDepth) +
+                                " levels");
+        return std::nullopt;
+    }
+    if (!ok || builder.failed) {
+        issues.error(where, lineColumn(text, builder.errorOffset) + ": " + builder.errorWhat);
+        return std::nullopt;
+    }
+    return std::move(builder.root);
 }
 
 std::optional<json> loadJsonFile(const std::string& path, DataIssues& issues) {
+    // A device such as /dev/zero would be read for ever; pipes end when their writer does.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::file_type type = fs::status(path, ec).type();
+    if (type == fs::file_type::character || type == fs::file_type::block ||
+        type == fs::file_type::directory) {
+        issues.error(path, "is not a file");
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         issues.error(path, "cannot be read");
@@ -146,12 +306,29 @@ void DataNode::allowKeys(std::initializer_list<std::string_view> keys) const {
     }
 }
 
-void DataNode::checkRange(double v, std::optional<Range> range) const {
-    if (!range || (v >= range->min && v <= range->max)) return;
-    char buf[128];
+bool DataNode::checkRange(double& v, std::optional<Range> range, std::optional<Limit> limit) const {
+    char buf[160];
+    if (limit && (v < limit->min || v > limit->max)) {
+        if (limit->refuse) {
+            std::snprintf(buf, sizeof buf,
+                          "%.10g is beyond what the game can run with (%.10g to %.10g)", v,
+                          limit->min, limit->max);
+            issues_->error(path_, buf);
+            return false;
+        }
+        double clamped = std::clamp(v, limit->min, limit->max);
+        std::snprintf(buf, sizeof buf,
+                      "%.10g is beyond what the game can run with (%.10g to %.10g); using %.10g", v,
+                      limit->min, limit->max, clamped);
+        issues_->warning(path_, buf);
+        v = clamped;
+        return true;
+    }
+    if (!range || (v >= range->min && v <= range->max)) return true;
     std::snprintf(buf, sizeof buf, "%g is outside its range %g to %g (kept)", v, range->min,
                   range->max);
     issues_->warning(path_, buf);
+    return true;
 }
 
 bool DataNode::get(bool& out) const {
@@ -164,7 +341,7 @@ bool DataNode::get(bool& out) const {
     return true;
 }
 
-bool DataNode::get(int32_t& out, std::optional<Range> range) const {
+bool DataNode::get(int32_t& out, std::optional<Range> range, std::optional<Limit> limit) const {
     if (!value_) return false;
     bool integral =
         value_->is_number_integer() ||
@@ -178,12 +355,12 @@ bool DataNode::get(int32_t& out, std::optional<Range> range) const {
         issues_->error(path_, "integer out of the 32-bit range");
         return false;
     }
+    if (!checkRange(d, range, limit)) return false;
     out = static_cast<int32_t>(d);
-    checkRange(d, range);
     return true;
 }
 
-bool DataNode::get(float& out, std::optional<Range> range) const {
+bool DataNode::get(float& out, std::optional<Range> range, std::optional<Limit> limit) const {
     if (!value_) return false;
     if (!value_->is_number()) {
         issues_->error(path_, std::string("expected a number, found ") + typeName(*value_));
@@ -194,8 +371,8 @@ bool DataNode::get(float& out, std::optional<Range> range) const {
         issues_->error(path_, "number out of range");
         return false;
     }
+    if (!checkRange(d, range, limit)) return false;
     out = static_cast<float>(d);
-    checkRange(d, range);
     return true;
 }
 
@@ -209,14 +386,36 @@ bool DataNode::get(std::string& out) const {
     return true;
 }
 
-bool DataNode::get(Vec2& out) const {
+// Each component of a vector must fit a float, like a single number; with a limit, components
+// beyond it are clamped, with a warning.
+bool DataNode::components(size_t count, std::optional<Limit> limit) const {
+    bool ok = true;
+    for (size_t i = 0; i < count; ++i) {
+        DataNode c = at(i);
+        double d = c.json()->get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
+            issues_->error(c.path(), "number out of range");
+            ok = false;
+        } else if (limit && !c.checkRange(d, std::nullopt, limit)) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool DataNode::get(Vec2& out, std::optional<Limit> limit) const {
     if (!value_) return false;
     if (!value_->is_array() || value_->size() != 2 || !(*value_)[0].is_number() ||
         !(*value_)[1].is_number()) {
         issues_->error(path_, "expected [x, y]");
         return false;
     }
-    out = {(*value_)[0].get<float>(), (*value_)[1].get<float>()};
+    if (!components(2, limit)) return false;
+    auto component = [&](size_t i) {
+        double d = (*value_)[i].get<double>();
+        return static_cast<float>(limit ? std::clamp(d, limit->min, limit->max) : d);
+    };
+    out = {component(0), component(1)};
     return true;
 }
 
@@ -229,6 +428,7 @@ bool DataNode::get(Vec3& out) const {
         issues_->error(path_, "expected [x, y] or [x, y, z]");
         return false;
     }
+    if (!components(value_->size())) return false;
     out = {(*value_)[0].get<float>(), (*value_)[1].get<float>(),
            value_->size() == 3 ? (*value_)[2].get<float>() : 0.0f};
     return true;
@@ -247,14 +447,18 @@ bool DataNode::get(Color& out) const {
 }
 
 bool DataNode::read(std::string_view key, bool& out) const { return child(key).get(out); }
-bool DataNode::read(std::string_view key, int32_t& out, std::optional<Range> r) const {
-    return child(key).get(out, r);
+bool DataNode::read(std::string_view key, int32_t& out, std::optional<Range> r,
+                    std::optional<Limit> l) const {
+    return child(key).get(out, r, l);
 }
-bool DataNode::read(std::string_view key, float& out, std::optional<Range> r) const {
-    return child(key).get(out, r);
+bool DataNode::read(std::string_view key, float& out, std::optional<Range> r,
+                    std::optional<Limit> l) const {
+    return child(key).get(out, r, l);
 }
 bool DataNode::read(std::string_view key, std::string& out) const { return child(key).get(out); }
-bool DataNode::read(std::string_view key, Vec2& out) const { return child(key).get(out); }
+bool DataNode::read(std::string_view key, Vec2& out, std::optional<Limit> l) const {
+    return child(key).get(out, l);
+}
 bool DataNode::read(std::string_view key, Vec3& out) const { return child(key).get(out); }
 bool DataNode::read(std::string_view key, Color& out) const { return child(key).get(out); }
 
@@ -280,8 +484,9 @@ bool readList(const DataNode& list, std::vector<T>& out, R... range) {
 bool DataNode::read(std::string_view key, std::vector<int32_t>& out, std::optional<Range> r) const {
     return readList(child(key), out, r);
 }
-bool DataNode::read(std::string_view key, std::vector<float>& out, std::optional<Range> r) const {
-    return readList(child(key), out, r);
+bool DataNode::read(std::string_view key, std::vector<float>& out, std::optional<Range> r,
+                    std::optional<Limit> l) const {
+    return readList(child(key), out, r, l);
 }
 bool DataNode::read(std::string_view key, std::vector<Color>& out) const {
     return readList(child(key), out);

@@ -22,7 +22,12 @@ struct DataIssues {
     bool ok() const { return errors.empty(); }
 };
 
-// Parses text; on a syntax error reports "<where>: line L, column C: ..." and returns null.
+// Lists and objects may nest this deep; deeper is an error (the readers walk by recursion).
+constexpr size_t kMaxJsonDepth = 64;
+
+// Parses text; on a syntax error, a number beyond a double or nesting deeper than
+// kMaxJsonDepth reports "<where>: line L, column C: ..." and returns null. A key given twice in
+// one object is a warning; the last one is used.
 std::optional<nlohmann::json> parseJson(std::string_view text, const std::string& where,
                                         DataIssues& issues);
 // Reads and parses a file; a missing or unreadable file is an error.
@@ -55,19 +60,30 @@ class DataNode {
     // Unknown keys of this object are warnings.
     void allowKeys(std::initializer_list<std::string_view> keys) const;
 
+    // The editor's range: a value outside it is a warning, and kept.
     struct Range {
         double min, max;
     };
+    // What the game can run with: beyond it a value would hang the game, exhaust its memory or
+    // overflow, so it is clamped to these bounds, with a warning; or, where a clamped value
+    // would change what the step validation sees, refused with an error.
+    struct Limit {
+        double min, max;
+        bool refuse = false;
+    };
     bool read(std::string_view key, bool& out) const;
-    bool read(std::string_view key, int32_t& out, std::optional<Range> range = {}) const;
-    bool read(std::string_view key, float& out, std::optional<Range> range = {}) const;
+    bool read(std::string_view key, int32_t& out, std::optional<Range> range = {},
+              std::optional<Limit> limit = {}) const;
+    bool read(std::string_view key, float& out, std::optional<Range> range = {},
+              std::optional<Limit> limit = {}) const;
     bool read(std::string_view key, std::string& out) const;
-    bool read(std::string_view key, Vec2& out) const;  // [x, y]
+    bool read(std::string_view key, Vec2& out, std::optional<Limit> limit = {}) const;  // [x, y]
     bool read(std::string_view key, Vec3& out) const;  // [x, y] or [x, y, z]
     bool read(std::string_view key, Color& out) const;
     bool read(std::string_view key, std::vector<int32_t>& out,
               std::optional<Range> range = {}) const;
-    bool read(std::string_view key, std::vector<float>& out, std::optional<Range> range = {}) const;
+    bool read(std::string_view key, std::vector<float>& out, std::optional<Range> range = {},
+              std::optional<Limit> limit = {}) const;
     bool read(std::string_view key, std::vector<Color>& out) const;
     bool read(std::string_view key, std::vector<std::string>& out) const;
     // A name out of a fixed list: {"never", 0}, {"few", 25}, ...
@@ -76,15 +92,16 @@ class DataNode {
 
     // The same readers for this node's own value.
     bool get(bool& out) const;
-    bool get(int32_t& out, std::optional<Range> range = {}) const;
-    bool get(float& out, std::optional<Range> range = {}) const;
+    bool get(int32_t& out, std::optional<Range> range = {}, std::optional<Limit> limit = {}) const;
+    bool get(float& out, std::optional<Range> range = {}, std::optional<Limit> limit = {}) const;
     bool get(std::string& out) const;
-    bool get(Vec2& out) const;
+    bool get(Vec2& out, std::optional<Limit> limit = {}) const;
     bool get(Vec3& out) const;
     bool get(Color& out) const;
 
   private:
-    void checkRange(double v, std::optional<Range> range) const;
+    bool checkRange(double& v, std::optional<Range> range, std::optional<Limit> limit) const;
+    bool components(size_t count, std::optional<Limit> limit = {}) const;
     const nlohmann::json* value_;
     std::string path_;
     DataIssues* issues_;

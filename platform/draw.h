@@ -27,6 +27,21 @@ struct DrawQuad {
     float sdfSoftness = 0;  // SdfText: edge width in atlas units for the current scale
 };
 
+// Appends a quad with its corners taken through `m` into the list's space; the caller sets its
+// colour and order.
+inline DrawQuad& appendQuad(std::vector<DrawQuad>& out, const Texture* texture,
+                            DrawMaterial material, const Vec2 (&pos)[4], const Vec2 (&uv)[4],
+                            const Affine2& m) {
+    DrawQuad& q = out.emplace_back();
+    q.texture = texture;
+    q.material = material;
+    for (int i = 0; i < 4; ++i) {
+        q.pos[i] = m.apply(pos[i]);
+        q.uv[i] = uv[i];
+    }
+    return q;
+}
+
 struct DrawList {
     Color clearColor{0.1f, 0.1f, 0.12f, 1};
     // World view: centre and half extents in world units.

@@ -52,8 +52,9 @@ bool drawable(const Component& c) {
     return c.enabled && o.activeInHierarchy() && !o.isDestroyed();
 }
 
-void appendSprite(const SpriteRenderer& r, const View& view, std::vector<DrawQuad>& out,
+void appendSprite(const Component& c, const View& view, std::vector<DrawQuad>& out,
                   uint32_t& sequence) {
+    const auto& r = static_cast<const SpriteRenderer&>(c);
     if (!r.visible || !r.sprite || r.color.a <= 0) return;
     DrawQuad q;
     r.worldCorners(q.pos);
@@ -74,7 +75,62 @@ void cullFrom(std::vector<DrawQuad>& quads, size_t from, const View& view) {
         quads.end());
 }
 
+void appendParticles(const Component& c, const View& view, std::vector<DrawQuad>& out,
+                     uint32_t& sequence) {
+    const auto& ps = static_cast<const ParticleSystem&>(c);
+    if (ps.inCanvas) return;  // the UI draws it
+    size_t from = out.size();
+    ps.appendQuads(out, sequence);
+    cullFrom(out, from, view);
+}
+
+void appendTrail(const Component& c, const View& view, std::vector<DrawQuad>& out,
+                 uint32_t& sequence) {
+    size_t from = out.size();
+    static_cast<const TrailRenderer&>(c).appendQuads(out, sequence);
+    cullFrom(out, from, view);
+}
+
+template <class T>
+bool is(const Component& c) {
+    return dynamic_cast<const T*>(&c) != nullptr;
+}
+
 }  // namespace
+
+// Each kind of world drawable: how to know one, and how to append its quads (numbered from
+// `sequence` on) to the world list.
+struct WorldDrawables::Kind {
+    bool (*matches)(const Component& c);
+    void (*append)(const Component& c, const View& view, std::vector<DrawQuad>& out,
+                   uint32_t& sequence);
+};
+
+namespace {
+
+// Tried in this order; a component is of the first kind that matches.
+constexpr WorldDrawables::Kind kKinds[] = {
+    {is<SpriteRenderer>, appendSprite},
+    {is<ParticleSystem>, appendParticles},
+    {is<TrailRenderer>, appendTrail},
+};
+
+}  // namespace
+
+WorldDrawables::WorldDrawables(Engine& engine) : engine_(&engine) { drawables_.reserve(512); }
+
+const std::vector<WorldDrawables::Drawable>& WorldDrawables::list() {
+    scan_.update(
+        engine_->scene(), [&] { drawables_.clear(); },
+        [&](Component* c) {
+            for (const Kind& kind : kKinds)
+                if (kind.matches(*c)) {
+                    drawables_.push_back({c, &kind});
+                    break;
+                }
+        });
+    return drawables_;
+}
 
 void buildWorldDrawList(Scene& scene, const Camera& camera, DrawList& list) {
     Vec2 center = camera.gameObject().position().xy();
@@ -87,28 +143,8 @@ void buildWorldDrawList(Scene& scene, const Camera& camera, DrawList& list) {
     const View view{center - half, center + half};
     uint32_t sequence = 0;
     std::vector<DrawQuad>& out = list.world;
-    for (const auto& d : scene.engine().particles().drawables()) {
-        if (!drawable(*d.component)) continue;
-        switch (d.kind) {
-            case ParticleSystems::Kind::Sprite:
-                appendSprite(static_cast<const SpriteRenderer&>(*d.component), view, out, sequence);
-                break;
-            case ParticleSystems::Kind::Particles: {
-                const auto& ps = static_cast<const ParticleSystem&>(*d.component);
-                if (ps.inCanvas) break;
-                size_t from = out.size();
-                ps.appendQuads(out, sequence);
-                cullFrom(out, from, view);
-                break;
-            }
-            case ParticleSystems::Kind::Trail: {
-                size_t from = out.size();
-                static_cast<const TrailRenderer&>(*d.component).appendQuads(out, sequence);
-                cullFrom(out, from, view);
-                break;
-            }
-        }
-    }
+    for (const auto& d : scene.engine().worldDrawables().list())
+        if (drawable(*d.component)) d.kind->append(*d.component, view, out, sequence);
     sortQuads(out);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
+#include "platform/draw_world.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/settings.h"
@@ -32,6 +33,7 @@ Engine::Engine(EngineServices services) : services_(std::move(services)) {
     physics_ = std::make_unique<PhysicsWorld>(*this);
     animation_ = std::make_unique<AnimationSystem>(*this);
     particles_ = std::make_unique<ParticleSystems>(*this);
+    worldDrawables_ = std::make_unique<WorldDrawables>(*this);
     ui_ = std::make_unique<UISystem>(*this);
     audio_ = std::make_unique<AudioSystem>(*this);
     scene_ = std::make_unique<Scene>(*this);

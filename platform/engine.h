@@ -28,6 +28,7 @@ class PhysicsWorld;
 class AnimationSystem;
 class ParticleSystems;
 class UISystem;
+class WorldDrawables;
 class AudioSystem;
 class AudioDevice;
 class AdNetwork;
@@ -64,6 +65,7 @@ class Engine {
     PhysicsWorld& physics() { return *physics_; }
     AnimationSystem& animation() { return *animation_; }
     ParticleSystems& particles() { return *particles_; }
+    WorldDrawables& worldDrawables() { return *worldDrawables_; }
     UISystem& ui() { return *ui_; }
     AudioSystem& audio() { return *audio_; }
     Assets& assets() { return *assets_; }
@@ -115,6 +117,7 @@ class Engine {
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<AnimationSystem> animation_;
     std::unique_ptr<ParticleSystems> particles_;
+    std::unique_ptr<WorldDrawables> worldDrawables_;
     std::unique_ptr<UISystem> ui_;
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<Scene> scene_;  // after the subsystems: destroyed first, while they exist

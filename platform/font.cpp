@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "platform/sprite.h"
+#include "platform/text_layout.h"
 
 namespace platform {
 
@@ -95,18 +97,11 @@ float Font::advance(uint32_t cp, float fontSize) const {
 }
 
 float Font::measure(std::string_view text, float fontSize, bool richText) const {
-    TextCursor cur(text, richText, fontSize, Color::white());
-    float widest = 0, line = 0;
-    uint32_t cp;
-    while (cur.next(cp)) {
-        if (cp == '\n') {
-            widest = std::max(widest, line);
-            line = 0;
-            continue;
-        }
-        line += advance(cp, cur.size());
-    }
-    return std::max(widest, line);
+    float widest = 0;
+    for (TextCursor cur(text, richText, fontSize, Color::white()); !cur.atEnd();)
+        widest =
+            std::max(widest, breakLine(*this, cur, std::numeric_limits<float>::infinity()).width);
+    return widest;
 }
 
 std::optional<Font> Font::loadFromJson(const nlohmann::json& doc, const Texture* atlas,

@@ -186,6 +186,12 @@ void HeadlessRuntime::collectLog(LogLevel level, std::string_view text) {
     if (logCallback_) logCallback_(level, text);
 }
 
+void HeadlessRuntime::onLog(std::function<void(LogLevel, std::string_view)> callback) {
+    logCallback_ = std::move(callback);
+    if (logCallback_)
+        for (const LogLine& line : logLines_) logCallback_(line.level, line.text);
+}
+
 void HeadlessRuntime::frame() { engine_->frame(options_.frameTime); }
 
 void HeadlessRuntime::runFrames(int count) {

@@ -81,9 +81,9 @@ class HeadlessRuntime {
 
     // Every log line of the engine and the settings store.
     const std::vector<LogLine>& logLines() const { return logLines_; }
-    void onLog(std::function<void(LogLevel, std::string_view)> callback) {
-        logCallback_ = std::move(callback);
-    }
+    // Called for each log line as it is written, starting with those written before this call
+    // (the settings store reads its file while the runtime is made).
+    void onLog(std::function<void(LogLevel, std::string_view)> callback);
 
     void setReachable(bool reachable) { app_.setReachable(reachable); }
 

@@ -20,6 +20,12 @@ constexpr float kMinDuration = 1e-3f;
 // Pools beyond this are a data mistake, not an effect a phone can draw.
 constexpr int kMaxPool = 65536;
 
+std::string pathOf(const GameObject& o) {
+    std::string path = o.name;
+    for (const GameObject* p = o.parent(); p; p = p->parent()) path = p->name + "/" + path;
+    return path;
+}
+
 // Sizes a pool once; a no-op while it is in use or already the right size.
 template <class T>
 void sizePool(std::vector<T>& pool, int wanted, int minimum, int live, Component& c,
@@ -27,8 +33,9 @@ void sizePool(std::vector<T>& pool, int wanted, int minimum, int live, Component
     size_t want = static_cast<size_t>(std::clamp(wanted, minimum, kMaxPool));
     if (live > 0 || pool.size() == want) return;
     if (wanted > kMaxPool)
-        c.engine().log().warning(std::string(what) + " of " + c.gameObject().name + " is " +
-                                 std::to_string(wanted) + "; using " + std::to_string(kMaxPool));
+        c.engine().log().warning("ParticleSystem on " + pathOf(c.gameObject()) + ": " + what +
+                                 " is " + std::to_string(wanted) + "; using " +
+                                 std::to_string(kMaxPool));
     pool.assign(want, T{});
     pool.shrink_to_fit();
 }
@@ -389,7 +396,6 @@ void TrailRenderer::appendQuads(std::vector<DrawQuad>& out, uint32_t& sequence) 
 // ---------------- ParticleSystems ----------------
 
 ParticleSystems::ParticleSystems(Engine& engine) : engine_(&engine) {
-    drawables_.reserve(512);
     systems_.reserve(64);
     trails_.reserve(16);
 }
@@ -397,32 +403,18 @@ ParticleSystems::ParticleSystems(Engine& engine) : engine_(&engine) {
 ParticleSystems::~ParticleSystems() = default;
 
 void ParticleSystems::refresh() {
-    Scene& scene = engine_->scene();
-    const auto& all = scene.allComponents();
-    if (scene.destructionEpoch() != epoch_ || all.size() < scanned_) {
-        epoch_ = scene.destructionEpoch();
-        scanned_ = 0;
-        drawables_.clear();
-        systems_.clear();
-        trails_.clear();
-    }
-    for (; scanned_ < all.size(); ++scanned_) {
-        Component* c = all[scanned_];
-        if (dynamic_cast<SpriteRenderer*>(c)) {
-            drawables_.push_back({c, Kind::Sprite});
-        } else if (auto* ps = dynamic_cast<ParticleSystem*>(c)) {
-            drawables_.push_back({c, Kind::Particles});
-            systems_.push_back(ps);
-        } else if (auto* tr = dynamic_cast<TrailRenderer*>(c)) {
-            drawables_.push_back({c, Kind::Trail});
-            trails_.push_back(tr);
-        }
-    }
-}
-
-const std::vector<ParticleSystems::Drawable>& ParticleSystems::drawables() {
-    refresh();
-    return drawables_;
+    scan_.update(
+        engine_->scene(),
+        [&] {
+            systems_.clear();
+            trails_.clear();
+        },
+        [&](Component* c) {
+            if (auto* ps = dynamic_cast<ParticleSystem*>(c))
+                systems_.push_back(ps);
+            else if (auto* tr = dynamic_cast<TrailRenderer*>(c))
+                trails_.push_back(tr);
+        });
 }
 
 void ParticleSystems::update(float dt) {

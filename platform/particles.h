@@ -18,7 +18,6 @@ namespace platform {
 
 class Engine;
 class Random;
-class SpriteRenderer;
 struct Sprite;
 
 // ---- gradients ----
@@ -263,28 +262,18 @@ class ParticleSystems {
     ParticleSystems(const ParticleSystems&) = delete;
     ParticleSystems& operator=(const ParticleSystems&) = delete;
 
-    // Simulates every active emitter and trail by dt seconds of game time.
+    // Simulates every active emitter and trail by dt seconds of game time. The list is kept so
+    // a frame does not search the scene: new components are picked up as they appear, and the
+    // whole list is rebuilt after objects are destroyed.
     void update(float dt);
-
-    // What the world draw list visits, in creation order. Kept here so the list does not search
-    // the scene every frame: new components are picked up as they appear, and the whole list is
-    // rebuilt after objects are destroyed.
-    enum class Kind : uint8_t { Sprite, Particles, Trail };
-    struct Drawable {
-        Component* component;
-        Kind kind;
-    };
-    const std::vector<Drawable>& drawables();
 
   private:
     void refresh();
 
     Engine* engine_;
-    std::vector<Drawable> drawables_;
     std::vector<ParticleSystem*> systems_;
     std::vector<TrailRenderer*> trails_;
-    uint64_t epoch_ = 0;
-    size_t scanned_ = 0;
+    ComponentScan scan_;
 };
 
 }  // namespace platform

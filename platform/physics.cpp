@@ -23,6 +23,38 @@ constexpr int kPositionIterations = 3;
 b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 Vec2 fromB2(b2Vec2 v) { return {v.x, v.y}; }
 
+// Box2D welds polygon corners closer than its linear slop and aborts when fewer than three
+// are left: a catcher strip on a very narrow screen is narrower than that. Widens each side
+// of the box (corners in order) that is too short to this, about the box's centre. Returns
+// whether any side was widened.
+constexpr float kMinBoxSide = 2 * b2_linearSlop;
+
+bool widenThinBox(b2Vec2 (&c)[4]) {
+    b2Vec2 u = c[1] - c[0], v = c[3] - c[0];
+    const b2Vec2 centre = 0.5f * (c[0] + c[2]);
+    auto widen = [](b2Vec2& side, const b2Vec2& other) {
+        float length = side.Length();
+        if (length >= kMinBoxSide) return false;
+        if (length > 0) {
+            side *= kMinBoxSide / length;
+        } else {
+            // No direction left: square to the other side, or along x.
+            b2Vec2 n = other.Length() > 0 ? b2Vec2(-other.y, other.x) : b2Vec2(1, 0);
+            n.Normalize();
+            side = kMinBoxSide * n;
+        }
+        return true;
+    };
+    bool widenedU = widen(u, v);
+    bool widenedV = widen(v, u);
+    if (!widenedU && !widenedV) return false;
+    c[0] = centre - 0.5f * u - 0.5f * v;
+    c[1] = c[0] + u;
+    c[2] = c[1] + v;
+    c[3] = c[0] + v;
+    return true;
+}
+
 bool nearlyEqual(float a, float b) {
     return std::fabs(a - b) <= 1e-5f * std::max(1.0f, std::max(std::fabs(a), std::fabs(b)));
 }
@@ -433,8 +465,15 @@ struct PhysicsWorld::Impl : public b2ContactListener, public b2QueryCallback {
                 b2Vec2 corners[4] = {
                     toBody(k, k.offset + Vec2{-h.x, -h.y}), toBody(k, k.offset + Vec2{h.x, -h.y}),
                     toBody(k, k.offset + Vec2{h.x, h.y}), toBody(k, k.offset + Vec2{-h.x, h.y})};
+                if (!std::all_of(std::begin(corners), std::end(corners),
+                                 [](const b2Vec2& c) { return c.IsValid(); })) {
+                    warn(s, "size must be finite");
+                    destroyFixtures(s);
+                    return;
+                }
+                if (widenThinBox(corners)) warn(s, "thinner than the physics allows; made wider");
                 float area = std::fabs(b2Cross(corners[1] - corners[0], corners[3] - corners[0]));
-                if (!(area > 1e-8f)) {  // flattened by its parents' scale
+                if (!(area > 1e-8f)) {  // flattened by its parents' shear
                     destroyFixtures(s);
                     return;
                 }

@@ -317,6 +317,27 @@ class Scene {
     uint64_t destructionEpoch_ = 0;  // inside instantiate: creation steps wait for the whole copy
 };
 
+// Keeps a list of some of the scene's components without searching them all every frame: each
+// update hands `add` every component made since the last one, after calling `reset` (the caller
+// empties its list) when objects have been destroyed since, so the walk starts again.
+class ComponentScan {
+  public:
+    template <class Reset, class Add>
+    void update(const Scene& scene, Reset&& reset, Add&& add) {
+        const std::vector<Component*>& all = scene.allComponents();
+        if (scene.destructionEpoch() != epoch_ || all.size() < scanned_) {
+            epoch_ = scene.destructionEpoch();
+            scanned_ = 0;
+            reset();
+        }
+        for (; scanned_ < all.size(); ++scanned_) add(all[scanned_]);
+    }
+
+  private:
+    uint64_t epoch_ = 0;
+    size_t scanned_ = 0;
+};
+
 // ---- template implementations ----
 
 template <class T>

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,13 +27,34 @@ std::string parentOf(const std::string& path) {
     return parent.empty() ? "." : parent;
 }
 
-// Reads a whole file. Returns 0, or the error number (ENOENT when it does not exist).
-int readFile(const std::string& path, std::string& out, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Files kept aside are numbered up to this; past it the newest unreadable file is not kept.
+constexpr int kMaxKeptAside = 1000;
+
+// What stands at a path that is not a regular file, for the messages.
+std::string kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a link";
+    return "something other than a file";
+}
+
+// Reads a whole regular file. Returns 0, or the error number (ENOENT when it does not exist,
+// EINVAL with `kind` set when the name turned out to hold something else).
+int readFile(const std::string& path, std::string& out, std::string& error, std::string& kind) {
+    // Never waits on a FIFO that has taken the file's place, and never follows a new link.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         int e = errno;
         error = std::strerror(e);
         return e;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        kind = kindOf(st.st_mode);
+        ::close(fd);
+        return EINVAL;
     }
     out.clear();
     char buffer[4096];
@@ -98,10 +120,52 @@ std::string FileSettingsStore::defaultPath() {
     return home + "/.local/share/ringshot/settings.json";
 }
 
+void FileSettingsStore::useMemoryOnly(const std::string& why) {
+    log_->warning("settings file " + path_ + ": " + why +
+                  "; the settings are kept in memory for this session");
+    memoryOnly_ = true;
+}
+
 void FileSettingsStore::load() {
-    std::string text, error;
-    if (int e = readFile(path_, text, error)) {
-        if (e == ENOENT || e == ENOTDIR) return;  // first run
+    file_ = path_;
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return;  // first run
+        log_->warning("settings file " + path_ + ": cannot be read (" + errnoText() +
+                      "); starting with empty settings");
+        keepAside_ = true;
+        return;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        // A link to the real file (a player's dotfiles, say) is theirs: we replace the file it
+        // names and leave the link as it is.
+        char* real = ::realpath(path_.c_str(), nullptr);
+        if (!real) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                useMemoryOnly("is a link to nothing");
+            else
+                useMemoryOnly("is a link that cannot be followed (" + errnoText() + ")");
+            return;
+        }
+        file_ = real;
+        std::free(real);
+        if (::stat(file_.c_str(), &st) != 0) {
+            useMemoryOnly("is a link that cannot be followed (" + errnoText() + ")");
+            return;
+        }
+    }
+    if (!S_ISREG(st.st_mode)) {
+        useMemoryOnly("is " + kindOf(st.st_mode) + ", not a regular file");
+        return;
+    }
+
+    std::string text, error, kind;
+    if (int e = readFile(file_, text, error, kind)) {
+        if (e == ENOENT) return;  // removed meanwhile: a first run after all
+        if (!kind.empty()) {
+            useMemoryOnly("is " + kind + ", not a regular file");
+            return;
+        }
         log_->warning("settings file " + path_ + ": cannot be read (" + error +
                       "); starting with empty settings");
         keepAside_ = true;
@@ -144,6 +208,17 @@ void FileSettingsStore::load() {
                 continue;
             }
             values_[key] = static_cast<int32_t>(v);
+        } else if (value.is_number_float()) {
+            // Another tool may well write 57 as 57.0.
+            double v = value.get<double>();
+            if (!std::isfinite(v) || v != std::trunc(v)) {
+                skip(key, "is not an integer");
+            } else if (v < std::numeric_limits<int32_t>::min() ||
+                       v > std::numeric_limits<int32_t>::max()) {
+                skip(key, "is out of the 32-bit range");
+            } else {
+                values_[key] = static_cast<int32_t>(v);
+            }
         } else {
             skip(key, "is not an integer");
         }
@@ -166,10 +241,14 @@ void FileSettingsStore::setInt(std::string_view key, int32_t value) {
 }
 
 void FileSettingsStore::save() {
-    if (!dirty_ && !failing_) return;
+    if (memoryOnly_ || (!dirty_ && !failing_)) return;
     std::string error;
     if (writeFile(error)) {
         dirty_ = false;
+        failing_ = false;
+        return;
+    }
+    if (memoryOnly_) {  // said so already
         failing_ = false;
         return;
     }
@@ -189,13 +268,52 @@ bool FileSettingsStore::writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+bool FileSettingsStore::keepAside(std::string& error) {
+    for (int n = 0; n < kMaxKeptAside; ++n) {
+        // The first free name: what earlier runs kept aside is never overwritten.
+        const std::string aside = file_ + ".corrupt" + (n ? "." + std::to_string(n) : "");
+        struct stat st {};
+        if (::lstat(aside.c_str(), &st) == 0) continue;
+        if (errno != ENOENT) {
+            error = "cannot keep the unreadable file aside as " + aside + ": " + errnoText();
+            return false;
+        }
+        // A hard link keeps the unreadable file under its new name while the rename in
+        // writeFile still replaces the original in one step.
+        bool kept = ::link(file_.c_str(), aside.c_str()) == 0;
+        if (!kept && errno == EEXIST) continue;  // taken meanwhile
+        if (!kept && errno != ENOENT) {
+            // No hard links here: move it instead (a crash now leaves no settings file, but
+            // the new values are in the temporary and the old ones aside).
+            kept = ::rename(file_.c_str(), aside.c_str()) == 0;
+            if (!kept && errno != ENOENT) {
+                error = "cannot keep the unreadable file aside as " + aside + ": " + errnoText();
+                return false;
+            }
+        }
+        if (kept)
+            log_->info("settings file " + path_ + ": the unreadable file was kept as " + aside);
+        return true;
+    }
+    log_->warning("settings file " + path_ + ": " + std::to_string(kMaxKeptAside) +
+                  " unreadable files are kept aside already; this one is replaced");
+    return true;
+}
+
 bool FileSettingsStore::writeFile(std::string& error) {
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : values_) doc[key] = value;
     // Keys come from code; a stray invalid byte must not stop the save.
     std::string text = doc.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
-    const std::string folder = parentOf(path_);
+    // Something else may have taken the file's place since it was read: leave it be.
+    struct stat st {};
+    if (::lstat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        useMemoryOnly("is " + kindOf(st.st_mode) + " now, not a regular file");
+        return false;
+    }
+
+    const std::string folder = parentOf(file_);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
@@ -204,7 +322,7 @@ bool FileSettingsStore::writeFile(std::string& error) {
     }
 
     // A temporary left by an interrupted save is stale: replace it.
-    const std::string temp = path_ + ".tmp";
+    const std::string temp = file_ + ".tmp";
     if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
         error = "cannot remove " + temp + ": " + errnoText();
         return false;
@@ -232,26 +350,13 @@ bool FileSettingsStore::writeFile(std::string& error) {
     if (::close(fd) != 0) return abandon("cannot close " + temp + ": " + errnoText());
 
     if (keepAside_) {
-        // A hard link keeps the unreadable file under its new name while the rename below
-        // still replaces the original in one step.
-        const std::string aside = path_ + ".corrupt";
-        ::unlink(aside.c_str());
-        bool kept = ::link(path_.c_str(), aside.c_str()) == 0;
-        if (!kept && errno != ENOENT) {
-            // No hard links here: move it instead (a crash now leaves no settings file, but
-            // the new values are in the temporary and the old ones aside).
-            kept = ::rename(path_.c_str(), aside.c_str()) == 0;
-            if (!kept && errno != ENOENT)
-                return abandon("cannot keep the unreadable file aside as " + aside + ": " +
-                               errnoText());
-        }
-        if (kept)
-            log_->info("settings file " + path_ + ": the unreadable file was kept as " + aside);
+        std::string why;
+        if (!keepAside(why)) return abandon(why);
         keepAside_ = false;
     }
 
-    if (::rename(temp.c_str(), path_.c_str()) != 0)
-        return abandon("cannot replace " + path_ + ": " + errnoText());
+    if (::rename(temp.c_str(), file_.c_str()) != 0)
+        return abandon("cannot replace " + file_ + ": " + errnoText());
     syncFolder(folder);
     return true;
 }

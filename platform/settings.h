@@ -30,7 +30,13 @@ class MemorySettingsStore : public SettingsStore {
 // Saving writes a temporary file beside the real one, syncs it and renames it over the old file,
 // so a crash leaves either the old or the new file, never half of one. A file that cannot be
 // read is reported once and treated as empty (bad keys alone are skipped); it is kept aside as
-// "<file>.corrupt" before the first save replaces it.
+// "<file>.corrupt" (then ".corrupt.1", ".corrupt.2", ...: earlier ones are never overwritten)
+// before the first save replaces it.
+//
+// Only a regular file is ever read or replaced. A symbolic link is followed to the file it
+// names, which is then the one replaced (the link stays). Anything else at the path - a FIFO, a
+// device, a folder, a link to nothing - is reported once and left alone, and the settings live
+// in memory for the session.
 class FileSettingsStore : public SettingsStore {
   public:
     FileSettingsStore(std::string path, Log& log);
@@ -52,6 +58,8 @@ class FileSettingsStore : public SettingsStore {
     const std::string& path() const { return path_; }
     // Whether the last save attempt reached the disk.
     bool lastSaveFailed() const { return failing_; }
+    // Whether the path holds something that is not ours to replace (nothing is ever written).
+    bool inMemoryOnly() const { return memoryOnly_; }
 
   protected:
     // Writes the whole text to an open file. A seam for tests that fail a save midway.
@@ -60,13 +68,17 @@ class FileSettingsStore : public SettingsStore {
   private:
     void load();
     bool writeFile(std::string& error);
+    bool keepAside(std::string& error);
+    void useMemoryOnly(const std::string& why);
 
     std::string path_;
+    std::string file_;  // what is read and replaced: the path, or the file its link names
     Log* log_;
     std::map<std::string, int32_t, std::less<>> values_;
     bool dirty_ = false;
     bool keepAside_ = false;  // the file on disk holds something we could not read
     bool failing_ = false;
+    bool memoryOnly_ = false;
 };
 
 // Passes everything to another store and records sets and saves.

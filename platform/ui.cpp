@@ -7,6 +7,7 @@
 #include "platform/engine.h"
 #include "platform/font.h"
 #include "platform/sprite.h"
+#include "platform/text_layout.h"
 
 namespace platform {
 
@@ -64,13 +65,7 @@ struct QuadSink {
 
     void push(const Texture* texture, DrawMaterial material, const Vec2 (&pos)[4],
               const Vec2 (&uv)[4], Color color, float softness = 0) {
-        DrawQuad& q = out.emplace_back();
-        q.texture = texture;
-        q.material = material;
-        for (int i = 0; i < 4; ++i) {
-            q.pos[i] = toScreen.apply(pos[i]);
-            q.uv[i] = uv[i];
-        }
+        DrawQuad& q = appendQuad(out, texture, material, pos, uv, toScreen);
         q.color = color;
         q.sortKey = sortKey;
         q.sequence = sequence++;
@@ -110,47 +105,6 @@ void pushRadial(QuadSink& sink, const Texture* texture, const Rect& r, const Rec
         const Vec2 tex[4] = {uvAt(uv, c.x, c.y), uvAt(uv, p0.x, p0.y), uvAt(uv, p1.x, p1.y),
                              uvAt(uv, p1.x, p1.y)};
         sink.push(texture, DrawMaterial::Sprite, pos, tex, color);
-    }
-}
-
-bool isBreakable(uint32_t cp) { return cp == ' '; }
-
-struct Line {
-    size_t end;   // where the line's visible text stops
-    float width;  // in canvas units
-    float size;   // largest font size on the line
-};
-
-// Measures one line from `cur` and moves `cur` to the start of the next. Lines end at '\n' and,
-// with a finite width, at the last space before the text would overflow (a word longer than the
-// width overflows).
-Line breakLine(const Font& f, TextCursor& cur, float maxWidth) {
-    float width = 0, largest = 0;
-    bool haveBreak = false;
-    Line atBreak{};
-    TextCursor afterBreak = cur;
-    auto sized = [&](float fallback) { return largest > 0 ? largest : fallback; };
-    for (;;) {
-        TextCursor before = cur;
-        uint32_t cp;
-        if (!cur.next(cp)) return {cur.position(), width, sized(cur.size())};
-        if (cp == '\n') return {before.position(), width, sized(before.size())};
-        float adv = f.advance(cp, cur.size());
-        if (width > 0 && width + adv > maxWidth && !isBreakable(cp)) {
-            if (haveBreak) {
-                cur = afterBreak;
-                return atBreak;
-            }
-            cur = before;
-            return {before.position(), width, sized(before.size())};
-        }
-        if (isBreakable(cp)) {
-            haveBreak = true;
-            atBreak = {before.position(), width, sized(cur.size())};
-            afterBreak = cur;
-        }
-        width += adv;
-        largest = std::max(largest, cur.size());
     }
 }
 
@@ -678,47 +632,42 @@ void UISystem::drawNode(const Node& n, const CanvasSpan& s, std::vector<DrawQuad
             // Atlas pixels under one screen pixel, for the distance field's edge.
             const Affine2& m = toScreen;
             const float screenPerCanvas = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+            const float anchor = text.horizontalAlign == HorizontalAlign::Center  ? 0.5f
+                                 : text.horizontalAlign == HorizontalAlign::Right ? 1.0f
+                                                                                  : 0.0f;
+            float baseline = 0;  // of the line being drawn
+            auto drawGlyph = [&](const PlacedGlyph& p, const TextCursor& c) {
+                if (!p.glyph) return;
+                const float size = c.size();
+                const float k = f->scale(size);
+                // A tagged colour still fades with the text's own alpha.
+                Color col = c.color();
+                col.a *= (c.colored() ? g->color.a : 1.0f) * n.alpha;
+                if (pressed) col = multiply(col, n.button->pressedColor);
+                const float x0 = p.pos[0].x, x1 = p.pos[1].x;
+                const float y0 = p.pos[0].y, y1 = p.pos[2].y;
+                const float slant = c.italic() ? kItalicSlant : 0;
+                const float s0 = (y0 - baseline) * slant, s1 = (y1 - baseline) * slant;
+                const float softness = screenPerCanvas * k > 0 ? 1 / (screenPerCanvas * k) : 0;
+                const int passes = c.bold() ? 2 : 1;
+                for (int pass = 0; pass < passes; ++pass) {
+                    const float dx = pass * kBoldOffset * size;
+                    const Vec2 pos[4] = {{x0 + s0 + dx, y0},
+                                         {x1 + s0 + dx, y0},
+                                         {x1 + s1 + dx, y1},
+                                         {x0 + s1 + dx, y1}};
+                    sink.push(f->atlas, DrawMaterial::SdfText, pos, p.uv, col, softness);
+                }
+            };
             for (TextCursor cur = start(); !cur.atEnd();) {
-                TextCursor c = cur;
-                Line line = breakLine(*f, cur, maxWidth);
+                const TextCursor lineStartsAt = cur;
+                const TextLine line = breakLine(*f, cur, maxWidth);
                 const float lineScale = f->scale(line.size);
                 const float lineBox = spacing * lineScale;
-                const float baseline = top - (lineBox - (f->ascent + f->descent) * lineScale) / 2 -
-                                       f->ascent * lineScale;
-                float x = r.x;
-                if (text.horizontalAlign == HorizontalAlign::Center) x += (r.w - line.width) / 2;
-                if (text.horizontalAlign == HorizontalAlign::Right) x += r.w - line.width;
-                uint32_t cp;
-                while (c.position() < line.end && c.next(cp)) {
-                    const float size = c.size();
-                    const float k = f->scale(size);
-                    const Glyph* gl = f->glyphFor(cp);
-                    if (gl && gl->size.x > 0 && gl->size.y > 0) {
-                        // A tagged colour still fades with the text's own alpha.
-                        Color col = c.color();
-                        col.a *= (c.colored() ? g->color.a : 1.0f) * n.alpha;
-                        if (pressed) col = multiply(col, n.button->pressedColor);
-                        const float x0 = x + gl->bearing.x * k, x1 = x0 + gl->size.x * k;
-                        const float y1 = baseline + gl->bearing.y * k, y0 = y1 - gl->size.y * k;
-                        const float slant = c.italic() ? kItalicSlant : 0;
-                        const float s0 = (y0 - baseline) * slant, s1 = (y1 - baseline) * slant;
-                        const Rect& u = gl->uv;
-                        const Vec2 tex[4] = {
-                            {u.x, u.y + u.h}, {u.x + u.w, u.y + u.h}, {u.x + u.w, u.y}, {u.x, u.y}};
-                        const float softness =
-                            screenPerCanvas * k > 0 ? 1 / (screenPerCanvas * k) : 0;
-                        const int passes = c.bold() ? 2 : 1;
-                        for (int pass = 0; pass < passes; ++pass) {
-                            const float dx = pass * kBoldOffset * size;
-                            const Vec2 pos[4] = {{x0 + s0 + dx, y0},
-                                                 {x1 + s0 + dx, y0},
-                                                 {x1 + s1 + dx, y1},
-                                                 {x0 + s1 + dx, y1}};
-                            sink.push(f->atlas, DrawMaterial::SdfText, pos, tex, col, softness);
-                        }
-                    }
-                    x += f->advance(cp, size);
-                }
+                baseline = top - (lineBox - (f->ascent + f->descent) * lineScale) / 2 -
+                           f->ascent * lineScale;
+                walkLine(*f, lineStartsAt, line.end, lineStart(r.x, r.w, line.width, anchor),
+                         baseline, drawGlyph);
                 top -= lineBox;
             }
             break;

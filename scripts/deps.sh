@@ -29,7 +29,8 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
     libbox2d-dev nlohmann-json3-dev libstb-dev
     libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri libopenal-dev fonts-comfortaa
     libgtest-dev libgmock-dev libbenchmark-dev)
-# Only ./test needs these: a virtual display for the window tests.
-TEST_PACKAGES=(xvfb xauth)
+# Only ./test needs these: a virtual display for the window tests; clang and its libFuzzer
+# runtime for the designer-data fuzzing.
+TEST_PACKAGES=(xvfb xauth clang libclang-rt-dev)
 
 jobs() { nproc 2>/dev/null || echo 2; }

@@ -8,16 +8,24 @@
 #   scripts/web.sh size         builds, then prints what the page downloads, compressed
 #
 # Work folders: build/web-deps/ (Box2D's Debian source package and its WebAssembly build, made
-# once), build/web-host/ (the native font and icon bakers), build/web-cmake/ (the Emscripten
-# build). RINGSHOT_HOST_BUILD names another native build folder to take the bakers from (the
-# default preset's build/, say).
+# once), build/web-cmake/ (the Emscripten build), and a native build for the font and icon
+# bakers: RINGSHOT_HOST_BUILD if set, else the default preset's build/ when ./play or ./test has
+# made it, else build/web-host/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source scripts/deps.sh
 
 DEPS=$root/build/web-deps
-HOST=${RINGSHOT_HOST_BUILD:-$root/build/web-host}
+if [ -n "${RINGSHOT_HOST_BUILD:-}" ]; then
+    HOST=$RINGSHOT_HOST_BUILD
+elif [ -f "$root/build/CMakeCache.txt" ]; then
+    HOST=$root/build
+else
+    HOST=$root/build/web-host
+fi
+# One spelling of the folder, so the web build's configuration stays the same however it is named.
+HOST=$(realpath -m "$HOST")
 WEBCMAKE=$root/build/web-cmake
 SITE=$root/build/web
 

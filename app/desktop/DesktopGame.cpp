@@ -4,12 +4,12 @@
 
 #include "app/scene/GameScene.h"
 #include "app/scene/StartScore.h"
+#include "platform/alloc/allocation_counter.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
-#include "platform/desktop/allocation_counter.h"
 #include "platform/desktop/desktop_app.h"
-#include "platform/desktop/openal_audio.h"
 #include "platform/desktop/screenshot.h"
+#include "platform/openal/openal_audio.h"
 
 namespace ringshot {
 

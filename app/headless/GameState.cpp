@@ -12,6 +12,7 @@
 #include "game/targets/Rotator.h"
 #include "game/targets/Target.h"
 #include "game/ui/UIManeger.h"
+#include "platform/ads.h"
 #include "platform/physics.h"
 #include "platform/sprite.h"
 
@@ -24,6 +25,13 @@ namespace {
 
 // Rounded so that printed states are stable and short.
 double r4(double v) { return std::round(v * 10000.0) / 10000.0; }
+
+// Degrees in [0, 360): the rotator's own angle grows for as long as it turns.
+double turn(double degrees) {
+    double a = r4(std::fmod(degrees, 360.0));
+    if (a <= 0) a += 360;  // -0 as well
+    return a >= 360 ? 0.0 : a;
+}
 
 json xy(platform::Vec2 v) { return json::array({r4(v.x), r4(v.y)}); }
 
@@ -44,7 +52,7 @@ json ring(GameObject* o, bool detailed) {
                 if (rot->child(i) == r->selectedGuard) selected = i;
     }
     j["guards"] = guards;
-    j["rotation"] = rot ? r4(rot->localRotation()) : 0.0;
+    j["rotation"] = rot ? turn(rot->localRotation()) : 0.0;
     j["selectedGuard"] = selected;
     j["gliding"] = t && t->_canMove;
     j["barrier"] = t && t->_isBarrierSeted;
@@ -74,7 +82,8 @@ json barriers(platform::Scene& scene) {
 
 }  // namespace
 
-json gameState(const GameScene& s, platform::Engine& engine) {
+json gameState(const GameScene& s, platform::Engine& engine,
+               const platform::SimulatedAdNetwork* network) {
     json j;
     j["frame"] = engine.time().frameCount();
     j["time"] = r4(engine.time().time());
@@ -138,6 +147,10 @@ json gameState(const GameScene& s, platform::Engine& engine) {
             {"isRewardAdLoaded", ads->isRewardAdLoaded},
             {"isNativeLoaded", ads->isNativeLoaded},
             {"numberOfCanShowRewardAdAfterEveryLoss", ads->numberOfCanShowRewardAdAfterEveryLoss}};
+    if (network) {
+        auto shown = network->shownFormat();
+        j["ads"]["onScreen"] = shown ? json(platform::adFormatName(*shown)) : json(nullptr);
+    }
     return j;
 }
 

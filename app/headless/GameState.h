@@ -5,8 +5,14 @@
 
 #include "app/scene/GameScene.h"
 
+namespace platform {
+class SimulatedAdNetwork;
+}
+
 namespace ringshot {
 
-nlohmann::json gameState(const GameScene& scene, platform::Engine& engine);
+// With the simulated network, `ads.onScreen` tells which advertisement is up.
+nlohmann::json gameState(const GameScene& scene, platform::Engine& engine,
+                         const platform::SimulatedAdNetwork* network = nullptr);
 
 }  // namespace ringshot

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -42,6 +43,25 @@ bool number(const std::string& s, double& v) {
     char* end = nullptr;
     v = std::strtod(s.c_str(), &end);
     return end && *end == '\0' && !s.empty() && std::isfinite(v);
+}
+
+// Points are turned into 32-bit float pixels; far beyond any screen they stop being points.
+constexpr double kMaxCoordinate = 1e6;
+
+bool coordinate(const std::string& s, double& v) {
+    return number(s, v) && std::fabs(v) <= kMaxCoordinate;
+}
+
+// A count of frames: a whole number that the frame counter can hold.
+bool frameCount(double frames, int& out) {
+    if (!(frames >= 0) || frames > std::numeric_limits<int>::max()) return false;
+    out = static_cast<int>(frames);
+    return true;
+}
+
+// Frames for SECONDS of game time (a hair of slack against float rounding).
+bool framesFor(double seconds, double dt, int& out) {
+    return seconds >= 0 && frameCount(std::ceil(seconds / dt - 1e-6), out);
 }
 
 bool onOff(const std::string& s, bool& v) {
@@ -167,14 +187,18 @@ bool Session::execute(const std::vector<std::string>& w) {
     platform::Engine& engine = runtime_->engine();
     const float dt = runtime_->options().frameTime;
 
+    int n = 0;
     if (c == "run") {
-        if (w.size() != 2 || !number(w[1], a) || a < 0) return usage("run SECONDS"), true;
-        frames(static_cast<int>(std::ceil(a / dt - 1e-6)));
+        if (w.size() != 2 || !number(w[1], a) || !framesFor(a, dt, n))
+            return usage("run SECONDS"), true;
+        frames(n);
     } else if (c == "frames") {
-        if (w.size() != 2 || !number(w[1], a) || a < 0) return usage("frames N"), true;
-        frames(static_cast<int>(a));
+        if (w.size() != 2 || !number(w[1], a) || a != std::floor(a) || !frameCount(a, n))
+            return usage("frames N"), true;
+        frames(n);
     } else if (c == "press" || c == "move") {
-        if (w.size() != 3 || !number(w[1], a) || !number(w[2], b)) return usage(c + " X Y"), true;
+        if (w.size() != 3 || !coordinate(w[1], a) || !coordinate(w[2], b))
+            return usage(c + " X Y"), true;
         if (c == "press")
             runtime_->pointerDown(toScreen(a, b));
         else
@@ -182,16 +206,17 @@ bool Session::execute(const std::vector<std::string>& w) {
     } else if (c == "release") {
         runtime_->pointerUp();
     } else if (c == "drag") {
-        if ((w.size() != 5 && w.size() != 6) || !number(w[1], a) || !number(w[2], b) ||
-            !number(w[3], x2) || !number(w[4], y2) || (w.size() == 6 && !number(w[5], secs)) ||
-            secs < 0)
+        if ((w.size() != 5 && w.size() != 6) || !coordinate(w[1], a) || !coordinate(w[2], b) ||
+            !coordinate(w[3], x2) || !coordinate(w[4], y2) ||
+            (w.size() == 6 && !number(w[5], secs)) || !framesFor(secs, dt, n))
             return usage("drag X1 Y1 X2 Y2 [SECONDS]"), true;
         // World points are converted once, at the press: the pull is what the player's
         // finger does on the glass, whatever the camera does meanwhile.
         Vec2 from = toScreen(a, b), to = toScreen(x2, y2);
         runtime_->pointerDown(from);
         frames(1);
-        int steps = std::max(1, static_cast<int>(std::lround(secs / dt)));
+        int steps = std::max(1, static_cast<int>(std::min<double>(
+                                    std::lround(secs / dt), std::numeric_limits<int>::max())));
         for (int i = 1; i <= steps && !ended(); ++i) {
             float t = static_cast<float>(i) / steps;
             runtime_->pointerMove(from + (to - from) * t);
@@ -221,7 +246,7 @@ bool Session::execute(const std::vector<std::string>& w) {
             return usage("ad reward|close"), true;
         frames(1);
     } else if (c == "state") {
-        out_ << "state: " << gameState(scene_, engine).dump() << "\n";
+        out_ << "state: " << gameState(scene_, engine, &ads).dump() << "\n";
     } else {
         out_ << "error: unknown command " << c << "\n";
     }
@@ -285,14 +310,22 @@ int runValidate(const std::string& file, std::ostream& out, std::ostream& err) {
         printIssues(issues, err);
         return 2;
     }
-    platform::DataNode ld = platform::rootNode(data, issues).child("LevelDesigner");
-    ld.expectObject();
+    return validateGameData(data, animations, issues, out, err);
+}
+
+int validateGameData(const nlohmann::json& data, const nlohmann::json& animations,
+                     platform::DataIssues& issues, std::ostream& out, std::ostream& err,
+                     bool recipes) {
+    // The whole scene as the game builds it at start-up, with the sprite and clip recipes a
+    // screen needs. Its one log line, the palette check, comes again below in its place.
     platform::Engine engine;
-    auto& o = engine.scene().createObject("Level");
-    auto& designer = o.addComponent<LevelDesigner>();
-    readSteps(ld, designer._steps);
-    readPalette(ld, designer._gameObjectsColor);
+    engine.log().setSink([](platform::LogLevel, std::string_view) {});
+    SceneContent content;
+    content.pixels = recipes;
+    content.font = false;
+    GameScene scene = buildGameScene(engine, data, animations, issues, content);
     if (!printIssues(issues, err)) return 2;
+    LevelDesigner& designer = *scene.levelDesigner;
     engine.log().setSink([&out](platform::LogLevel level, std::string_view text) {
         if (level == platform::LogLevel::Info) return;
         out << platform::Log::levelName(level) << ": " << text << "\n";

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "platform/data.h"
 #include "platform/math.h"
 
 namespace platform {
@@ -40,5 +42,11 @@ int runScript(const HeadlessOptions& options, const std::string& scriptFile, dou
 // Loads a data file, runs the step validation and the palette check, prints their log lines.
 // Exit status: 1 if a quit request was issued, 2 if the file could not be loaded, else 0.
 int runValidate(const std::string& file, std::ostream& out, std::ostream& err);
+// The same on data already loaded and merged; `issues` holds the loading's warnings. Without
+// `recipes` the sprites and clips are not made from their recipes (the fuzzer makes only those
+// its input changed).
+int validateGameData(const nlohmann::json& data, const nlohmann::json& animations,
+                     platform::DataIssues& issues, std::ostream& out, std::ostream& err,
+                     bool recipes = true);
 
 }  // namespace ringshot

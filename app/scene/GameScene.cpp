@@ -51,6 +51,13 @@ using platform::GameObject;
 using platform::Vec2;
 using platform::Vec3;
 using Range = DataNode::Range;
+using Limit = DataNode::Limit;
+
+// Lengths in world units past which positions and impulses could overflow a float.
+constexpr Limit kWorldLength{-1e4, 1e4};
+// The step validation must see a step's values as written, so the few too large for the
+// game's arithmetic (a target placed at infinity) are refused rather than clamped.
+constexpr Limit kStepNumbers{-1e6, 1e6, true};
 using nlohmann::json;
 
 std::string assetsDirectory() {
@@ -73,22 +80,25 @@ bool loadGameData(const GameDataFiles& files, json& data, json& animations, Data
         issues.error(files.shipped, "expected an object of sections");
         return false;
     }
-    if (!files.overrides.empty()) {
-        auto extra = platform::loadJsonFile(files.overrides, issues);
-        if (!extra) return false;
-        if (!extra->is_object()) {
-            issues.error(files.overrides, "expected an object of sections");
-            return false;
-        }
-        // Keys of a section replace the shipped keys; the others stay.
-        for (auto it = extra->begin(); it != extra->end(); ++it) {
-            json& into = it.key() == "Animations" ? animations : data[it.key()];
-            if (it.value().is_object() && into.is_object())
-                for (auto kv = it.value().begin(); kv != it.value().end(); ++kv)
-                    into[kv.key()] = kv.value();
-            else
-                into = it.value();
-        }
+    if (files.overrides.empty()) return true;
+    auto extra = platform::loadJsonFile(files.overrides, issues);
+    return extra && mergeGameData(std::move(*extra), files.overrides, data, animations, issues);
+}
+
+bool mergeGameData(json&& extra, const std::string& where, json& data, json& animations,
+                   DataIssues& issues) {
+    if (!extra.is_object()) {
+        issues.error(where, "expected an object of sections");
+        return false;
+    }
+    // Keys of a section replace the shipped keys; the others stay.
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        json& into = it.key() == "Animations" ? animations : data[it.key()];
+        if (it.value().is_object() && into.is_object())
+            for (auto kv = it.value().begin(); kv != it.value().end(); ++kv)
+                into[kv.key()] = std::move(kv.value());
+        else
+            into = std::move(it.value());
     }
     return true;
 }
@@ -129,18 +139,18 @@ void readSteps(const DataNode& ld, std::vector<Step>& steps) {
         n.read("has4Guard", s.has4Guard);
         n.read("rotateSpeeds", s.rotateSpeeds, Range{-200, 200});
         readProbability(n, "probabilityOfBarrierExistence", s.probabilityOfBarrierExistence);
-        n.read("minHeightBarrier", s.minHeightBarrier, Range{0, 0.5});
-        n.read("maxHeightBarrier", s.maxHeightBarrier, Range{0, 0.5});
-        n.read("barrierSizes", s.barrierSizes, Range{0.5, 1});
+        n.read("minHeightBarrier", s.minHeightBarrier, Range{0, 0.5}, kStepNumbers);
+        n.read("maxHeightBarrier", s.maxHeightBarrier, Range{0, 0.5}, kStepNumbers);
+        n.read("barrierSizes", s.barrierSizes, Range{0.5, 1}, kStepNumbers);
         readProbability(n, "probabilityOfCanScaleBarrier", s.probabilityOfCanScaleBarrier);
-        n.read("scalingValue", s.scalingValue, Range{0.01, 0.5});
+        n.read("scalingValue", s.scalingValue, Range{0.01, 0.5}, kStepNumbers);
         readProbability(n, "ProbabilityOfCanMoveBarrier", s.ProbabilityOfCanMoveBarrier);
         readProbability(n, "ProbabilityValueOfIsMoveTarget", s.ProbabilityValueOfIsMoveTarget);
-        n.read("minRangeOfSpaceMove", s.minRangeOfSpaceMove);
-        n.read("maxRangeOfSpaceMove", s.maxRangeOfSpaceMove);
-        n.read("smoothTimesForMove", s.smoothTimesForMove, Range{0.01, 2});
-        n.read("minHeightOfPositionTarget", s.minHeightOfPositionTarget, Range{0, 1});
-        n.read("maxHeightOfPositionTarget", s.maxHeightOfPositionTarget, Range{0, 1});
+        n.read("minRangeOfSpaceMove", s.minRangeOfSpaceMove, kStepNumbers);
+        n.read("maxRangeOfSpaceMove", s.maxRangeOfSpaceMove, kStepNumbers);
+        n.read("smoothTimesForMove", s.smoothTimesForMove, Range{0.01, 2}, kStepNumbers);
+        n.read("minHeightOfPositionTarget", s.minHeightOfPositionTarget, Range{0, 1}, kStepNumbers);
+        n.read("maxHeightOfPositionTarget", s.maxHeightOfPositionTarget, Range{0, 1}, kStepNumbers);
         steps.push_back(std::move(s));
     }
 }
@@ -211,12 +221,12 @@ struct Builder {
         o.setTag("MainCamera");
         o.setLocalPosition({0, 0, -10});
         auto& cam = o.addComponent<platform::Camera>();
-        c.read("orthographicSize", cam.orthographicSize, Range{0.5, 100});
+        c.read("orthographicSize", cam.orthographicSize, Range{0.5, 100}, Limit{0.1, 1000});
         c.read("background", cam.background);
         auto& cm = o.addComponent<CameraManeger>();
         DataNode m = section("CameraManeger");
         m.allowKeys({"distanceOfStationWithCamera", "smoothTime", "maxSpeedOfLerp"});
-        m.read("distanceOfStationWithCamera", cm.distanceOfStationWithCamera);
+        m.read("distanceOfStationWithCamera", cm.distanceOfStationWithCamera, {}, kWorldLength);
         m.read("smoothTime", cm._smoothTime, Range{0.0001, 10});
         m.read("maxSpeedOfLerp", cm._maxSpeedOfLerp);
         out.camera = &cm;
@@ -227,7 +237,7 @@ struct Builder {
         DataNode p = section("Physics");
         p.allowKeys({"gravity"});
         Vec2 g = engine.physics().gravity();
-        if (p.read("gravity", g)) engine.physics().setGravity(g);
+        if (p.read("gravity", g, Limit{-1e4, 1e4})) engine.physics().setGravity(g);
         DataNode a = section("Application");
         a.allowKeys({"identifier", "frameTime", "fixedTimeStep"});
         root.allowKeys({"Application",
@@ -256,7 +266,7 @@ struct Builder {
         std::string id;
         if (a.read("identifier", id)) engine.setApplicationIdentifier(id);
         float fixed = engine.time().fixedDeltaTime();
-        if (a.read("fixedTimeStep", fixed, Range{0.001, 0.05}) && fixed > 0)
+        if (a.read("fixedTimeStep", fixed, Range{0.001, 0.05}, Limit{0.0005, 0.1}))
             engine.time().setFixedDeltaTime(fixed);
     }
 
@@ -266,14 +276,14 @@ struct Builder {
                      "bounciness", "friction", "sprite", "sortingOrder", "trail"});
         auto& o = scene.createObject("Ball");
         int order = 20;
-        b.read("sortingOrder", order);
+        b.read("sortingOrder", order, {}, kSortingOrders);
         addSprite(o, b, "sprite", "ball", Color{}, order);
         auto& rb = o.addComponent<platform::RigidBody2D>();
-        b.read("mass", rb.mass, Range{0.001, 1000});
-        b.read("gravityScale", rb.gravityScale);
+        b.read("mass", rb.mass, Range{0.001, 1000}, Limit{1e-6, 1e6});
+        b.read("gravityScale", rb.gravityScale, {}, Limit{-1e4, 1e4});
         b.read("linearDrag", rb.linearDrag, Range{0, 100});
         auto& col = o.addComponent<platform::CircleCollider2D>();
-        b.read("radius", col.radius, Range{0.01, 5});
+        b.read("radius", col.radius, Range{0.01, 5}, Limit{0.001, 100});
         b.read("bounciness", col.bounciness, Range{0, 1});
         b.read("friction", col.friction, Range{0, 1});
         auto& anim = o.addComponent<platform::Animator>();
@@ -302,7 +312,7 @@ struct Builder {
         Color color;
         m.read("color", color);
         int order = 16;
-        m.read("sortingOrder", order);
+        m.read("sortingOrder", order, {}, kSortingOrders);
         addSprite(*t.root(), m, "sprite", "wallMarker", color, order);
         auto& anim = t.root()->addComponent<platform::Animator>();
         nodes.controller(anim, "WallMarker", m.path());
@@ -318,12 +328,12 @@ struct Builder {
         auto& dots = scene.createObject("Dots", &o);
         auto& tr = o.addComponent<Trajectory>();
         tr._dotsParent = &dots;
-        d.read("dotsNumber", tr._dotsNumber, Range{0, 200});
+        d.read("dotsNumber", tr._dotsNumber, Range{0, 200}, Limit{0, 1000});
         d.read("dotsSpacing", tr._dotsSpacing, Range{0.001, 1});
         d.read("deltaScaleForNextDots", tr._deltaScaleForNextDots, Range{0, 1});
         d.read("dotsColor", tr._dotsColor);
         int order = 15;
-        d.read("sortingOrder", order);
+        d.read("sortingOrder", order, {}, kSortingOrders);
         tr._dotTemplate = scene.createTemplate("Dot");
         addSprite(*tr._dotTemplate.root(), d, "dotSprite", "dot", tr._dotsColor, order);
         if (tr._dotsNumber * tr._deltaScaleForNextDots >= 1)
@@ -338,7 +348,7 @@ struct Builder {
         d.allowKeys({"sprite", "sortingOrder"});
         auto& o = scene.createObject("Drag circle");
         int order = 5;
-        d.read("sortingOrder", order);
+        d.read("sortingOrder", order, {}, kSortingOrders);
         auto& r = addSprite(o, d, "sprite", "circle", Color{}, order);
         if (r.sprite && r.sprite->size().x <= 0.5f)
             issues().error(d.path() + ".sprite", "the circle sprite must be wider than 0.5 units");
@@ -353,13 +363,10 @@ struct Builder {
         auto& o = scene.createObject("Dotted line");
         auto& dl = o.addComponent<DottedLine>();
         d.read("size", dl._size, Range{0.01, 1});
-        d.read("distance", dl._distance, Range{0.01, 2});
-        if (dl._distance <= 0) {
-            issues().error(d.path() + ".distance", "must be above 0");
-            dl._distance = 0.25f;
-        }
+        // Dots are made one per spacing along a glide: a tiny spacing never ends the line.
+        d.read("distance", dl._distance, Range{0.01, 2}, Limit{0.005, 1e4});
         d.read("color", dl._color);
-        d.read("sortingOrder", dl._sortingOrder);
+        d.read("sortingOrder", dl._sortingOrder, {}, kSortingOrders);
         std::string sprite = "guideDot";
         d.read("dotSprite", sprite);
         dl._dotSprite = nodes.sprite(sprite, d.path() + ".dotSprite");
@@ -388,7 +395,7 @@ struct Builder {
         DataNode w = section("Walls");
         w.allowKeys({"sprite", "color", "halfLength", "bounciness"});
         float half = 40;
-        w.read("halfLength", half, Range{1, 1000});
+        w.read("halfLength", half, Range{1, 1000}, Limit{0.01, 1e4});
         float bounce = 0.6f;
         w.read("bounciness", bounce, Range{0, 1});
         Color wc{1, 1, 1, 0.25f};
@@ -428,7 +435,7 @@ struct Builder {
         platform::Template ring = scene.createTemplate("Ring");
         GameObject& root = *ring.root();
         int order = 10;
-        t.read("sortingOrder", order);
+        t.read("sortingOrder", order, {}, kSortingOrders);
         Color ringColor;
         t.read("ringColor", ringColor);
         addSprite(root, t, "ringSprite", "ring", ringColor, order);
@@ -436,16 +443,17 @@ struct Builder {
         t.read("triggerRadius", trigger.radius, Range{0.01, 5});
         trigger.setTrigger(true);
         float guardRadius = 0.6f, thickness = 0.09f, gap = 6, bounce = 0.5f;
-        t.read("guardThickness", thickness, Range{0, 1});
+        t.read("guardThickness", thickness, Range{0, 1}, Limit{0, 10});
         int32_t segments = 24;
         t.read("guardRadius", guardRadius, Range{0.05, 5});
         t.read("guardGapDegrees", gap, Range{0, 60});
-        t.read("guardArcSegments", segments, Range{2, 128});
+        t.read("guardArcSegments", segments, Range{2, 128}, Limit{2, 256});
         t.read("guardBounciness", bounce, Range{0, 1});
         segments = std::max(segments, 2);
 
         auto& target = root.addComponent<Target>();
-        t.read("showAndHideAnimationSpeed", target._showAndHideAnimationSpeed, Range{0.1, 20});
+        t.read("showAndHideAnimationSpeed", target._showAndHideAnimationSpeed, Range{0.1, 20},
+               Limit{0.01, 1000});
         GameObject* rotators[3] = {};
         const int counts[3] = {2, 3, 4};
         const char* names[3] = {"Rotator180", "Rotator120", "Rotator90"};
@@ -495,7 +503,7 @@ struct Builder {
         Color color;
         b.read("color", color);
         int order = 12;
-        b.read("sortingOrder", order);
+        b.read("sortingOrder", order, {}, kSortingOrders);
         auto& sr = addSprite(root, b, "sprite", "barrier", color, order);
         // The outline of the drawn bar with a shallow roof: a flat top would let a ball that
         // lands gently rest on it for good, above the station, where no loss is ever seen.
@@ -537,10 +545,10 @@ struct Builder {
         g.allowKeys({"pushforce", "ratioMoveBallInTrajectory", "minDistance", "maxDistance"});
         auto& o = scene.createObject("Game");
         auto& gm = o.addComponent<GameManeger>();
-        g.read("pushforce", gm._pushforce);
-        g.read("ratioMoveBallInTrajectory", gm._ratioMoveBallInTrajectory);
-        g.read("minDistance", gm._minDistance, Range{0, 100});
-        g.read("maxDistance", gm._maxDistance, Range{0, 100});
+        g.read("pushforce", gm._pushforce, {}, Limit{-1e4, 1e4});
+        g.read("ratioMoveBallInTrajectory", gm._ratioMoveBallInTrajectory, {}, Limit{-100, 100});
+        g.read("minDistance", gm._minDistance, Range{0, 100}, kWorldLength);
+        g.read("maxDistance", gm._maxDistance, Range{0, 100}, kWorldLength);
         if (!(gm._maxDistance > gm._minDistance))
             issues().error(g.path() + ".maxDistance", "must be greater than minDistance");
         gm._ballCs = &ball;
@@ -561,11 +569,13 @@ GameScene buildGameScene(Engine& engine, const json& data, const json& animation
     Builder b(engine, data, issues);
     b.nodes.loadAnimations(animations);
     b.sprites(content);
-    if (content.pixels) {
+    if (content.pixels && content.font) {
         std::string png = content.fontPng.empty() ? RINGSHOT_FONT_PNG : content.fontPng;
         std::string js = content.fontJson.empty() ? RINGSHOT_FONT_JSON : content.fontJson;
         if (const platform::Font* font = platform::loadBakedFont(png, js, engine.assets(), issues))
             engine.ui().setDefaultFont(font);
+    }
+    if (content.pixels) {
         if (data.contains("Clips"))
             platform::synthesizeClips(data["Clips"], engine.assets(), issues);
     }

@@ -40,6 +40,9 @@ GameDataFiles defaultDataFiles();
 // Loads and merges the files. Syntax errors and unreadable files are errors.
 bool loadGameData(const GameDataFiles& files, nlohmann::json& data, nlohmann::json& animations,
                   platform::DataIssues& issues);
+// Merges a document of sections (read from `where`) into loaded data, as loadGameData does.
+bool mergeGameData(nlohmann::json&& extra, const std::string& where, nlohmann::json& data,
+                   nlohmann::json& animations, platform::DataIssues& issues);
 
 // Reads the step list and the palette (used by the scene and by --validate).
 void readSteps(const platform::DataNode& levelDesigner, std::vector<Step>& steps);
@@ -69,6 +72,7 @@ struct GameScene {
 // their pixels, the font and the sound clips.
 struct SceneContent {
     bool pixels = false;            // rasterise the sprites, load the font, make the clips
+    bool font = true;               // with pixels: load the font (not designer data)
     float spriteResolution = 2;     // atlas pixels per recipe pixel (phones are dense)
     std::string fontPng, fontJson;  // the baked font; empty: the build's
 };

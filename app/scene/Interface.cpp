@@ -31,7 +31,7 @@ platform::Canvas& addCanvas(GameObject& o, const DataNode& c, int sortOrder) {
         c.allowKeys({"referenceResolution", "matchWidthOrHeight", "sortOrder"});
         c.read("referenceResolution", canvas.referenceResolution);
         c.read("matchWidthOrHeight", canvas.matchWidthOrHeight, Range{0, 1});
-        c.read("sortOrder", canvas.sortOrder);
+        c.read("sortOrder", canvas.sortOrder, {}, kSortingOrders);
     }
     auto& rt = o.addComponent<platform::RectTransform>();
     rt.anchorMin = {0, 0};
@@ -71,7 +71,7 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
         sr.sprite = nodes.sprite(sp, h.path() + ".sprite");
         h.read("color", sr.color);
         sr.sortingOrder = 30;
-        h.read("sortingOrder", sr.sortingOrder);
+        h.read("sortingOrder", sr.sortingOrder, {}, kSortingOrders);
         nodes.controller(help.addComponent<platform::Animator>(), "Help", h.path());
     }
 

@@ -4,8 +4,8 @@
 
 #include "app/scene/GameScene.h"
 #include "platform/animation.h"
-#include "platform/audio.h"
 #include "platform/assets.h"
+#include "platform/audio.h"
 #include "platform/font.h"
 #include "platform/particles.h"
 #include "platform/sprite.h"
@@ -18,6 +18,7 @@ using platform::DataNode;
 using platform::GameObject;
 using platform::Vec2;
 using Range = DataNode::Range;
+using Limit = DataNode::Limit;
 
 void NodeBuilder::loadAnimations(const nlohmann::json& animations) {
     auto result = platform::AnimationLibrary::load(animations, engine_.assets(), "Animations");
@@ -46,7 +47,7 @@ void NodeBuilder::trail(platform::ParticleSystem& ps, const DataNode& t, int sor
     t.read("lifetime", lifetime, Range{0.01, 10});
     t.read("startSize", size, Range{0, 10});
     t.read("endSizeFactor", endFactor, Range{0, 10});
-    t.read("maxParticles", maxParticles, Range{1, 4096});
+    t.read("maxParticles", maxParticles, Range{1, 4096}, Limit{1, 65536});
     ps.looping = true;
     ps.playOnAwake = false;
     ps.simulationSpace = platform::SimulationSpace::World;
@@ -70,7 +71,8 @@ void NodeBuilder::burst(platform::ParticleSystem& ps, const DataNode& n) {
     int32_t count = 24;
     float lifetime = 0.5f, speedMin = 1.5f, speedMax = 4, size = 0.12f, radius = 0.05f,
           gravity = 0.5f, endFactor = 0.2f;
-    n.read("count", count, Range{1, 1000});
+    // The pool holds four bursts, and a pool holds at most 65536 particles.
+    n.read("count", count, Range{1, 1000}, Limit{0, 16384});
     n.read("lifetime", lifetime, Range{0.01, 10});
     Vec2 speed{speedMin, speedMax};
     n.read("speed", speed);
@@ -98,7 +100,7 @@ void NodeBuilder::burst(platform::ParticleSystem& ps, const DataNode& n) {
     std::string sprite = "particle";
     n.read("sprite", sprite);
     ps.sprite = this->sprite(sprite, n.path() + ".sprite");
-    n.read("sortingOrder", ps.sortingOrder);
+    n.read("sortingOrder", ps.sortingOrder, {}, kSortingOrders);
 }
 
 namespace {

@@ -20,6 +20,9 @@ namespace ringshot {
 
 struct GameScene;
 
+// Drawing sorts by 16-bit orders; the game adds one to some, so wider values could overflow.
+constexpr platform::DataNode::Limit kSortingOrders{-32768, 32767};
+
 class NodeBuilder {
   public:
     NodeBuilder(platform::Engine& engine, platform::DataIssues& issues)

@@ -14,7 +14,7 @@
 #include "platform/ads.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
-#include "platform/desktop/openal_audio.h"
+#include "platform/openal/openal_audio.h"
 #include "platform/ui.h"
 #include "platform/web/web_app.h"
 #include "platform/web/web_browser.h"

@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/assets.h"
-#include "platform/desktop/frame.h"
 #include "platform/desktop/glfw_window.h"
-#include "platform/ui.h"
+#include "platform/gl/frame.h"
 
 namespace platform {
 
@@ -65,7 +63,7 @@ DesktopApp::DesktopApp(Engine& engine, DesktopOptions options)
     : engine_(&engine),
       options_(std::move(options)),
       stats_(options_.statsInterval),
-      adScreen_(options_.adScreen) {
+      adOverlay_(engine, options_.ads, options_.adScreen) {
     stats_.setAllocationCounter(options_.allocationCounter);
 }
 
@@ -150,66 +148,15 @@ void DesktopApp::syncScreenSize() {
     if (w == framebufferWidth_ && h == framebufferHeight_) return;
     framebufferWidth_ = w;
     framebufferHeight_ = h;
+    adOverlay_.setScreenSize({static_cast<float>(w), static_cast<float>(h)});
     if (w > 0 && h > 0) engine_->setScreenSize({static_cast<float>(w), static_cast<float>(h)});
 }
 
-// ---------------- ads ----------------
+// ---------------- input ----------------
 
-// Follows the network: the screen opens when an ad comes up and closes when it has gone.
-void DesktopApp::syncAd() {
-    if (!options_.ads) return;
-    const std::optional<AdFormat> format = options_.ads->shownFormat();
-    if (!format) {
-        if (adScreen_.isOpen()) adScreen_.close();
-        return;
-    }
-    if (!adScreen_.isOpen() || adScreen_.format() != *format) {
-        // Once per ad: the unit id is copied here only.
-        if (auto shown = options_.ads->shownAd()) adScreen_.open(shown->format, shown->unitId);
-        closeIcon_ = engine_->assets().get<Sprite>("iconClose");
-    }
-    adScreen_.setScreenSize(
-        {static_cast<float>(framebufferWidth_), static_cast<float>(framebufferHeight_)});
-}
-
-void DesktopApp::updateAd(float dt) {
-    syncAd();
-    adScreen_.advance(dt);
-}
-
-void DesktopApp::applyAd(AdScreenAction action) {
-    if (action != AdScreenAction::None && options_.ads) applyAdScreenAction(action, *options_.ads);
-}
-
-void DesktopApp::pointerPressed(Vec2 at) {
-    syncAd();
-    if (adScreen_.isOpen())
-        adScreen_.pointerPress(at);
-    else
-        engine_->input().pointerPress(at);
-}
-
-void DesktopApp::pointerReleased(Vec2 at) {
-    syncAd();
-    // The game still hears releases, so a press it had before the ad came up ends.
-    if (adScreen_.isOpen()) applyAd(adScreen_.pointerRelease(at));
-    engine_->input().pointerRelease(at);
-}
-
-void DesktopApp::backPressed() {
-    syncAd();
-    if (adScreen_.isOpen())
-        applyAd(adScreen_.backKey());
-    else
-        engine_->input().pressBackKey();
-}
-
-void DesktopApp::drawAdCover() {
-    // An ad shown during this frame is drawn at once, from the start of its fade.
-    syncAd();
-    if (!adScreen_.isOpen()) return;
-    adScreen_.draw(list_, engine_->ui().defaultFont(), closeIcon_);
-}
+void DesktopApp::pointerPressed(Vec2 at) { adOverlay_.pointerPress(at); }
+void DesktopApp::pointerReleased(Vec2 at) { adOverlay_.pointerRelease(at); }
+void DesktopApp::backPressed() { adOverlay_.backKey(); }
 
 void DesktopApp::reportStats(double now) {
     if (!options_.stats || now < nextStats_) return;
@@ -228,7 +175,7 @@ int DesktopApp::run(const std::function<void(Engine&)>& beforeFirstFrame) {
     glfwMakeContextCurrent(window_);
     if (beforeFirstFrame) beforeFirstFrame(*engine_);
     registerFontAtlases(*engine_, renderer_);
-    renderer_.setDistanceRange(adScreen_.shapes(), AdScreen::kShapeDistanceRange);
+    renderer_.setDistanceRange(adOverlay_.screen().shapes(), AdScreen::kShapeDistanceRange);
 
     const double started = glfwGetTime();
     double last = started;
@@ -255,11 +202,11 @@ int DesktopApp::run(const std::function<void(Engine&)>& beforeFirstFrame) {
             break;
         }
 
-        updateAd(dt);
+        adOverlay_.advance(dt);
         engine_->frame(dt);
         if (engine_->quitRequested()) break;
         buildFrameDrawList(*engine_, list_);
-        drawAdCover();
+        adOverlay_.draw(list_);
         renderer_.render(list_, framebufferWidth_, framebufferHeight_);
         glfwSwapBuffers(window_);
         stats_.addFrame(frameTime, renderer_.lastDrawCalls());

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "platform/ads.h"
+#include "platform/adscreen/ad_overlay.h"
 #include "platform/app_host.h"
-#include "platform/desktop/ad_screen.h"
 #include "platform/desktop/frame_stats.h"
-#include "platform/desktop/renderer.h"
 #include "platform/draw.h"
 #include "platform/engine.h"
+#include "platform/gl/renderer.h"
 #include "platform/settings.h"
 
 struct GLFWwindow;
@@ -94,7 +94,7 @@ class DesktopApp {
     void backPressed();
 
     Renderer& renderer() { return renderer_; }
-    const AdScreen& adScreen() const { return adScreen_; }
+    const AdScreen& adScreen() const { return adOverlay_.screen(); }
     const FrameStats& stats() const { return stats_; }
     GLFWwindow* window() const { return window_; }
 
@@ -102,10 +102,6 @@ class DesktopApp {
     static DesktopApp* from(GLFWwindow* window);
     Vec2 toFramebuffer(double x, double y) const;
     void syncScreenSize();
-    void syncAd();
-    void updateAd(float dt);
-    void applyAd(AdScreenAction action);
-    void drawAdCover();
     void reportStats(double now);
 
     Engine* engine_;
@@ -116,8 +112,7 @@ class DesktopApp {
     DrawList list_;
     FrameStats stats_;
     int framebufferWidth_ = 0, framebufferHeight_ = 0;
-    AdScreen adScreen_;
-    const Sprite* closeIcon_ = nullptr;  // the game's close icon, once it has one
+    AdOverlay adOverlay_;
     double nextStats_ = 0;
 };
 

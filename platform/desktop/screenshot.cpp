@@ -7,11 +7,11 @@
 
 #include <cstring>
 
-#include "platform/desktop/frame.h"
 #include "platform/desktop/glfw_window.h"
-#include "platform/desktop/renderer.h"
 #include "platform/draw.h"
 #include "platform/engine.h"
+#include "platform/gl/frame.h"
+#include "platform/gl/renderer.h"
 #include "platform/ui.h"
 
 namespace platform {

@@ -5,11 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
-#include "platform/assets.h"
-#include "platform/desktop/frame.h"
-#include "platform/ui.h"
+#include "platform/gl/frame.h"
 #include "platform/web/web_browser.h"
 
 namespace platform {
@@ -24,7 +21,10 @@ Vec2 target(long x, long y) { return {static_cast<float>(x), static_cast<float>(
 }  // namespace
 
 WebApp::WebApp(Engine& engine, WebOptions options)
-    : engine_(&engine), options_(options), pointer_(*this), adScreen_(options_.adScreen) {}
+    : engine_(&engine),
+      options_(options),
+      pointer_(*this),
+      adOverlay_(engine, options_.ads, options_.adScreen) {}
 
 bool WebApp::open(std::string& error) {
     EmscriptenWebGLContextAttributes attrs;
@@ -49,7 +49,7 @@ bool WebApp::open(std::string& error) {
     if (!renderer_.init(error)) return false;
     renderer_.setLog(&engine_->log());
     registerFontAtlases(*engine_, renderer_);
-    renderer_.setDistanceRange(adScreen_.shapes(), AdScreen::kShapeDistanceRange);
+    renderer_.setDistanceRange(adOverlay_.screen().shapes(), AdScreen::kShapeDistanceRange);
     relayout();
     installListeners();
     return true;
@@ -180,33 +180,19 @@ void WebApp::relayout() {
     emscripten_set_canvas_element_size(options_.canvas, l.pixelWidth, l.pixelHeight);
     emscripten_set_element_css_size(options_.canvas, l.cssSize.x, l.cssSize.y);
     pointer_.setLayout(l);
+    adOverlay_.setScreenSize({static_cast<float>(l.pixelWidth), static_cast<float>(l.pixelHeight)});
     engine_->setScreenSize({static_cast<float>(l.pixelWidth), static_cast<float>(l.pixelHeight)});
 }
 
 void WebApp::back() {
-    if (!running_) return;
-    syncAd();
-    if (adScreen_.isOpen())
-        applyAd(adScreen_.backKey());
-    else
-        engine_->input().pressBackKey();
+    if (running_) adOverlay_.backKey();
 }
 
-void WebApp::pointerPress(Vec2 screen) {
-    syncAd();
-    if (adScreen_.isOpen())
-        adScreen_.pointerPress(screen);
-    else
-        engine_->input().pointerPress(screen);
-}
+void WebApp::pointerPress(Vec2 screen) { adOverlay_.pointerPress(screen); }
 
 void WebApp::pointerMove(Vec2 screen) { engine_->input().pointerMove(screen); }
 
-void WebApp::pointerRelease(Vec2 screen) {
-    syncAd();
-    if (adScreen_.isOpen()) applyAd(adScreen_.pointerRelease(screen));
-    engine_->input().pointerRelease(screen);
-}
+void WebApp::pointerRelease(Vec2 screen) { adOverlay_.pointerRelease(screen); }
 
 void WebApp::setHidden(bool hidden) {
     if (hidden == hidden_ || !running_) return;
@@ -236,17 +222,14 @@ bool WebApp::frame(double now) {
         relayout();
     const float dt = std::clamp(static_cast<float>(elapsed / 1000.0), 0.0f, Engine::kMaxFrameTime);
 
-    syncAd();
-    adScreen_.advance(dt);
+    adOverlay_.advance(dt);
     engine_->frame(dt);
     if (engine_->quitRequested()) {
         finish();
         return false;
     }
     buildFrameDrawList(*engine_, list_);
-    // An ad shown during this frame is drawn at once, from the start of its fade.
-    syncAd();
-    if (adScreen_.isOpen()) adScreen_.draw(list_, engine_->ui().defaultFont(), closeIcon_);
+    adOverlay_.draw(list_);
     const CanvasLayout& l = pointer_.layout();
     renderer_.render(list_, l.pixelWidth, l.pixelHeight);
     if (!firstFrameShown_) {
@@ -261,26 +244,6 @@ void WebApp::finish() {
     pointer_.releaseAll();
     engine_->settings().save();
     ringshot_web_quit();
-}
-
-void WebApp::syncAd() {
-    if (!options_.ads) return;
-    const std::optional<AdFormat> format = options_.ads->shownFormat();
-    if (!format) {
-        if (adScreen_.isOpen()) adScreen_.close();
-        return;
-    }
-    if (!adScreen_.isOpen() || adScreen_.format() != *format) {
-        // Once per ad: the unit id is copied here only.
-        if (auto shown = options_.ads->shownAd()) adScreen_.open(shown->format, shown->unitId);
-        closeIcon_ = engine_->assets().get<Sprite>("iconClose");
-    }
-    const CanvasLayout& l = pointer_.layout();
-    adScreen_.setScreenSize({static_cast<float>(l.pixelWidth), static_cast<float>(l.pixelHeight)});
-}
-
-void WebApp::applyAd(AdScreenAction action) {
-    if (action != AdScreenAction::None && options_.ads) applyAdScreenAction(action, *options_.ads);
 }
 
 }  // namespace platform

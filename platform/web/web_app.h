@@ -12,10 +12,10 @@
 #include <string>
 
 #include "platform/ads.h"
-#include "platform/desktop/ad_screen.h"
-#include "platform/desktop/renderer.h"
+#include "platform/adscreen/ad_overlay.h"
 #include "platform/draw.h"
 #include "platform/engine.h"
+#include "platform/gl/renderer.h"
 #include "platform/web/web_layout.h"
 #include "platform/web/web_pointer.h"
 
@@ -50,7 +50,7 @@ class WebApp : private PointerSink {
     bool running() const { return running_; }
     Renderer& renderer() { return renderer_; }
     const CanvasLayout& layout() const { return pointer_.layout(); }
-    const AdScreen& adScreen() const { return adScreen_; }
+    const AdScreen& adScreen() const { return adOverlay_.screen(); }
 
   private:
     // The pointer: to the ad while one is up, else to the game. The game still hears releases,
@@ -64,8 +64,6 @@ class WebApp : private PointerSink {
     void relayout();
     void setHidden(bool hidden);
     void finish();
-    void syncAd();
-    void applyAd(AdScreenAction action);
     void installListeners();
 
     Engine* engine_;
@@ -81,8 +79,7 @@ class WebApp : private PointerSink {
     bool contextLost_ = false;
     bool running_ = false;
     bool firstFrameShown_ = false;
-    AdScreen adScreen_;
-    const Sprite* closeIcon_ = nullptr;  // the game's close icon, once it has one
+    AdOverlay adOverlay_;
 };
 
 }  // namespace platform

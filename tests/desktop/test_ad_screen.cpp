@@ -9,13 +9,13 @@
 
 #include "desktop_test.h"
 #include "platform/ads.h"
-#include "platform/desktop/ad_screen.h"
-#include "platform/desktop/allocation_counter.h"
+#include "platform/adscreen/ad_screen.h"
+#include "platform/alloc/allocation_counter.h"
 #include "platform/desktop/desktop_app.h"
-#include "platform/desktop/renderer.h"
 #include "platform/desktop/screenshot.h"
 #include "platform/engine.h"
 #include "platform/font.h"
+#include "platform/gl/renderer.h"
 
 using namespace platform;
 using namespace desktop_test;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/desktop/openal_audio.h"
+#include "platform/openal/openal_audio.h"
 
 using namespace platform;
 using Voice = AudioDevice::Voice;

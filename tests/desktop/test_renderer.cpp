@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "desktop_test.h"
-#include "platform/desktop/allocation_counter.h"
-#include "platform/desktop/renderer.h"
+#include "platform/alloc/allocation_counter.h"
 #include "platform/desktop/screenshot.h"
 #include "platform/draw.h"
+#include "platform/gl/renderer.h"
 #include "platform/services.h"
 #include "platform/sprite.h"
 

@@ -96,7 +96,7 @@ TEST(AnimationLibrary, BrokenJsonIsAnErrorNotACrash) {
     Assets assets;
     AnimationLoadResult r = AnimationLibrary::loadText(R"({"clips": {)", assets, "menus");
     ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_EQ(r.errors[0].rfind("menus: not valid JSON", 0), 0u) << r.errors[0];
+    EXPECT_EQ(r.errors[0].rfind("menus: line 1, column ", 0), 0u) << r.errors[0];
     r = AnimationLibrary::loadFile("/nonexistent/anim.json", assets);
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_NE(r.errors[0].find("/nonexistent/anim.json"), std::string::npos);

@@ -366,3 +366,44 @@ TEST_F(PhysicsTest, DestroyingFromCallbacksAndTemplatesAreSafe) {
     frames(1);
     EXPECT_EQ(probe(held).takeTriggers(), std::vector<std::string>{"+ring"});
 }
+
+// Box2D cannot make a polygon with a side shorter than its linear slop (it aborts). A catcher
+// strip on a very narrow screen, or a sliver of a barrier, is made that wide instead, and still
+// catches what falls on it.
+TEST_F(PhysicsTest, BoxesThinnerThanThePhysicsAllowAreMadeJustWideEnough) {
+    std::vector<std::string> warnings;
+    e.log().setSink([&](LogLevel level, std::string_view text) {
+        if (level == LogLevel::Warning) warnings.emplace_back(text);
+    });
+    struct Case {
+        Vec2 size, scale;
+    };
+    const Case cases[] = {
+        {{1, 0.5f}, {0.0022f, 1}},  // the catcher's box on a 1x4500 screen
+        {{0.001f, 0.5f}, {1, 1}},
+        {{0.5f, 0.0001f}, {1, 1}},
+        {{1, 1}, {1e-5f, 1e-5f}},
+    };
+    float x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.x);
+        GameObject& strip = scene().createObject("strip");
+        strip.setPosition(Vec2{x, 0});
+        strip.setLocalScale({c.scale.x, c.scale.y, 1});
+        auto& box = strip.addComponent<BoxCollider2D>();
+        box.size = c.size;
+        box.setTrigger(true);
+        strip.addComponent<Probe>();
+        GameObject& b = ball({x, 2}, 0.2f);
+        frames(90);
+        auto triggers = probe(strip).takeTriggers();
+        ASSERT_FALSE(triggers.empty());
+        EXPECT_EQ(triggers[0], "+ball");
+        scene().destroy(b);
+        x += 10;
+    }
+    ASSERT_EQ(warnings.size(), std::size(cases));  // once for each box
+    EXPECT_NE(warnings[0].find("BoxCollider2D on strip: "), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("thinner than the physics allows"), std::string::npos)
+        << warnings[0];
+}

@@ -345,7 +345,7 @@ TEST_F(RenderParticles, OversizedPoolIsCappedWithAWarningNamingTheObject) {
     frames(1);
     EXPECT_EQ(ps.capacity(), 65536);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("confetti"), std::string::npos) << warnings[0];
+    EXPECT_EQ(warnings[0], "ParticleSystem on confetti: maxParticles is 50000000; using 65536");
 }
 
 // ---------------- trails ----------------

@@ -1,8 +1,11 @@
 // The command line itself: validation output and exit codes, malformed commands, data files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -82,6 +85,119 @@ TEST(CommandLine, ValidateStopsOnFilesItCannotLoad) {
     EXPECT_NE(warned.err.find("LevelDesigner.steps[0].color: unknown key"), std::string::npos);
 }
 
+TEST(CommandLine, ValidateRunsEveryCheckOfTheGamesStart) {
+    // Each of these stops the game's window at start-up, so --validate refuses it too.
+    const char* cases[][2] = {
+        {R"({"Ball": {"radius": "big"}})", "error: Ball.radius: expected a number, found a string"},
+        {R"({"Sprites": {"ring": {"shape": [{"type": "blob"}]}}})",
+         "error: Sprites.ring.shape[0].type: unknown shape \"blob\""},
+        {R"({"Clips": {"goal3": {"notes": 5}}})", "error: Clips.goal3.notes: expected a list"},
+        {R"({"Animations": {"clips": {"Pop": {"length": "long"}}}})",
+         "error: Animations.clips.Pop.length: expected a number >= 0"},
+        {R"({"UIManeger": {"elements": []}})",
+         "error: UIManeger.elements: no element has \"ref\": \"_scoreTxt\""},
+    };
+    for (const auto& [json, error] : cases) {
+        SCOPED_TRACE(json);
+        Validated v = validate(json);
+        EXPECT_EQ(v.status, 2);
+        EXPECT_EQ(v.out, "");
+        EXPECT_NE(v.err.find(error), std::string::npos) << v.err;
+    }
+}
+
+// Every way the reader can refuse a file is a located error and status 2, under --validate and
+// under --data alike.
+TEST(CommandLine, FilesTheReaderRefusesAreLocatedErrors) {
+    std::string deepList = std::string(300000, '[') + std::string(300000, ']');
+    std::string deepMenu = R"({"UIManeger": {"elements": [)";
+    for (int i = 0; i < 5000; ++i) deepMenu += R"({"name": "e", "children": [)";
+    for (int i = 0; i < 5000; ++i) deepMenu += "]}";
+    deepMenu += "]}}";
+    const std::string cases[][2] = {
+        {R"({"Ball": {"radius": 1e400}})", "line 1, column 21: the number 1e400 is out of range"},
+        {R"({"Ball": {"radius": -1e400}})", "line 1, column 21: the number -1e400 is out of range"},
+        {deepList, "line 1, column 65: nested deeper than 64 levels"},
+        {deepMenu, "nested deeper than 64 levels"},
+        {"{\"Ball\": {\"sprite\": \"\xff\"}}", "line 1, column 22: invalid JSON: "},
+        {R"({"Ball": {}} {})", "line 1, column 14: invalid JSON: "},
+        {R"({"Physics": {"gravity": [-1e308, 0]}})",
+         "error: Physics.gravity[0]: number out of range"},
+        // A step's values reach the step validation as written, so one the game cannot
+        // compute with is refused rather than clamped.
+        {R"({"LevelDesigner": {"steps": [{"maxHeightOfPositionTarget": 3.4e38}]}})",
+         "error: LevelDesigner.steps[0].maxHeightOfPositionTarget: 3.4e+38 is beyond what the "
+         "game can run with (-1000000 to 1000000)"},
+    };
+    for (const auto& [json, error] : cases) {
+        SCOPED_TRACE(json.substr(0, 80));
+        Validated v = validate(json);
+        EXPECT_EQ(v.status, 2);
+        EXPECT_NE(v.err.find(error), std::string::npos) << v.err;
+
+        ringshot::HeadlessOptions o;
+        o.dataFile = writeTemp("d.json", json);
+        auto r = scenario::run("state\n", o);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(error), std::string::npos) << r.err;
+        EXPECT_TRUE(r.states().empty());
+    }
+    // A device would be read for ever.
+    std::ostringstream out, err;
+    EXPECT_EQ(ringshot::runValidate("/dev/zero", out, err), 2);
+    EXPECT_EQ(err.str(), "error: /dev/zero: is not a file\n");
+}
+
+// Values that would hang the game, exhaust its memory or overflow are clamped with a warning
+// naming their place; the game then starts and plays a throw.
+TEST(CommandLine, ValuesTheGameCannotRunWithAreClampedWithALocatedWarning) {
+    const char* cases[][2] = {
+        {R"({"Application": {"fixedTimeStep": 1e-30}})",
+         "Application.fixedTimeStep: 1e-30 is beyond what the game can run with (0.0005 to "
+         "0.1); using 0.0005"},
+        {R"({"Target": {"guardArcSegments": 2147483000}})",
+         "Target.guardArcSegments: 2147483000 is beyond what the game can run with (2 to 256); "
+         "using 256"},
+        {R"({"Trajectory": {"dotsNumber": 2147483000}})",
+         "Trajectory.dotsNumber: 2147483000 is beyond what the game can run with (0 to 1000); "
+         "using 1000"},
+        {R"({"Target": {"guardThickness": 1e30}})",
+         "Target.guardThickness: 1e+30 is beyond what the game can run with (0 to 10); using 10"},
+        {R"({"Target": {"showAndHideAnimationSpeed": -2147483648}})",
+         "Target.showAndHideAnimationSpeed: -2147483648 is beyond what the game can run with "
+         "(0.01 to 1000); using 0.01"},
+        {R"({"Ball": {"sortingOrder": -2147483648}})",
+         "Ball.sortingOrder: -2147483648 is beyond what the game can run with (-32768 to 32767); "
+         "using -32768"},
+        {R"({"VFXManeger": {"burst": {"count": 100000000}}})",
+         "VFXManeger.burst.count: 100000000 is beyond what the game can run with (0 to 16384); "
+         "using 16384"},
+        {R"({"Physics": {"gravity": [-1e30, -9.81]}})",
+         "Physics.gravity[0]: -1e+30 is beyond what the game can run with (-10000 to 10000); "
+         "using -10000"},
+        {R"({"Walls": {"halfLength": 3.4e38}})",
+         "Walls.halfLength: 3.4e+38 is beyond what the game can run with (0.01 to 10000); using "
+         "10000"},
+        {R"({"Ball": {"radius": 0.18, "radius": 0.2}})",
+         "v.json: Ball.radius: duplicate key (the last one is used)"},
+    };
+    for (const auto& [json, warning] : cases) {
+        SCOPED_TRACE(json);
+        Validated v = validate(json);
+        EXPECT_EQ(v.status, 0);
+        EXPECT_NE(v.err.find(std::string(warning) + "\n"), std::string::npos) << v.err;
+
+        ringshot::HeadlessOptions o;
+        o.dataFile = writeTemp("v.json", json);
+        auto r = scenario::run("run 5\ndrag -1.4063 -0.5 -2.7063 -1.2 0.3\nrun 3\nstate\n", o);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
+        ASSERT_EQ(r.states().size(), 1u);
+        EXPECT_TRUE(r.last()["ball"]["x"].is_number() && r.last()["ball"]["y"].is_number())
+            << r.last()["ball"];
+    }
+}
+
 TEST(CommandLine, MalformedCommandsAreReportedAndSkipped) {
     auto r = scenario::run("bogus\nrun\nrun x\nclick NoSuchHandler\nframes 2\nstate\n");
     EXPECT_TRUE(r.has("error: unknown command bogus")) << r.out;
@@ -89,6 +205,27 @@ TEST(CommandLine, MalformedCommandsAreReportedAndSkipped) {
     EXPECT_TRUE(r.has("error: no reachable button NoSuchHandler"));
     EXPECT_EQ(r.last()["frame"], 2);
     EXPECT_EQ(r.status, 0);
+
+    // Numbers the game cannot take: more frames than a count holds, points beyond what a
+    // screen can show, fractions of a frame. Each is refused and nothing happens.
+    const std::pair<const char*, const char*> refused[] = {
+        {"run 1e12", "run SECONDS"},
+        {"run 1e400", "run SECONDS"},
+        {"run -0.5", "run SECONDS"},
+        {"frames 2.5", "frames N"},
+        {"frames 1e10", "frames N"},
+        {"frames -1", "frames N"},
+        {"press 1e39 0", "press X Y"},
+        {"move 0 -1e7", "move X Y"},
+        {"drag 0 0 1 1 1e12", "drag X1 Y1 X2 Y2 [SECONDS]"},
+        {"drag 0 0 1e30 1 0.1", "drag X1 Y1 X2 Y2 [SECONDS]"},
+    };
+    for (const auto& [command, usage] : refused) {
+        SCOPED_TRACE(command);
+        auto r = scenario::run(std::string("frames 1\n") + command + "\nstate\n");
+        EXPECT_TRUE(r.has(std::string("error: usage: ") + usage)) << r.out;
+        EXPECT_EQ(r.last()["frame"], 1);
+    }
 }
 
 TEST(CommandLine, ABrokenDataFileStopsTheRunWithStatusTwo) {
@@ -125,4 +262,145 @@ TEST(CommandLine, AShortPaletteIsAnErrorAndTheGameQuits) {
         << r.out;
     EXPECT_TRUE(r.has("trace: quit"));
     EXPECT_TRUE(r.states().empty());
+}
+
+// The settings store is made before the scene: its word on the file must still reach the
+// output, and nothing at the path may stop the game from starting.
+TEST(CommandLine, ASettingsFileThatCannotBeUsedIsReportedAndTheGamePlaysOn) {
+    const std::string bad = writeTemp("garbage-settings.json", "{\"Best score\": ");
+    const std::string fifo = writeTemp("fifo-settings", "");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string whole = writeTemp("whole-settings.json", R"({"Best score": 57.0})");
+    struct Case {
+        std::string file, warning;
+        int best;
+    };
+    const Case cases[] = {
+        {bad, "warning: settings file " + bad + ": not valid JSON", 0},
+        {fifo,
+         "warning: settings file " + fifo +
+             ": is a FIFO, not a regular file; the settings are kept in memory for this session",
+         0},
+        {whole, "", 57},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ringshot::HeadlessOptions o;
+        o.settingsFile = c.file;
+        auto r = scenario::run("run 1\nstate\n", o);
+        auto warnings = r.lines("warning: settings file");
+        if (c.warning.empty()) {
+            EXPECT_TRUE(warnings.empty()) << r.out;
+        } else {
+            ASSERT_EQ(warnings.size(), 1u) << r.out;
+            EXPECT_EQ(warnings[0].substr(0, c.warning.size()), c.warning);
+        }
+        EXPECT_EQ(r.last()["bestScore"], c.best);
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+namespace {
+
+struct Process {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs build/ringshot with these arguments and standard input, as a player's shell would.
+Process ringshotBinary(const std::string& args, const std::string& input) {
+    const std::string in = writeTemp("stdin.txt", input), err = in + ".err";
+    const std::string cmd =
+        std::string(RINGSHOT_BINARY_DIR) + "/ringshot " + args + " <" + in + " 2>" + err;
+    Process p;
+    if (FILE* f = ::popen(cmd.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) p.out.append(buffer, n);
+        int s = ::pclose(f);
+        p.status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+    }
+    std::ifstream e(err);
+    p.err.assign(std::istreambuf_iterator<char>(e), {});
+    return p;
+}
+
+}  // namespace
+
+TEST(CommandLine, TheScreenAndTheSeedAreReadStrictly) {
+    struct Case {
+        const char* args;
+        const char* refusal;  // nullptr: accepted
+    };
+    const char* syntax = "ringshot: --screen needs WxH, two whole numbers of pixels (1080x1920)";
+    const char* sides = "each side must be 1 to 16384 pixels";
+    const char* shape = "is outside the shapes the game lays out, 1:3 (tall) to 3:1 (wide)";
+    const char* seed = "ringshot: --seed needs a whole number from 0 to 18446744073709551615";
+    const Case cases[] = {
+        {"--screen 1080x1920", nullptr},
+        {"--screen 540X960", nullptr},
+        {"--screen 600x1800", nullptr},
+        {"--screen 1800x600", nullptr},
+        {"--screen 16384x16384", nullptr},
+        {"--screen 1080x1920junk", syntax},
+        {"--screen 5x5x5", syntax},
+        {"--screen 1080x", syntax},
+        {"--screen x1920", syntax},
+        {"--screen -5x10", syntax},
+        {"--screen +5x10", syntax},
+        {"--screen ' 5x10'", syntax},
+        {"--screen '5 x10'", syntax},
+        {"--screen 0x0", sides},
+        {"--screen 0x10", sides},
+        {"--screen 4294967297x1", sides},
+        {"--screen 16385x16385", sides},
+        {"--screen 1x4500", shape},
+        {"--screen 599x1800", shape},
+        {"--screen 3000x500", shape},
+        {"--seed 18446744073709551615", nullptr},
+        {"--seed -1", seed},
+        {"--seed 18446744073709551616", seed},
+        {"--seed ' 5'", seed},
+        {"--seed 0x10", seed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Process p =
+            ringshotBinary(std::string("--headless --seed 1 ") + c.args, "run 0.1\nstate\n");
+        if (!c.refusal) {
+            EXPECT_EQ(p.status, 0) << p.err;
+            EXPECT_NE(p.out.find("state: "), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(p.status, 2);
+        EXPECT_EQ(p.out, "");
+        EXPECT_NE(p.err.find(c.refusal), std::string::npos) << p.err;
+    }
+}
+
+// A turning target's angle is printed within one turn, however long it has turned.
+TEST(CommandLine, TheTargetsRotationIsPrintedWithinOneTurn) {
+    auto r = scenario::run(
+        "run 4\ndrag -1.4063 -0.5 -2.7063 -1.2 0.3\nrun 3\nstate\nrun 30\nstate\nrun 120\nstate\n");
+    auto s = r.states();
+    ASSERT_EQ(s.size(), 3u);
+    for (const auto& state : s) {
+        double a = state["target"]["rotation"];
+        EXPECT_GE(a, 0.0);
+        EXPECT_LT(a, 360.0);
+    }
+    // -118.5 degrees then, as the guards stand.
+    EXPECT_NEAR(double(s[0]["target"]["rotation"]), 241.5, 1e-3);
+}
+
+TEST(CommandLine, TheStateTellsWhichAdvertisementIsOnScreen) {
+    auto r = scenario::run(
+        "run 4\ndrag -1.4063 -0.5 -2.7063 -1.2 0.3\nrun 3\nstate\nclick PauseBtnClick\n"
+        "run 1\nclick RestartBtnClick\nrun 1\nstate\nad close\nstate\n");
+    auto s = r.states();
+    ASSERT_EQ(s.size(), 3u) << r.out;
+    EXPECT_EQ(s[0]["score"], 2);
+    EXPECT_EQ(s[0]["ads"]["onScreen"], nullptr);
+    EXPECT_EQ(s[1]["ads"]["onScreen"], "interstitial");
+    EXPECT_EQ(s[2]["ads"]["onScreen"], nullptr);
 }

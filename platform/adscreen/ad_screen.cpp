@@ -1,4 +1,4 @@
-#include "platform/desktop/ad_screen.h"
+#include "platform/adscreen/ad_screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/font.h"
+#include "platform/text_layout.h"
 
 namespace platform {
 
@@ -106,13 +107,7 @@ struct Painter {
     void quad(const Texture* texture, DrawMaterial material, const Vec2 (&pos)[4],
               const Vec2 (&uv)[4], Color color, float softness = 0) {
         if (color.a * alpha <= 0) return;
-        DrawQuad& q = out.emplace_back();
-        q.texture = texture;
-        q.material = material;
-        for (int i = 0; i < 4; ++i) {
-            q.pos[i] = m.apply(pos[i]);
-            q.uv[i] = uv[i];
-        }
+        DrawQuad& q = appendQuad(out, texture, material, pos, uv, m);
         q.color = {base.r + (color.r - base.r) * mix, base.g + (color.g - base.g) * mix,
                    base.b + (color.b - base.b) * mix, color.a * alpha};
         q.sortKey = std::numeric_limits<int32_t>::max();
@@ -212,9 +207,8 @@ float advanceOf(const Font& f, uint32_t cp, float size) {
 }
 
 float textWidth(const Font& f, std::string_view text, float size) {
-    float w = 0;
-    for (size_t pos = 0; pos < text.size();) w += advanceOf(f, decodeUtf8(text, pos), size);
-    return w;
+    TextCursor cur(text, false, size, Color::white());
+    return breakLine(f, cur, std::numeric_limits<float>::infinity(), advanceOf).width;
 }
 
 // The size at which the text fits maxWidth, no larger than `size`.
@@ -228,33 +222,28 @@ void drawText(Painter& p, const Font* f, std::string_view text, float x, float b
               Color color, float anchor = 0.5f) {
     if (!f || !f->atlas || f->baseSize <= 0 || size <= 0) return;
     const float k = f->scale(size);
-    x -= textWidth(*f, text, size) * anchor;
+    const TextCursor start(text, false, size, color);
+    TextCursor cur = start;
+    const TextLine line = breakLine(*f, cur, std::numeric_limits<float>::infinity(), advanceOf);
     // Where the marks drawn as shapes sit: half way up a lower-case letter.
     const Glyph* ex = f->find('x');
     const float middle = ex ? baseline + (ex->bearing.y - ex->size.y / 2) * k : baseline + size / 4;
     const float softness = k * p.mScale > 0 ? 1 / (k * p.mScale) : 0;
-    for (size_t pos = 0; pos < text.size();) {
-        const uint32_t cp = decodeUtf8(text, pos);
-        const float advance = advanceOf(*f, cp, size);
-        if (drawnAsShape(*f, cp)) {
-            if (cp == kEmDash) {
+    auto drawGlyph = [&](const PlacedGlyph& g, const TextCursor&) {
+        if (drawnAsShape(*f, g.codepoint)) {
+            if (g.codepoint == kEmDash) {
                 const float thick = 0.085f * size, inset = 0.1f * size;
-                p.roundRect({x + inset, middle - thick / 2, advance - 2 * inset, thick}, thick / 2,
-                            color);
+                p.roundRect({g.x + inset, middle - thick / 2, g.advance - 2 * inset, thick},
+                            thick / 2, color);
             } else {
-                p.disc({x + advance / 2, middle}, 0.06f * size, color);
+                p.disc({g.x + g.advance / 2, middle}, 0.06f * size, color);
             }
-        } else if (const Glyph* g = f->glyphFor(cp); g && g->size.x > 0 && g->size.y > 0) {
-            const float x0 = x + g->bearing.x * k, x1 = x0 + g->size.x * k;
-            const float y1 = baseline + g->bearing.y * k, y0 = y1 - g->size.y * k;
-            const Rect& u = g->uv;
-            const Vec2 pos4[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-            const Vec2 uv[4] = {
-                {u.x, u.y + u.h}, {u.x + u.w, u.y + u.h}, {u.x + u.w, u.y}, {u.x, u.y}};
-            p.quad(f->atlas, DrawMaterial::SdfText, pos4, uv, color, softness);
+        } else if (g.glyph) {
+            p.quad(f->atlas, DrawMaterial::SdfText, g.pos, g.uv, color, softness);
         }
-        x += advance;
-    }
+    };
+    walkLine(*f, start, line.end, lineStart(x, 0, line.width, anchor), baseline, drawGlyph,
+             advanceOf);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// The simulated full-screen advertisements on the desktop: a card marked as a test ad, with a
-// close button, and for rewarded ads a countdown and a progress bar.
+// The simulated full-screen advertisements, drawn over the game by the desktop and web backends:
+// a card marked as a test ad, with a close button, and for rewarded ads a countdown and a
+// progress bar.
 //
 // No window and no network here: the app tells the screen which ad is up, feeds it real time,
 // taps and the back key, carries out the action it answers (close, or pay then close) and draws

@@ -1,11 +1,11 @@
-#include "platform/desktop/frame.h"
+#include "platform/gl/frame.h"
 
 #include "platform/assets.h"
 #include "platform/camera.h"
-#include "platform/desktop/renderer.h"
 #include "platform/draw_world.h"
 #include "platform/engine.h"
 #include "platform/font.h"
+#include "platform/gl/renderer.h"
 #include "platform/ui.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/desktop/renderer.h"
+#include "platform/gl/renderer.h"
 
 #include <GLES2/gl2.h>
 

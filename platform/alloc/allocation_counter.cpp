@@ -1,4 +1,4 @@
-#include "platform/desktop/allocation_counter.h"
+#include "platform/alloc/allocation_counter.h"
 
 #include <atomic>
 #include <cstddef>

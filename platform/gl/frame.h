@@ -1,5 +1,5 @@
 #pragma once
-// What a desktop frame draws, shared by the window and the screenshots.
+// What a frame draws, shared by the desktop window, the screenshots and the web page.
 
 namespace platform {
 
