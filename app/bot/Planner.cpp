@@ -10,6 +10,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = 180.0 / kPi;
 constexpr double kWallSkin = 0.01;  // the walls' edges are this thick (Box2D's polygon skin)
+constexpr double kSafeWorth = 60;   // degrees of margin a throw that never slips is worth
 
 double wrap180(double a) { return std::remainder(a, 360.0); }
 
@@ -415,11 +416,36 @@ Plan Planner::choose(int minWait, int maxWait) {
         return P2{std::cos(deg / kDeg) * len, std::sin(deg / kDeg) * len};
     };
     Candidate overall;
-    for (double a = 4; a <= 176; a += 3)
-        for (double len = lenLo; len <= lenHi + 1e-9; len += 0.1) {
-            Candidate c = sketch(dirOf(a, len), minWait, maxWait);
+    constexpr int kAngles = 58;
+    const int lengths = static_cast<int>(std::floor((lenHi - lenLo) / 0.1 + 1e-9)) + 1;
+    std::vector<Candidate> grid;
+    grid.reserve(static_cast<size_t>(kAngles * lengths));
+    for (int i = 0; i < kAngles; ++i)
+        for (int j = 0; j < lengths; ++j) {
+            Candidate c = sketch(dirOf(4 + 3 * i, lenLo + 0.1 * j), minWait, maxWait);
             if (c.value > overall.value) overall = c;
-            if (c.margin > 0) found.push_back(c);
+            grid.push_back(c);
+        }
+    // A throw that still goes in when the hand slips (some 3 degrees, 6 % of the pull) is
+    // worth more than a tighter one: what a good player aims for. Its neighbours on the grid,
+    // weighed by how likely such a slip is, tell how safe it is.
+    for (int i = 0; i < kAngles; ++i)
+        for (int j = 0; j < lengths; ++j) {
+            Candidate& c = grid[static_cast<size_t>(i * lengths + j)];
+            if (c.margin <= 0) continue;
+            const double sigmaLen = 0.06 * (lenLo + 0.1 * j) / 0.1;  // in grid cells
+            double in = 0, all = 0;
+            for (int di = -2; di <= 2; ++di)
+                for (int dj = -2; dj <= 2; ++dj) {
+                    double w = std::exp(-0.5 * (di * di + dj * dj / (sigmaLen * sigmaLen)));
+                    all += w;
+                    int ni = i + di, nj = std::clamp(j + dj, 0, lengths - 1);
+                    if (ni >= 0 && ni < kAngles &&
+                        grid[static_cast<size_t>(ni * lengths + nj)].margin > 0)
+                        in += w;
+                }
+            c.value += kSafeWorth * in / all;
+            found.push_back(c);
         }
     std::sort(found.begin(), found.end(),
               [](const Candidate& x, const Candidate& y) { return x.value > y.value; });
@@ -434,11 +460,13 @@ Plan Planner::choose(int minWait, int maxWait) {
     }
     for (Candidate& t : tops) {
         double a0 = std::atan2(t.pull.y, t.pull.x) * kDeg, l0 = length(t.pull);
+        const double safety = t.value - std::min(t.margin, 0.6 * halfWindow_);
         Candidate best = t;
         for (double da = -1.5; da <= 1.5 + 1e-9; da += 0.5)
             for (double dl = -0.06; dl <= 0.06 + 1e-9; dl += 0.02) {
                 double len = std::clamp(l0 + dl, lenLo, lenHi);
                 Candidate c = sketch(dirOf(a0 + da, len), minWait, maxWait);
+                c.value += safety;  // as safe as where it was found: it is that close
                 if (c.value > best.value) best = c;
             }
         t = best;
