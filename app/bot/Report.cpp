@@ -507,6 +507,23 @@ std::string scoreHistogram(const json& f, const std::string& skill) {
                        groups, {series}, true);
 }
 
+// Every plot on one sheet, two a row: a picture of the report for a page that links it.
+bool writePlotSheet(const std::string& path, const std::vector<std::string>& plots) {
+    const int rows = static_cast<int>((plots.size() + 1) / 2);
+    std::ofstream out(path);
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " << 2 * kW + 12 << " "
+        << rows * (kH + 12) << "\" width=\"" << 2 * kW + 12 << "\" height=\"" << rows * (kH + 12)
+        << "\"><rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+    for (size_t i = 0; i < plots.size(); ++i) {
+        const std::string& p = plots[i];
+        // The nested plot keeps its own frame, placed by x and y.
+        out << "<svg x=\"" << (i % 2) * (kW + 12) << "\" y=\"" << (i / 2) * (kH + 12) << "\""
+            << p.substr(4) << "\n";
+    }
+    out << "</svg>\n";
+    return static_cast<bool>(out);
+}
+
 void writeCsvs(const std::string& dir, const json& f, const std::vector<RunRecord>& runs) {
     std::ofstream steps(dir + "/steps.csv");
     steps << "step,start_from,skill,levels,throws,scored,success_rate,median_tries,impossible";
@@ -626,16 +643,23 @@ bool writeReport(const std::string& dir, const ReportInput& in, const json& f, s
       << f["options"]["seed"] << " on, at most " << f["options"]["levels"] << " levels a run; "
       << t["throws"] << " throws in " << fixed(t["seconds"], 1) << " s on " << f["options"]["jobs"]
       << " processes (" << fixed(t["runsPerSecond"], 1) << " runs/s).</p>\n";
+    std::vector<std::string> plots;
+    for (const std::string& k : skills) plots.push_back(scoreHistogram(f, k));
+    plots.push_back(lines("Survival: share of runs that scored at least this many levels", "levels",
+                          survival, true));
+    plots.push_back(groupedBars("Success rate per step (scoring throws / throws)", stepNames,
+                                perStep("successRate"), true));
+    plots.push_back(groupedBars("Levels met per step", stepNames, perStep("levels"), false));
+    plots.push_back(groupedBars("Median throws to score a level, per step", stepNames,
+                                perStep("medianTries"), false));
+    plots.push_back(causeBars(f, skills));
     h << "<div class=\"plots\">";
-    for (const std::string& k : skills) h << scoreHistogram(f, k);
-    h << lines("Survival: share of runs that scored at least this many levels", "levels", survival,
-               true)
-      << groupedBars("Success rate per step (scoring throws / throws)", stepNames,
-                     perStep("successRate"), true)
-      << groupedBars("Levels met per step", stepNames, perStep("levels"), false)
-      << groupedBars("Median throws to score a level, per step", stepNames, perStep("medianTries"),
-                     false)
-      << causeBars(f, skills) << "</div>\n";
+    for (const std::string& p : plots) h << p;
+    h << "</div>\n";
+    if (!writePlotSheet(dir + "/plots.svg", plots)) {
+        error = "cannot write " + dir + "/plots.svg";
+        return false;
+    }
 
     h << "<h2>Skills</h2><table><tr><th class=\"l\">skill</th><th>runs</th><th>median score"
       << "</th><th>p10</th><th>p90</th><th>median levels</th><th>scores before the first loss"
