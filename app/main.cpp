@@ -10,6 +10,7 @@
 
 #include "app/bot/BotCli.h"
 #include "app/headless/HeadlessCli.h"
+#include "platform/language.h"
 #ifdef RINGSHOT_HAS_DESKTOP
 #include "app/desktop/DesktopGame.h"
 #endif
@@ -21,8 +22,11 @@ const char* kHelp = R"(usage: ringshot [OPTION]...
 Without options the game opens in a window (mouse: press, pull, release; Escape: back).
 
   --help                 show this text
+  --lang CODE            show the words of this language (en, tr, ...; default: the one
+                         LC_ALL, LC_MESSAGES or LANG names; English when there are none)
   --stats                with the window: print frame-time figures, draw calls and heap
-                         allocations per frame while playing and when the game quits
+                         allocations per frame every 5 s, each slow frame (with the game's
+                         and the drawing's share), and the whole run's when the game quits
   --screenshot FILE.png  run the headless commands of --script FILE (if given), then
       --after SECONDS    SECONDS more, and render that frame offscreen to FILE.png at the
       --script FILE      --screen size (needs a display, or Xvfb)
@@ -110,6 +114,7 @@ int main(int argc, char** argv) {
     bool runHeadless = false, stats = false;
     std::string screenshotFile, scriptFile;
     double after = 0;
+    std::string language = platform::posixLanguage();
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -163,6 +168,11 @@ int main(int argc, char** argv) {
             headless.offline = true;
         } else if (a == "--trace") {
             headless.trace = true;
+        } else if (a == "--lang") {
+            const char* code = value("--lang");
+            if (!code || platform::normaliseLanguageTag(code).empty())
+                return fail("--lang needs a language code (en, tr, pt-BR, ...)");
+            language = code;
         } else if (a == "--stats") {
             stats = true;
         } else if (a == "--screenshot") {
@@ -182,6 +192,7 @@ int main(int argc, char** argv) {
             return fail("unknown option " + a);
         }
     }
+    headless.languages = {language};
     if (runHeadless) return ringshot::runHeadless(headless, std::cin, std::cout, std::cerr);
 #ifdef RINGSHOT_HAS_DESKTOP
     if (!screenshotFile.empty())
@@ -192,6 +203,7 @@ int main(int argc, char** argv) {
     desktop.settingsFile = headless.settingsFile;
     desktop.stats = stats;
     desktop.startScore = headless.startScore;
+    desktop.languages = headless.languages;
     return ringshot::playDesktop(desktop, std::cerr);
 #else
     (void)stats;

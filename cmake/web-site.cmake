@@ -1,9 +1,10 @@
 # Assembles the page around the compiled game (cmake -P, run by the ringshot_site target):
 #   -DPAGE=<web/ folder> -DSITE=<output folder> -DICONBAKE=<native ringshot_iconbake>
-#   -DPYTHON=<python3> -DPNG=<cmake/web-png.py>
+#   -DPYTHON=<python3> -DPNG=<cmake/web-png.py> [-DBROTLI=<brotli>] [-DZOPFLI=<zopfli>]
 # Copies the page's files, draws the icons, and writes the service worker with the list of
 # files to keep offline and a version made from their contents: any change to any of them is a
-# new service worker, which is how browsers learn that a new version is out.
+# new service worker, which is how browsers learn that a new version is out. Beside each file
+# but the PNGs go its .br (brotli -q 11) and .gz (zopfli, else gzip -9) for hosts that serve them.
 foreach(_var PAGE SITE ICONBAKE PYTHON PNG)
   if(NOT ${_var})
     message(FATAL_ERROR "web-site.cmake: -D${_var}=... is required")
@@ -48,3 +49,27 @@ string(SHA256 _version "${_hashes}")
 string(SUBSTRING "${_version}" 0 16 VERSION)
 set(FILES "${_list}")
 configure_file("${PAGE}/sw.js" "${SITE}/sw.js" @ONLY)
+
+# The compressed copies, made from the final files.
+foreach(_f ${_files} sw.js)
+  if(_f MATCHES "\\.png$")
+    continue()
+  endif()
+  set(_in "${SITE}/${_f}")
+  if(BROTLI)
+    execute_process(COMMAND "${BROTLI}" -f -q 11 -o "${_in}.br" "${_in}" RESULT_VARIABLE _rc)
+    if(NOT _rc EQUAL 0)
+      message(FATAL_ERROR "brotli failed on ${_f}")
+    endif()
+  else()
+    file(REMOVE "${_in}.br")
+  endif()
+  if(ZOPFLI)
+    execute_process(COMMAND "${ZOPFLI}" -c "${_in}" OUTPUT_FILE "${_in}.gz" RESULT_VARIABLE _rc)
+  else()
+    execute_process(COMMAND gzip -9 -n -c "${_in}" OUTPUT_FILE "${_in}.gz" RESULT_VARIABLE _rc)
+  endif()
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "${_f}.gz could not be made")
+  endif()
+endforeach()

@@ -9,12 +9,6 @@ namespace platform {
 
 namespace {
 
-std::string objectPath(const GameObject& o) {
-    std::string path = o.name;
-    for (const GameObject* p = o.parent(); p; p = p->parent()) path = p->name + "/" + path;
-    return path;
-}
-
 std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // Events fire when the clip time passes them: from < t <= to. A `from` below 0 takes in t = 0.
@@ -150,8 +144,8 @@ int Animator::parameterIndex(std::string_view name, AnimatorParameter::Type type
     AnimationSystem& sys = engine().animation();
     if (sys.firstParameterWarning(c, name)) {
         const char* kind = type == AnimatorParameter::Type::Trigger ? "trigger" : "bool";
-        std::string msg = "animator on " + inQuotes(objectPath(gameObject())) + ": " + action +
-                          " " + inQuotes(name) + ": ";
+        std::string msg = "animator on " + inQuotes(gameObject().path()) + ": " + action + " " +
+                          inQuotes(name) + ": ";
         if (!c)
             msg += "no controller";
         else if (i >= 0)
@@ -165,8 +159,7 @@ int Animator::parameterIndex(std::string_view name, AnimatorParameter::Type type
 
 void Animator::setTrigger(std::string_view name) {
     if (engine().recording())
-        engine().record(
-            {TraceEvent::Kind::Trigger, std::string(name), objectPath(gameObject()), 0});
+        engine().record({TraceEvent::Kind::Trigger, std::string(name), gameObject().path(), 0});
     int i = parameterIndex(name, AnimatorParameter::Type::Trigger, "set trigger");
     if (i < 0) return;
     ensureBound();
@@ -188,8 +181,8 @@ bool Animator::isTriggerSet(std::string_view name) const {
 
 void Animator::setBool(std::string_view name, bool value) {
     if (engine().recording())
-        engine().record({TraceEvent::Kind::Bool, std::string(name), objectPath(gameObject()),
-                         value ? 1.0 : 0.0});
+        engine().record(
+            {TraceEvent::Kind::Bool, std::string(name), gameObject().path(), value ? 1.0 : 0.0});
     int i = parameterIndex(name, AnimatorParameter::Type::Bool, "set bool");
     if (i < 0) return;
     ensureBound();
@@ -232,8 +225,8 @@ bool Animator::play(std::string_view state, int layer) {
     if (bound_ && layer >= 0 && layer < layerCount())
         s = bound_->layers[static_cast<size_t>(layer)].findState(state);
     if (s < 0) {
-        std::string msg = "animator on " + inQuotes(objectPath(gameObject())) + ": play " +
-                          inQuotes(state) + ": ";
+        std::string msg =
+            "animator on " + inQuotes(gameObject().path()) + ": play " + inQuotes(state) + ": ";
         if (!bound_)
             msg += "no controller";
         else if (layer < 0 || layer >= layerCount())
@@ -355,8 +348,8 @@ Animator::Flow Animator::fireEvents(size_t li, float from, float to, uint32_t se
         if (!received && engine().animation().firstWarning(clip, static_cast<int>(i),
                                                            AnimationSystem::WarnKind::NoReceiver))
             engine().log().warning("animation " + inQuotes(clip->name) + " on " +
-                                   inQuotes(objectPath(gameObject())) + ": event " +
-                                   inQuotes(e.method) + ": no component has this method");
+                                   inQuotes(gameObject().path()) + ": event " + inQuotes(e.method) +
+                                   ": no component has this method");
         // The handler may have disabled us, swapped the controller or changed the state.
         if (!alive(serial)) return Flow::Stop;
         if (layers_[li].entry != entry) return Flow::NextLayer;
@@ -377,7 +370,7 @@ void Animator::resolveTargets(size_t li) {
         if (!o && engine().animation().firstWarning(clip, static_cast<int>(i),
                                                     AnimationSystem::WarnKind::MissingTarget))
             engine().log().warning("animation " + inQuotes(clip->name) + " on " +
-                                   inQuotes(objectPath(gameObject())) + ": no object at " +
+                                   inQuotes(gameObject().path()) + ": no object at " +
                                    inQuotes(c.path));
         l.targets.push_back({o, false});
     }
@@ -435,7 +428,7 @@ Animator::Flow Animator::applyLayer(size_t li, uint32_t serial) {
                     if (engine().animation().firstWarning(clip, static_cast<int>(i),
                                                           AnimationSystem::WarnKind::Unclaimed))
                         engine().log().warning("animation " + inQuotes(clip->name) + " on " +
-                                               inQuotes(objectPath(gameObject())) +
+                                               inQuotes(gameObject().path()) +
                                                ": no component at " + inQuotes(c.path) + " takes " +
                                                inQuotes(c.property));
                     break;

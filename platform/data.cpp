@@ -297,6 +297,10 @@ bool DataNode::expectArray() const {
 }
 
 void DataNode::allowKeys(std::initializer_list<std::string_view> keys) const {
+    allowKeys(std::span<const std::string_view>(keys.begin(), keys.size()));
+}
+
+void DataNode::allowKeys(std::span<const std::string_view> keys) const {
     if (!isObject()) return;
     for (auto it = value_->begin(); it != value_->end(); ++it) {
         bool known = false;

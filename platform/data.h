@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,7 @@ class DataNode {
     bool expectArray() const;
     // Unknown keys of this object are warnings.
     void allowKeys(std::initializer_list<std::string_view> keys) const;
+    void allowKeys(std::span<const std::string_view> keys) const;
 
     // The editor's range: a value outside it is a warning, and kept.
     struct Range {

@@ -6,6 +6,10 @@
 
 namespace platform {
 
+inline constexpr float kPi = 3.14159265358979f;
+inline constexpr float kDegToRad = kPi / 180.0f;
+inline constexpr float kRadToDeg = 180.0f / kPi;
+
 struct Vec2 {
     float x = 0, y = 0;
     constexpr Vec2() = default;
@@ -98,7 +102,7 @@ struct Affine2 {
         return r;
     }
     static Affine2 trs(Vec2 t, float degrees, Vec2 s) {
-        float rad = degrees * 3.14159265358979f / 180.0f;
+        float rad = degrees * kPi / 180.0f;
         float cs = std::cos(rad), sn = std::sin(rad);
         return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
     }

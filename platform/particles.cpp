@@ -14,17 +14,10 @@ namespace platform {
 namespace {
 
 constexpr float kGravity = 9.81f;
-constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 // Shortest cycle simulated, so a zero duration cannot spin the emission loop.
 constexpr float kMinDuration = 1e-3f;
 // Pools beyond this are a data mistake, not an effect a phone can draw.
 constexpr int kMaxPool = 65536;
-
-std::string pathOf(const GameObject& o) {
-    std::string path = o.name;
-    for (const GameObject* p = o.parent(); p; p = p->parent()) path = p->name + "/" + path;
-    return path;
-}
 
 // Sizes a pool once; a no-op while it is in use or already the right size.
 template <class T>
@@ -33,7 +26,7 @@ void sizePool(std::vector<T>& pool, int wanted, int minimum, int live, Component
     size_t want = static_cast<size_t>(std::clamp(wanted, minimum, kMaxPool));
     if (live > 0 || pool.size() == want) return;
     if (wanted > kMaxPool)
-        c.engine().log().warning("ParticleSystem on " + pathOf(c.gameObject()) + ": " + what +
+        c.engine().log().warning("ParticleSystem on " + c.gameObject().path() + ": " + what +
                                  " is " + std::to_string(wanted) + "; using " +
                                  std::to_string(kMaxPool));
     pool.assign(want, T{});

@@ -13,9 +13,6 @@ namespace platform {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kDegToRad = kPi / 180.0f;
-constexpr float kRadToDeg = 180.0f / kPi;
 constexpr float kMinScale = 1e-6f;
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
@@ -57,12 +54,6 @@ bool widenThinBox(b2Vec2 (&c)[4]) {
 
 bool nearlyEqual(float a, float b) {
     return std::fabs(a - b) <= 1e-5f * std::max(1.0f, std::max(std::fabs(a), std::fabs(b)));
-}
-
-std::string pathOf(const GameObject& o) {
-    std::string path = o.name;
-    for (const GameObject* p = o.parent(); p; p = p->parent()) path = p->name + "/" + path;
-    return path;
 }
 
 }  // namespace
@@ -148,7 +139,7 @@ void applyMass(PhysicsHost& h, Log& log) {
     float mass = h.rigid->mass;
     if (!(mass > 0) || !std::isfinite(mass)) {
         if (!h.warnedMass)
-            log.warning("RigidBody2D on " + pathOf(*h.object) +
+            log.warning("RigidBody2D on " + h.object->path() +
                         ": mass must be a positive number; using 1");
         h.warnedMass = true;
         mass = 1;
@@ -353,7 +344,7 @@ struct PhysicsWorld::Impl : public b2ContactListener, public b2QueryCallback {
                 kind = "BoxCollider2D";
                 break;
         }
-        log().warning(std::string(kind) + " on " + pathOf(s.owner->gameObject()) + ": " + what);
+        log().warning(std::string(kind) + " on " + s.owner->gameObject().path() + ": " + what);
     }
 
     // What the collider's fixtures should be built from now.

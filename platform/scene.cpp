@@ -134,6 +134,12 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
     if (wasActive && !activeInHierarchy_) scene_->onDeactivated(*this);
 }
 
+std::string GameObject::path() const {
+    std::string path = name;
+    for (const GameObject* p = parent_; p; p = p->parent_) path = p->name + "/" + path;
+    return path;
+}
+
 GameObject* GameObject::find(std::string_view path) const {
     const GameObject* cur = this;
     while (!path.empty() && cur) {

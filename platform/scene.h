@@ -139,6 +139,8 @@ class GameObject {
     const std::vector<GameObject*>& children() const { return children_; }
     // Path lookup below this object: "Rotator180/Guard 1".
     GameObject* find(std::string_view path) const;
+    // The names from the root down to this object, for messages: "Canvas/Start menu/Play".
+    std::string path() const;
     bool isTemplate() const { return isTemplate_; }
     bool isDestroyed() const { return destroyed_; }
 
@@ -176,8 +178,6 @@ class GameObject {
     T* getComponent() const;
     template <class T>
     T* getComponentInChildren() const;  // this object first, then descendants depth-first
-    template <class T>
-    T* getComponentInParent() const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     // Calls a named method on every component of this object that has it. Returns whether any did.
@@ -300,7 +300,6 @@ class Scene {
     void onActivated(GameObject& o);
     void onDeactivated(GameObject& o);
     void awakeTree(GameObject& o);
-    void enableTree(GameObject& o, bool enable);
     GameObject& cloneTree(const GameObject& src, GameObject* parent, CloneMap& map);
     void collectDestroy(GameObject& o);
 
@@ -372,13 +371,6 @@ T* GameObject::getComponentInChildren() const {
     if (auto* t = getComponent<T>()) return t;
     for (GameObject* ch : children_)
         if (auto* t = ch->getComponentInChildren<T>()) return t;
-    return nullptr;
-}
-
-template <class T>
-T* GameObject::getComponentInParent() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (auto* t = o->getComponent<T>()) return t;
     return nullptr;
 }
 

@@ -89,14 +89,56 @@ void syncFolder(const std::string& folder) {
 
 }  // namespace
 
-// ---- MemorySettingsStore ----
+// ---- SettingsValues ----
 
-void MemorySettingsStore::setInt(std::string_view key, int32_t value) {
+void SettingsValues::setInt(std::string_view key, int32_t value) {
     auto it = values_.find(key);
-    if (it != values_.end())
+    if (it != values_.end()) {
+        if (it->second == value) return;
         it->second = value;
-    else
+    } else {
         values_.emplace(std::string(key), value);
+    }
+    dirty_ = true;
+}
+
+void SettingsValues::readObject(const nlohmann::json& doc, Map& values, std::string& problems) {
+    auto skip = [&](const std::string& key, const char* why) {
+        if (!problems.empty()) problems += "; ";
+        problems += "\"" + key + "\" " + why;
+    };
+    constexpr int64_t lo = std::numeric_limits<int32_t>::min();
+    constexpr int64_t hi = std::numeric_limits<int32_t>::max();
+    for (const auto& [key, value] : doc.items()) {
+        if (value.is_number_unsigned()) {
+            if (value.get<uint64_t>() > static_cast<uint64_t>(hi))
+                skip(key, "is out of the 32-bit range");
+            else
+                values[key] = static_cast<int32_t>(value.get<uint64_t>());
+        } else if (value.is_number_integer()) {
+            const int64_t v = value.get<int64_t>();
+            if (v < lo || v > hi)
+                skip(key, "is out of the 32-bit range");
+            else
+                values[key] = static_cast<int32_t>(v);
+        } else if (value.is_number_float()) {
+            const double v = value.get<double>();
+            if (!std::isfinite(v) || v != std::trunc(v))
+                skip(key, "is not an integer");
+            else if (v < double(lo) || v > double(hi))
+                skip(key, "is out of the 32-bit range");
+            else
+                values[key] = static_cast<int32_t>(v);
+        } else {
+            skip(key, "is not an integer");
+        }
+    }
+}
+
+std::string SettingsValues::writeObject(const Map& values, int indent) {
+    nlohmann::json doc = nlohmann::json::object();
+    for (const auto& [key, value] : values) doc[key] = value;
+    return doc.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // ---- FileSettingsStore ----
@@ -189,55 +231,11 @@ void FileSettingsStore::load() {
     }
 
     std::string problems;
-    auto skip = [&](const std::string& key, const char* why) {
-        if (!problems.empty()) problems += "; ";
-        problems += "\"" + key + "\" " + why;
-    };
-    for (const auto& [key, value] : doc.items()) {
-        if (value.is_number_unsigned()) {
-            if (value.get<uint64_t>() > uint64_t(std::numeric_limits<int32_t>::max())) {
-                skip(key, "is out of the 32-bit range");
-                continue;
-            }
-            values_[key] = static_cast<int32_t>(value.get<uint64_t>());
-        } else if (value.is_number_integer()) {
-            int64_t v = value.get<int64_t>();
-            if (v < std::numeric_limits<int32_t>::min() ||
-                v > std::numeric_limits<int32_t>::max()) {
-                skip(key, "is out of the 32-bit range");
-                continue;
-            }
-            values_[key] = static_cast<int32_t>(v);
-        } else if (value.is_number_float()) {
-            // Another tool may well write 57 as 57.0.
-            double v = value.get<double>();
-            if (!std::isfinite(v) || v != std::trunc(v)) {
-                skip(key, "is not an integer");
-            } else if (v < std::numeric_limits<int32_t>::min() ||
-                       v > std::numeric_limits<int32_t>::max()) {
-                skip(key, "is out of the 32-bit range");
-            } else {
-                values_[key] = static_cast<int32_t>(v);
-            }
-        } else {
-            skip(key, "is not an integer");
-        }
-    }
+    readObject(doc, values_, problems);
     if (!problems.empty()) {
         log_->warning("settings file " + path_ + ": skipped " + problems);
         keepAside_ = true;
     }
-}
-
-void FileSettingsStore::setInt(std::string_view key, int32_t value) {
-    auto it = values_.find(key);
-    if (it != values_.end()) {
-        if (it->second == value) return;
-        it->second = value;
-    } else {
-        values_.emplace(std::string(key), value);
-    }
-    dirty_ = true;
 }
 
 void FileSettingsStore::save() {
@@ -301,10 +299,7 @@ bool FileSettingsStore::keepAside(std::string& error) {
 }
 
 bool FileSettingsStore::writeFile(std::string& error) {
-    nlohmann::json doc = nlohmann::json::object();
-    for (const auto& [key, value] : values_) doc[key] = value;
-    // Keys come from code; a stray invalid byte must not stop the save.
-    std::string text = doc.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    std::string text = writeObject(values_, 4) + "\n";
 
     // Something else may have taken the file's place since it was read: leave it be.
     struct stat st {};

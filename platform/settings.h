@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -11,18 +12,36 @@
 
 namespace platform {
 
-class MemorySettingsStore : public SettingsStore {
+// What every store keeps in memory: names to 32-bit integers, and whether they changed since
+// the last good save. The stores differ only in where they save.
+class SettingsValues : public SettingsStore {
   public:
+    using Map = std::map<std::string, int32_t, std::less<>>;
+
     bool hasKey(std::string_view key) const override { return values_.contains(key); }
     int32_t getInt(std::string_view key, int32_t fallback = 0) const override {
         auto it = values_.find(key);
         return it == values_.end() ? fallback : it->second;
     }
+    // Marks the values changed only when the value really changes.
     void setInt(std::string_view key, int32_t value) override;
-    void save() override {}
 
-  private:
-    std::map<std::string, int32_t, std::less<>> values_;
+    // Reads the members of a settings object. What is not a whole number in the 32-bit range is
+    // skipped and described in `problems` ("\"key\" why; ..."); another tool may well write 57
+    // as 57.0, which reads as 57.
+    static void readObject(const nlohmann::json& doc, Map& values, std::string& problems);
+    // The settings object for a set of values. Keys come from code; a stray invalid byte must
+    // not stop a save.
+    static std::string writeObject(const Map& values, int indent);
+
+  protected:
+    Map values_;
+    bool dirty_ = false;
+};
+
+class MemorySettingsStore : public SettingsValues {
+  public:
+    void save() override { dirty_ = false; }
 };
 
 // A small readable JSON file: {"Best score": 12, "Sound mute": 0}.
@@ -37,7 +56,7 @@ class MemorySettingsStore : public SettingsStore {
 // names, which is then the one replaced (the link stays). Anything else at the path - a FIFO, a
 // device, a folder, a link to nothing - is reported once and left alone, and the settings live
 // in memory for the session.
-class FileSettingsStore : public SettingsStore {
+class FileSettingsStore : public SettingsValues {
   public:
     FileSettingsStore(std::string path, Log& log);
 
@@ -45,12 +64,6 @@ class FileSettingsStore : public SettingsStore {
     // The folders are made by the first save.
     static std::string defaultPath();
 
-    bool hasKey(std::string_view key) const override { return values_.contains(key); }
-    int32_t getInt(std::string_view key, int32_t fallback = 0) const override {
-        auto it = values_.find(key);
-        return it == values_.end() ? fallback : it->second;
-    }
-    void setInt(std::string_view key, int32_t value) override;
     // Writes only when something changed since the last good save. A failure is logged once
     // (until a save works again); the values stay in memory.
     void save() override;
@@ -74,8 +87,6 @@ class FileSettingsStore : public SettingsStore {
     std::string path_;
     std::string file_;  // what is read and replaced: the path, or the file its link names
     Log* log_;
-    std::map<std::string, int32_t, std::less<>> values_;
-    bool dirty_ = false;
     bool keepAside_ = false;  // the file on disk holds something we could not read
     bool failing_ = false;
     bool memoryOnly_ = false;

@@ -6,6 +6,7 @@
 
 #include "platform/engine.h"
 #include "platform/font.h"
+#include "platform/particles.h"
 #include "platform/sprite.h"
 #include "platform/text_layout.h"
 
@@ -13,7 +14,6 @@ namespace platform {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kItalicSlant = 0.2f;  // horizontal shift per unit of height above the baseline
 constexpr float kBoldOffset = 0.04f;  // second pass offset, in font sizes
 
@@ -38,12 +38,6 @@ Affine2 aboutPivot(const GameObject& o, Vec2 p) {
     Vec2 s = o.localScale().xy();
     if (r == 0 && s.x == 1 && s.y == 1) return {};
     return Affine2::trs(p, r, s) * Affine2::trs(-p, 0, {1, 1});
-}
-
-std::string pathOf(const GameObject& o) {
-    std::string path = o.name;
-    for (const GameObject* p = o.parent(); p; p = p->parent()) path = p->name + "/" + path;
-    return path;
 }
 
 bool containsObject(const std::vector<GameObject*>& list, const GameObject* wanted) {
@@ -197,7 +191,7 @@ void Text::setText(std::string text) {
     // Texts written while the scene is being built are its content, not changes the game shows.
     const GameObject& o = gameObject();
     if (!o.isTemplate() && o.scene().started() && engine().recording())
-        engine().record({TraceEvent::Kind::Text, text_, pathOf(o), 0});
+        engine().record({TraceEvent::Kind::Text, text_, o.path(), 0});
 }
 
 const Font* Text::effectiveFont() const { return font ? font : engine().ui().defaultFont(); }
@@ -229,14 +223,6 @@ void UISystem::removeCanvas(Canvas& c) {
     spans_.clear();
     nodes_.clear();
     dirty_ = true;
-}
-
-Vec2 UISystem::canvasToScreen(const Canvas& canvas, Vec2 p) const {
-    return p * canvas.scaleFactor();
-}
-
-Vec2 UISystem::screenToCanvas(const Canvas& canvas, Vec2 p) const {
-    return p / canvas.scaleFactor();
 }
 
 void UISystem::layout() {
@@ -283,7 +269,11 @@ void UISystem::layoutTree(GameObject& o, int32_t parent, const Rect* rootRect) {
     CanvasGroup* group = nullptr;
     for (const auto& c : o.components()) {
         auto* u = dynamic_cast<UIComponent*>(c.get());
-        if (!u) continue;
+        if (!u) {
+            auto* ps = dynamic_cast<ParticleSystem*>(c.get());
+            if (ps && ps->inCanvas && !n.particles) n.particles = ps;
+            continue;
+        }
         switch (u->uiKind()) {
             case UIComponent::Kind::RectTransform:
                 if (!rt) rt = static_cast<RectTransform*>(u);
@@ -397,14 +387,14 @@ void UISystem::deliver(Component& from, GameObject* target, const std::string& m
     if (method.empty()) return;
     GameObject* to = target ? target : &from.gameObject();
     if (to != &from.gameObject() && !isLive(to)) {
-        engine_->log().warning("UI: '" + pathOf(from.gameObject()) + "' calls '" + method +
+        engine_->log().warning("UI: '" + from.gameObject().path() + "' calls '" + method +
                                "' on an object that is gone");
         return;
     }
     dirty_ = true;  // the handler may change what is on screen
     if (!to->sendMessage(method))
-        engine_->log().warning("UI: '" + pathOf(from.gameObject()) + "' calls '" + method +
-                               "', which '" + pathOf(*to) + "' does not have");
+        engine_->log().warning("UI: '" + from.gameObject().path() + "' calls '" + method +
+                               "', which '" + to->path() + "' does not have");
 }
 
 void UISystem::press(Press& p, Vec2 screen) {
@@ -550,6 +540,24 @@ std::vector<UISystem::VisibleButton> UISystem::visibleButtons() {
 
 // ---------------- drawing ----------------
 
+// A system under a canvas simulates in its object's frame; that frame is drawn at the node's
+// pivot, turned and scaled as the node is, and faded with the canvas groups above it.
+void UISystem::drawParticles(const Node& n, const CanvasSpan& s, std::vector<DrawQuad>& out) {
+    const ParticleSystem& ps = *n.particles;
+    if (!ps.enabled || n.flat || n.alpha <= 0 || ps.particleCount() == 0) return;
+    const Affine2 local = n.object->localToWorld();
+    if (std::fabs(local.a * local.d - local.b * local.c) < 1e-10f) return;
+    const Vec2 pivotAt{n.rect.x + n.pivot.x * n.rect.w, n.rect.y + n.pivot.y * n.rect.h};
+    const Affine2 frame =
+        Affine2{s.scale, 0, 0, s.scale, 0, 0} * n.toCanvas * Affine2::trs(pivotAt, 0, {1, 1});
+    const size_t from = out.size();
+    ps.appendQuads(out, sequence_, frame * local.inverse());
+    for (size_t i = from; i < out.size(); ++i) {
+        out[i].sortKey = s.canvas->sortOrder;
+        out[i].color.a *= n.alpha;
+    }
+}
+
 void UISystem::buildDrawList(DrawList& list) {
     layout();
     dropIfDestroyed(press_);
@@ -557,7 +565,11 @@ void UISystem::buildDrawList(DrawList& list) {
     list.canvasSize = engine_->screenSize();
     sequence_ = 0;
     for (const CanvasSpan& s : spans_)
-        for (uint32_t i = s.first; i < s.first + s.count; ++i) drawNode(nodes_[i], s, list.ui);
+        for (uint32_t i = s.first; i < s.first + s.count; ++i) {
+            // Effects are drawn but take no taps, so they are not part of drawNode.
+            if (nodes_[i].particles) drawParticles(nodes_[i], s, list.ui);
+            drawNode(nodes_[i], s, list.ui);
+        }
 }
 
 void UISystem::drawNode(const Node& n, const CanvasSpan& s, std::vector<DrawQuad>& out) {
@@ -636,6 +648,9 @@ void UISystem::drawNode(const Node& n, const CanvasSpan& s, std::vector<DrawQuad
                                  : text.horizontalAlign == HorizontalAlign::Right ? 1.0f
                                                                                   : 0.0f;
             float baseline = 0;  // of the line being drawn
+            // The outline: the glyphs drawn first in its colour, shifted round a circle.
+            Vec2 shift{0, 0};
+            bool outlining = false;
             auto drawGlyph = [&](const PlacedGlyph& p, const TextCursor& c) {
                 if (!p.glyph) return;
                 const float size = c.size();
@@ -643,6 +658,11 @@ void UISystem::drawNode(const Node& n, const CanvasSpan& s, std::vector<DrawQuad
                 // A tagged colour still fades with the text's own alpha.
                 Color col = c.color();
                 col.a *= (c.colored() ? g->color.a : 1.0f) * n.alpha;
+                if (outlining) {  // fades with the glyph it rings
+                    const float a = col.a;
+                    col = text.outlineColor;
+                    col.a *= a;
+                }
                 if (pressed) col = multiply(col, n.button->pressedColor);
                 const float x0 = p.pos[0].x, x1 = p.pos[1].x;
                 const float y0 = p.pos[0].y, y1 = p.pos[2].y;
@@ -652,24 +672,40 @@ void UISystem::drawNode(const Node& n, const CanvasSpan& s, std::vector<DrawQuad
                 const int passes = c.bold() ? 2 : 1;
                 for (int pass = 0; pass < passes; ++pass) {
                     const float dx = pass * kBoldOffset * size;
-                    const Vec2 pos[4] = {{x0 + s0 + dx, y0},
-                                         {x1 + s0 + dx, y0},
-                                         {x1 + s1 + dx, y1},
-                                         {x0 + s1 + dx, y1}};
+                    const float sx = dx + shift.x;
+                    const Vec2 pos[4] = {{x0 + s0 + sx, y0 + shift.y},
+                                         {x1 + s0 + sx, y0 + shift.y},
+                                         {x1 + s1 + sx, y1 + shift.y},
+                                         {x0 + s1 + sx, y1 + shift.y}};
                     sink.push(f->atlas, DrawMaterial::SdfText, pos, p.uv, col, softness);
                 }
             };
-            for (TextCursor cur = start(); !cur.atEnd();) {
-                const TextCursor lineStartsAt = cur;
-                const TextLine line = breakLine(*f, cur, maxWidth);
-                const float lineScale = f->scale(line.size);
-                const float lineBox = spacing * lineScale;
-                baseline = top - (lineBox - (f->ascent + f->descent) * lineScale) / 2 -
-                           f->ascent * lineScale;
-                walkLine(*f, lineStartsAt, line.end, lineStart(r.x, r.w, line.width, anchor),
-                         baseline, drawGlyph);
-                top -= lineBox;
+            auto drawLines = [&](float lineTop) {
+                for (TextCursor cur = start(); !cur.atEnd();) {
+                    const TextCursor lineStartsAt = cur;
+                    const TextLine line = breakLine(*f, cur, maxWidth);
+                    const float lineScale = f->scale(line.size);
+                    const float lineBox = spacing * lineScale;
+                    baseline = lineTop - (lineBox - (f->ascent + f->descent) * lineScale) / 2 -
+                               f->ascent * lineScale;
+                    walkLine(*f, lineStartsAt, line.end, lineStart(r.x, r.w, line.width, anchor),
+                             baseline, drawGlyph);
+                    lineTop -= lineBox;
+                }
+            };
+            if (text.outlineWidth > 0 && text.outlineColor.a > 0) {
+                outlining = true;
+                constexpr int kSteps = 12;
+                for (int i = 0; i < kSteps; ++i) {
+                    const float a = 6.2831853f * static_cast<float>(i) / kSteps;
+                    shift = {text.outlineWidth * std::cos(a) + text.outlineOffset.x,
+                             text.outlineWidth * std::sin(a) + text.outlineOffset.y};
+                    drawLines(top);
+                }
+                outlining = false;
+                shift = {0, 0};
             }
+            drawLines(top);
             break;
         }
     }

@@ -30,6 +30,7 @@ namespace platform {
 
 class Engine;
 class Font;
+class ParticleSystem;
 struct Sprite;
 struct Texture;
 class UISystem;
@@ -129,6 +130,11 @@ class Text : public Graphic {
     bool wrap = true;            // break lines at spaces to fit the width
     float lineSpacing = 1;       // multiplies the font's line height
     const Font* font = nullptr;  // null: the UI system's default font, if any
+    // An outline round the glyphs, so the text reads on any background; width and offset in
+    // canvas units, width 0 for none.
+    Color outlineColor{0, 0, 0, 0};
+    float outlineWidth = 0;
+    Vec2 outlineOffset{0, 0};
 
     // The font in use (own or default); null headless.
     const Font* effectiveFont() const;
@@ -246,9 +252,6 @@ class UISystem {
     };
     std::vector<VisibleButton> visibleButtons();
 
-    Vec2 canvasToScreen(const Canvas& canvas, Vec2 canvasPoint) const;
-    Vec2 screenToCanvas(const Canvas& canvas, Vec2 screenPoint) const;
-
     void setDefaultFont(const Font* font) { defaultFont_ = font; }
     const Font* defaultFont() const { return defaultFont_; }
 
@@ -259,9 +262,10 @@ class UISystem {
         Graphic* graphic;
         Button* button;
         PointerArea* area;
-        Rect rect;         // canvas units, before the transform
-        Vec2 pivot;        // within rect, 0..1
-        Affine2 toCanvas;  // scale and rotation about pivots, composed down the tree
+        ParticleSystem* particles;  // one simulated under the canvas
+        Rect rect;                  // canvas units, before the transform
+        Vec2 pivot;                 // within rect, 0..1
+        Affine2 toCanvas;           // scale and rotation about pivots, composed down the tree
         Affine2 fromCanvas;
         int32_t parent;     // node index, -1 for a canvas root
         float alpha;        // product of the canvas groups above
@@ -295,6 +299,7 @@ class UISystem {
     const Node* nodeOf(const Button& b, const CanvasSpan** span) const;
     Vec2 centreOnScreen(const Node& n, const CanvasSpan& s) const;
     void drawNode(const Node& n, const CanvasSpan& s, std::vector<DrawQuad>& out);
+    void drawParticles(const Node& n, const CanvasSpan& s, std::vector<DrawQuad>& out);
 
     Engine* engine_;
     const Font* defaultFont_ = nullptr;

@@ -24,6 +24,9 @@ ensure_packages() {
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The formatter scripts/format.sh checks with; ./test runs that check first.
+FORMAT_PACKAGES=(clang-format-14)
+
 # The packages every build needs.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
     libbox2d-dev nlohmann-json3-dev libstb-dev
@@ -32,5 +35,8 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
 # Only ./test needs these: a virtual display for the window tests; clang and its libFuzzer
 # runtime for the designer-data fuzzing.
 TEST_PACKAGES=(xvfb xauth clang libclang-rt-dev)
+
+# The web build's compressors, for the .br and .gz files a host serves beside each file.
+COMPRESS_PACKAGES=(brotli zopfli)
 
 jobs() { nproc 2>/dev/null || echo 2; }

@@ -4,8 +4,11 @@
 #   scripts/web.sh build        builds the page into build/web/ (a static folder any web host
 #                               can serve)
 #   scripts/web.sh serve [PORT] builds, then serves build/web/ on http://127.0.0.1:PORT (8080)
-#   scripts/web.sh test         builds, then plays the page in headless Chromium (Playwright)
-#   scripts/web.sh size         builds, then prints what the page downloads, compressed
+#   scripts/web.sh test         builds, then plays the page in headless Chromium (Playwright),
+#                               then measures its speed once (tests/web/bench.mjs)
+#   scripts/web.sh bench        builds, then only measures (RINGSHOT_BENCH_RUNS=3 for medians)
+#   scripts/web.sh size         builds, then prints what the page downloads, compressed, against
+#                               the goal
 #
 # Work folders: build/web-deps/ (Box2D's Debian source package and its WebAssembly build, made
 # once), build/web-cmake/ (the Emscripten build), and a native build for the font and icon
@@ -36,7 +39,7 @@ export EM_FROZEN_CACHE=1
 
 WEB_PACKAGES=(build-essential cmake ninja-build pkg-config dpkg-dev python3
     libbox2d-dev nlohmann-json3-dev libstb-dev fonts-comfortaa
-    emscripten node-acorn)
+    emscripten node-acorn "${COMPRESS_PACKAGES[@]}")
 
 need_packages() {
     ensure_packages "${WEB_PACKAGES[@]}"
@@ -57,7 +60,10 @@ debian_mirror() {
 # through a private apt configuration: the machine's own apt setup is never touched.
 box2d() {
     local prefix=$DEPS/prefix
-    if [ -f "$prefix/lib/libbox2d.a" ] && [ -f "$prefix/lib/cmake/box2d/box2dConfig.cmake" ]; then
+    # Built for speed: the physics is most of a frame of play, and -O2 costs it little size.
+    local flags="-O2 -DNDEBUG"
+    if [ -f "$prefix/lib/libbox2d.a" ] && [ -f "$prefix/lib/cmake/box2d/box2dConfig.cmake" ] &&
+        [ "$(cat "$prefix/flags" 2>/dev/null)" = "$flags" ]; then
         return 0
     fi
     local apt=$DEPS/apt src=$DEPS/src
@@ -94,12 +100,13 @@ box2d() {
     echo "== Box2D for WebAssembly =="
     emcmake cmake -S "$DEPS/box2d-src" -B "$DEPS/box2d-build" -G Ninja \
         -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_FLAGS="-flto" \
-        -DCMAKE_CXX_FLAGS_MINSIZEREL="-Oz -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_MINSIZEREL="$flags" \
         -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF \
         -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
         >/dev/null
     cmake --build "$DEPS/box2d-build" -j "$(jobs)" >/dev/null
     cmake --install "$DEPS/box2d-build" >/dev/null
+    echo "$flags" >"$prefix/flags"
 }
 
 # The font baker and the icon baker, built for this machine.
@@ -129,53 +136,50 @@ build() {
     echo "The page is in build/web/"
 }
 
-# A static server for build/web/ with the types the page needs (.wasm, .webmanifest).
+# Serves build/web/ as a real host would (tests/web/serve.mjs): the right types, and each
+# file's .br or .gz with its Content-Encoding when the browser accepts it.
 serve() {
     local port=${1:-8080}
-    echo "Ringshot: http://127.0.0.1:$port/  (Ctrl-C stops)"
-    exec python3 - "$SITE" "$port" <<'PY'
-import functools, http.server, sys
-site, port = sys.argv[1], int(sys.argv[2])
-class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".webmanifest": "application/manifest+json",
-                      ".js": "text/javascript", ".data": "application/octet-stream"}
-    def end_headers(self):
-        # Always ask: the service worker keeps the offline copy, not the HTTP cache.
-        self.send_header("Cache-Control", "no-cache")
-        super().end_headers()
-    def log_message(self, *args):
-        pass
-http.server.ThreadingHTTPServer(("127.0.0.1", port),
-                                functools.partial(Handler, directory=site)).serve_forever()
-PY
+    command -v node >/dev/null 2>&1 || ensure_packages nodejs
+    exec node "$root/tests/web/serve.mjs" "$SITE" "$port"
 }
 
-# What the page downloads, as sent with gzip and with brotli: the page itself and what the
-# service worker keeps for offline play (its list), then the icons a browser fetches only to
-# install the game.
+# What the page downloads, as a host sends it: each file raw, and its .gz and .br made at build
+# time. First what the first frame needs, against the goal; then the rest the service worker keeps
+# for offline play (its list); then the icons a browser fetches only to install the game.
 size() {
-    command -v brotli >/dev/null 2>&1 || ensure_packages brotli
-    local kept f
+    local goal=$((300 * 1024)) kept f first=(index.html style.css main.js ringshot.js ringshot.wasm
+        ringshot.data)
     kept=$(grep -o "^const FILES = \[.*\]" "$SITE/sw.js" | grep -o "'[^']*'" | tr -d "'" | grep -v '^\./$')
     kept="$(echo $kept) sw.js"
+    # The size a host sends: the compressed copy when there is one.
+    sent() { if [ -f "$1" ]; then stat -c %s "$1"; else stat -c %s "${1%.*}"; fi; }
     report() {
         local title=$1 raw gz br traw=0 tgz=0 tbr=0
         shift
-        printf '%s\n%-24s %10s %10s %10s\n' "$title" file bytes gzip-9 brotli-11
+        printf '%s\n%-24s %10s %10s %10s\n' "$title" file bytes gzip brotli
         for f in "$@"; do
             raw=$(stat -c %s "$SITE/$f")
-            gz=$(gzip -9 -c "$SITE/$f" | wc -c)
-            br=$(brotli -q 11 -c "$SITE/$f" | wc -c)
+            gz=$(sent "$SITE/$f.gz")
+            br=$(sent "$SITE/$f.br")
             printf '%-24s %10d %10d %10d\n' "$f" "$raw" "$gz" "$br"
             traw=$((traw + raw)) tgz=$((tgz + gz)) tbr=$((tbr + br))
         done
         printf '%-24s %10d %10d %10d\n\n' total "$traw" "$tgz" "$tbr"
+        total_gz=$tgz total_br=$tbr
     }
-    # shellcheck disable=SC2086
-    report "The page and its offline copy:" $kept
+    report "To the first frame:" "${first[@]}"
+    local verdict=met
+    [ "$total_br" -le "$goal" ] || verdict="NOT met"
+    printf 'To the first frame: %d KB with brotli, %d KB with gzip; goal <= %d KB (brotli): %s\n\n' \
+        $((total_br / 1024)) $((total_gz / 1024)) $((goal / 1024)) "$verdict"
+    local rest=()
+    for f in $kept; do
+        case " ${first[*]} " in *" $f "*) ;; *) rest+=("$f") ;; esac
+    done
+    report "The rest of the offline copy:" "${rest[@]}"
     local others=()
-    for f in $(cd "$SITE" && ls); do
+    for f in $(cd "$SITE" && ls | grep -v '\.\(br\|gz\)$'); do
         case " $kept " in *" $f "*) ;; *) others+=("$f") ;; esac
     done
     report "Fetched only to install the game:" "${others[@]}"
@@ -188,16 +192,24 @@ test_browser() {
     if [ ! -d "$tests/node_modules/playwright-core" ]; then
         (cd "$tests" && npm ci --no-audit --no-fund --loglevel=error)
     fi
-    RINGSHOT_SITE="$SITE" CHROMIUM="$(command -v chromium)" node --test --test-reporter=spec "$tests/page.test.mjs"
+    if [ "${1:-}" != bench ]; then
+        RINGSHOT_SITE="$SITE" CHROMIUM="$(command -v chromium)" node --test --test-reporter=spec \
+            "$tests/page.test.mjs"
+    fi
+    echo "== the page's speed (a benchmark: it fails only if the page does not start) =="
+    RINGSHOT_SITE="$SITE" CHROMIUM="$(command -v chromium)" \
+        RINGSHOT_NATIVE_BENCH="${RINGSHOT_NATIVE_BENCH:-$HOST/bench/ringshot_bench}" \
+        node "$tests/bench.mjs"
 }
 
 case "${1:-build}" in
     build) build ;;
     serve) build && serve "${2:-8080}" ;;
     test) build && test_browser ;;
+    bench) build && test_browser bench ;;
     size) build && size ;;
     *)
-        echo "usage: scripts/web.sh build | serve [PORT] | test | size" >&2
+        echo "usage: scripts/web.sh build | serve [PORT] | test | bench | size" >&2
         exit 2
         ;;
 esac

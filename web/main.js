@@ -8,7 +8,8 @@
   const notice = document.getElementById('notice');
   const noticeText = document.getElementById('notice-text');
   const noticeButton = document.getElementById('notice-button');
-  const timings = {};
+  // Milliseconds since navigation; steps: how long each start-up step of the game took.
+  const timings = { steps: {} };
 
   function showNotice(text, button, onClick) {
     loading.classList.add('done');
@@ -37,12 +38,20 @@
     // "Downloading data... (loaded/total)" while the data file comes in.
     setStatus: (status) => {
       const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(status || '');
-      if (m) setProgress(Number(m[1]) / Number(m[2]));
+      if (m) setProgress(0.4 * Number(m[1]) / Number(m[2]));
     },
     // Downloaded and compiled: main() (the scene, sprites and sounds) runs next.
-    onRuntimeInitialized: () => { timings.runtime = performance.now(); },
+    onRuntimeInitialized: () => {
+      timings.runtime = performance.now();
+      setProgress(0.45);
+    },
     onGameEvent: (what, detail) => {
-      if (what === 'ready') {
+      if (what === 'step') {
+        // "name milliseconds progress": a start-up step is done.
+        const [name, ms, fraction] = detail.split(' ');
+        timings.steps[name] = Number(ms);
+        if (!timings.firstFrame) setProgress(Number(fraction));
+      } else if (what === 'ready') {
         timings.ready = performance.now();
         exposeTestHook();
       } else if (what === 'frame') {
@@ -61,9 +70,10 @@
     },
   };
 
-  // window.ringshot: what tests read. state() is the headless `state` command's JSON; button()
-  // is where a tap reaches a button, in the page's CSS pixels, and adClose() the close button of
-  // the ad on screen (code 2 once a rewarded ad has paid); sound() is the Web Audio state.
+  // window.ringshot: what tests and the benchmark read. state() is the headless `state`
+  // command's JSON; button() is where a tap reaches a button, in the page's CSS pixels, and
+  // adClose() the close button of the ad on screen (code 2 once a rewarded ad has paid);
+  // sound() is the Web Audio state.
   function exposeTestHook() {
     const canvas = document.getElementById('canvas');
     // A point the game writes as two floats, canvas CSS pixels, to the page's. The answer's
@@ -94,6 +104,8 @@
         }
       },
       adClose: () => point((out) => game._ringshot_ad_close(out)),
+      // The benchmark's steady frames (0 aiming, 1 flying), drawn or not: ms a frame.
+      bench: (kind, frames, draw) => game._ringshot_bench(kind, frames, draw ? 1 : 0),
     };
   }
 

@@ -4,6 +4,8 @@
 
 #include "app/scene/GameScene.h"
 #include "app/scene/StartScore.h"
+#include "platform/ads.h"
+#include "platform/adscreen/ad_overlay.h"
 #include "platform/alloc/allocation_counter.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
@@ -32,6 +34,7 @@ int playDesktop(const DesktopGameOptions& options, std::ostream& err) {
     platform::Engine engine(services.engineServices());
     SceneContent content;
     content.pixels = true;
+    content.languages = options.languages;
     GameScene scene = buildGameScene(engine, data, animations, issues, content);
     for (const auto& w : issues.warnings) err << "warning: " << w << "\n";
     if (!issues.ok()) {
@@ -70,8 +73,13 @@ int screenshot(const HeadlessOptions& options, const std::string& png, double af
     return runScript(withPixels, scriptFile, afterSeconds, out, err, [&](platform::Engine& engine) {
         std::string error;
         platform::Vec2 size = engine.screenSize();
+        // A test ad on screen is drawn as the window draws it, its fade-in over.
+        platform::AdOverlay overlay(engine,
+                                    dynamic_cast<platform::SimulatedAdNetwork*>(&engine.ads()));
+        overlay.setScreenSize(size);
+        overlay.advance(1.0f);
         if (!platform::renderScreenshot(engine, static_cast<int>(size.x), static_cast<int>(size.y),
-                                        png, error)) {
+                                        png, error, &overlay)) {
             err << "ringshot: " << error << "\n";
             return 2;
         }

@@ -5,16 +5,19 @@
 #include "game/ads/AdsManeger.h"
 #include "game/aim/Trajectory.h"
 #include "game/audio/AudioAndVibrationManeger.h"
+#include "game/effects/ColourSymbols.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "game/play/CameraManeger.h"
 #include "game/play/GameManeger.h"
 #include "game/targets/Rotator.h"
 #include "game/targets/Target.h"
+#include "game/ui/HelpHint.h"
 #include "game/ui/UIManeger.h"
 #include "platform/ads.h"
 #include "platform/physics.h"
 #include "platform/sprite.h"
+#include "platform/ui.h"
 
 namespace ringshot {
 
@@ -88,6 +91,7 @@ json gameState(const GameScene& s, platform::Engine& engine,
     j["frame"] = engine.time().frameCount();
     j["time"] = r4(engine.time().time());
     j["timeScale"] = engine.time().timeScale();
+    j["language"] = s.language;
     if (GameManeger* gm = s.gameManeger) {
         j["score"] = gm->_score;
         j["bestScore"] = gm->_bestScore;
@@ -136,11 +140,24 @@ json gameState(const GameScene& s, platform::Engine& engine,
                    {"isPauseMenuShowed", ui->_isPauseMenuShowed},
                    {"isLossMenuShowed", ui->_isLossMenuShowed},
                    {"isExitDialogShowed", ui->_isExitDialogShowed},
-                   {"countdown", ui->_canStartTimerOfContinueWithAds}};
+                   {"countdown", ui->_canStartTimerOfContinueWithAds},
+                   // What the start screen and the loss menu say of the best score.
+                   {"startBest", ui->_startMenuBest && ui->_startMenuBest->activeSelf() &&
+                                         ui->_startMenuBestScoreTxt
+                                     ? json(ui->_startMenuBestScoreTxt->text())
+                                     : json(nullptr)},
+                   {"newBest", ui->_lossMenuNewBest && ui->_lossMenuNewBest->activeSelf()}};
+    // The start screen's hint: the gesture its hand shows, while it shows one.
+    j["hint"] = nullptr;
+    if (UIManeger* ui = s.ui)
+        if (GameObject* h = ui->_HelpEfect; h && h->activeInHierarchy())
+            if (auto* hint = h->getComponent<HelpHint>(); hint && hint->hasGesture)
+                j["hint"] = {{"from", xy(hint->from)}, {"to", xy(hint->to)}};
     if (AudioAndVibrationManeger* a = s.audio)
         j["settings"] = {{"soundMute", a->_soundMute},
                          {"musicMute", a->_musicMute},
                          {"vibrationMute", a->_vibrationMute}};
+    if (ColourSymbols::instance) j["settings"]["colourSymbols"] = ColourSymbols::instance->_shown;
     if (AdsManeger* ads = s.ads)
         j["ads"] = {
             {"isInterstitialAdsLoaded", ads->isInterstitialAdsLoaded},

@@ -133,6 +133,7 @@ bool Session::ensureScene() {
     }
     SceneContent content;
     content.pixels = options_.pixels;
+    content.languages = options_.languages;
     scene_ = buildGameScene(runtime_->engine(), data, animations, issues, content);
     if (!printIssues(issues, err_)) {
         status_ = 2;

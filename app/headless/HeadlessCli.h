@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/data.h"
 #include "platform/math.h"
@@ -24,9 +25,10 @@ struct HeadlessOptions {
     platform::Vec2 screen{1080, 1920};
     bool offline = false;
     bool trace = false;
-    bool pixels = false;     // make the sprites' pixels and the font (for screenshots)
-    int startScore = 0;      // above 0: the run starts at the level this score leads to
-    std::string replayFile;  // commands played before those of standard input
+    bool pixels = false;                 // make the sprites' pixels and the font (for screenshots)
+    int startScore = 0;                  // above 0: the run starts at the level this score leads to
+    std::string replayFile;              // commands played before those of standard input
+    std::vector<std::string> languages;  // best first; English when none has words
 };
 
 // Runs the command loop. Returns the process exit status.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
+#include "app/scene/DesignerSections.h"
 #include "app/scene/NodeBuilder.h"
 #include "game/ads/AdsManeger.h"
 #include "game/aim/CircleDragingEfect.h"
@@ -33,9 +33,6 @@
 #include "platform/sprite.h"
 #include "platform/ui.h"
 
-#ifndef RINGSHOT_ASSETS_DIR
-#define RINGSHOT_ASSETS_DIR "assets"
-#endif
 #ifndef RINGSHOT_FONT_PNG
 #define RINGSHOT_FONT_PNG "content/font-main.png"
 #define RINGSHOT_FONT_JSON "content/font-main.json"
@@ -43,6 +40,7 @@
 
 namespace ringshot {
 
+using nlohmann::json;
 using platform::Color;
 using platform::DataIssues;
 using platform::DataNode;
@@ -50,116 +48,6 @@ using platform::Engine;
 using platform::GameObject;
 using platform::Vec2;
 using platform::Vec3;
-using Range = DataNode::Range;
-using Limit = DataNode::Limit;
-
-// Lengths in world units past which positions and impulses could overflow a float.
-constexpr Limit kWorldLength{-1e4, 1e4};
-// The step validation must see a step's values as written, so the few too large for the
-// game's arithmetic (a target placed at infinity) are refused rather than clamped.
-constexpr Limit kStepNumbers{-1e6, 1e6, true};
-using nlohmann::json;
-
-std::string assetsDirectory() {
-    if (const char* env = std::getenv("RINGSHOT_ASSETS"); env && *env) return env;
-    return RINGSHOT_ASSETS_DIR;
-}
-
-GameDataFiles defaultDataFiles() {
-    std::string dir = assetsDirectory();
-    return {dir + "/ringshot.json", dir + "/animations.json", ""};
-}
-
-bool loadGameData(const GameDataFiles& files, json& data, json& animations, DataIssues& issues) {
-    auto shipped = platform::loadJsonFile(files.shipped, issues);
-    auto anims = platform::loadJsonFile(files.animations, issues);
-    if (!shipped || !anims) return false;
-    data = std::move(*shipped);
-    animations = std::move(*anims);
-    if (!data.is_object()) {
-        issues.error(files.shipped, "expected an object of sections");
-        return false;
-    }
-    if (files.overrides.empty()) return true;
-    auto extra = platform::loadJsonFile(files.overrides, issues);
-    return extra && mergeGameData(std::move(*extra), files.overrides, data, animations, issues);
-}
-
-bool mergeGameData(json&& extra, const std::string& where, json& data, json& animations,
-                   DataIssues& issues) {
-    if (!extra.is_object()) {
-        issues.error(where, "expected an object of sections");
-        return false;
-    }
-    // Keys of a section replace the shipped keys; the others stay.
-    for (auto it = extra.begin(); it != extra.end(); ++it) {
-        json& into = it.key() == "Animations" ? animations : data[it.key()];
-        if (it.value().is_object() && into.is_object())
-            for (auto kv = it.value().begin(); kv != it.value().end(); ++kv)
-                into[kv.key()] = std::move(kv.value());
-        else
-            into = std::move(it.value());
-    }
-    return true;
-}
-
-// ---------------- steps and palette ----------------
-
-namespace {
-void readProbability(const DataNode& n, std::string_view key, Probability& out) {
-    int32_t v = static_cast<int32_t>(out);
-    if (n.readEnum(key, v,
-                   {{"never", 0}, {"few", 25}, {"medium", 50}, {"mostly", 75}, {"always", 100}}))
-        out = static_cast<Probability>(v);
-}
-}  // namespace
-
-void readSteps(const DataNode& ld, std::vector<Step>& steps) {
-    DataNode list = ld.child("steps");
-    if (!list.json()) return;
-    if (!list.expectArray()) return;
-    steps.clear();
-    for (size_t i = 0; i < list.size(); ++i) {
-        DataNode n = list.at(i);
-        Step s;
-        if (!n.expectObject()) {
-            steps.push_back(s);
-            continue;
-        }
-        n.allowKeys({"name", "startFrom", "has2Guard", "has3Guard", "has4Guard", "rotateSpeeds",
-                     "probabilityOfBarrierExistence", "minHeightBarrier", "maxHeightBarrier",
-                     "barrierSizes", "probabilityOfCanScaleBarrier", "scalingValue",
-                     "ProbabilityOfCanMoveBarrier", "ProbabilityValueOfIsMoveTarget",
-                     "minRangeOfSpaceMove", "maxRangeOfSpaceMove", "smoothTimesForMove",
-                     "minHeightOfPositionTarget", "maxHeightOfPositionTarget"});
-        n.read("name", s.name);
-        n.read("startFrom", s.startFrom);
-        n.read("has2Guard", s.has2Guard);
-        n.read("has3Guard", s.has3Guard);
-        n.read("has4Guard", s.has4Guard);
-        n.read("rotateSpeeds", s.rotateSpeeds, Range{-200, 200});
-        readProbability(n, "probabilityOfBarrierExistence", s.probabilityOfBarrierExistence);
-        n.read("minHeightBarrier", s.minHeightBarrier, Range{0, 0.5}, kStepNumbers);
-        n.read("maxHeightBarrier", s.maxHeightBarrier, Range{0, 0.5}, kStepNumbers);
-        n.read("barrierSizes", s.barrierSizes, Range{0.5, 1}, kStepNumbers);
-        readProbability(n, "probabilityOfCanScaleBarrier", s.probabilityOfCanScaleBarrier);
-        n.read("scalingValue", s.scalingValue, Range{0.01, 0.5}, kStepNumbers);
-        readProbability(n, "ProbabilityOfCanMoveBarrier", s.ProbabilityOfCanMoveBarrier);
-        readProbability(n, "ProbabilityValueOfIsMoveTarget", s.ProbabilityValueOfIsMoveTarget);
-        n.read("minRangeOfSpaceMove", s.minRangeOfSpaceMove, kStepNumbers);
-        n.read("maxRangeOfSpaceMove", s.maxRangeOfSpaceMove, kStepNumbers);
-        n.read("smoothTimesForMove", s.smoothTimesForMove, Range{0.01, 2}, kStepNumbers);
-        n.read("minHeightOfPositionTarget", s.minHeightOfPositionTarget, Range{0, 1}, kStepNumbers);
-        n.read("maxHeightOfPositionTarget", s.maxHeightOfPositionTarget, Range{0, 1}, kStepNumbers);
-        steps.push_back(std::move(s));
-    }
-}
-
-void readPalette(const DataNode& ld, std::vector<Color>& palette) {
-    ld.read("gameObjectsColor", palette);
-}
-
-// ---------------- the scene ----------------
 
 namespace {
 
@@ -169,6 +57,7 @@ struct Builder {
     DataNode root;
     NodeBuilder nodes;
     GameScene out;
+    std::map<std::string, std::map<std::string, std::string>> words;
 
     Builder(Engine& e, const json& data, DataIssues& issues)
         : engine(e), scene(e.scene()), root(platform::rootNode(data, issues)), nodes(e, issues) {}
@@ -179,12 +68,18 @@ struct Builder {
         n.expectObject();
         return n;
     }
+    // A section read through its table.
+    template <class S, size_t N>
+    DataNode section(std::string_view name, const Field<S> (&table)[N], S& values) {
+        DataNode n = section(name);
+        readFields(n, table, values);
+        return n;
+    }
 
+    // `key` names the sprite's key in `n`, for the message when no sprite has that name.
     platform::SpriteRenderer& addSprite(GameObject& o, const DataNode& n, std::string_view key,
-                                        std::string fallback, Color color, int order) {
+                                        const std::string& name, Color color, int order) {
         auto& r = o.addComponent<platform::SpriteRenderer>();
-        std::string name = std::move(fallback);
-        n.read(key, name);
         r.sprite = nodes.sprite(name, n.path() + "." + std::string(key));
         r.color = color;
         r.sortingOrder = order;
@@ -203,89 +98,52 @@ struct Builder {
         for (auto it = s.json()->begin(); it != s.json()->end(); ++it) {
             DataNode n = s.child(it.key());
             if (!n.expectObject()) continue;
-            n.allowKeys({"size", "pixelsPerUnit", "pivot", "shape", "raster"});
+            SpriteSection v;
+            readFields(n, kSpriteFields, v);
             platform::Sprite sp;
             sp.name = it.key();
-            n.read("size", sp.sizePixels);
-            n.read("pixelsPerUnit", sp.pixelsPerUnit, Range{1, 10000});
-            n.read("pivot", sp.pivot);
-            if (sp.pixelsPerUnit <= 0) sp.pixelsPerUnit = 100;
+            sp.sizePixels = v.size;
+            sp.pixelsPerUnit = v.pixelsPerUnit <= 0 ? 100 : v.pixelsPerUnit;
+            sp.pivot = v.pivot;
             engine.assets().add<platform::Sprite>(it.key(), sp);
         }
     }
 
     GameObject& camera() {
-        DataNode c = section("Camera");
-        c.allowKeys({"orthographicSize", "background"});
         auto& o = scene.createObject("Main Camera");
         o.setTag("MainCamera");
         o.setLocalPosition({0, 0, -10});
-        auto& cam = o.addComponent<platform::Camera>();
-        c.read("orthographicSize", cam.orthographicSize, Range{0.5, 100}, Limit{0.1, 1000});
-        c.read("background", cam.background);
+        section("Camera", kCameraFields, o.addComponent<platform::Camera>());
         auto& cm = o.addComponent<CameraManeger>();
-        DataNode m = section("CameraManeger");
-        m.allowKeys({"distanceOfStationWithCamera", "smoothTime", "maxSpeedOfLerp"});
-        m.read("distanceOfStationWithCamera", cm.distanceOfStationWithCamera, {}, kWorldLength);
-        m.read("smoothTime", cm._smoothTime, Range{0.0001, 10});
-        m.read("maxSpeedOfLerp", cm._maxSpeedOfLerp);
+        section("CameraManeger", kCameraManegerFields, cm);
         out.camera = &cm;
         return o;
     }
 
     void physics() {
-        DataNode p = section("Physics");
-        p.allowKeys({"gravity"});
-        Vec2 g = engine.physics().gravity();
-        if (p.read("gravity", g, Limit{-1e4, 1e4})) engine.physics().setGravity(g);
-        DataNode a = section("Application");
-        a.allowKeys({"identifier", "frameTime", "fixedTimeStep"});
-        root.allowKeys({"Application",
-                        "Camera",
-                        "Physics",
-                        "Sprites",
-                        "Clips",
-                        "GameManeger",
-                        "Ball",
-                        "CameraManeger",
-                        "Walls",
-                        "Catcher",
-                        "Environment",
-                        "LevelDesigner",
-                        "Target",
-                        "Barrier",
-                        "Trajectory",
-                        "CircleDragingEfect",
-                        "CollitionWithWall",
-                        "DottedLine",
-                        "UIManeger",
-                        "ScoreReceiveVFXManeger",
-                        "AudioAndVibrationManeger",
-                        "AdsManeger",
-                        "VFXManeger"});
-        std::string id;
-        if (a.read("identifier", id)) engine.setApplicationIdentifier(id);
-        float fixed = engine.time().fixedDeltaTime();
-        if (a.read("fixedTimeStep", fixed, Range{0.001, 0.05}, Limit{0.0005, 0.1}))
-            engine.time().setFixedDeltaTime(fixed);
+        PhysicsSection p{engine.physics().gravity()};
+        section("Physics", kPhysicsFields, p);
+        engine.physics().setGravity(p.gravity);
+        root.allowKeys(kSectionNames);
+        ApplicationSection a{engine.applicationIdentifier(), engine.time().fixedDeltaTime()};
+        section("Application", kApplicationFields, a);
+        engine.setApplicationIdentifier(a.identifier);
+        engine.time().setFixedDeltaTime(a.fixedTimeStep);
     }
 
     Ball& ball() {
-        DataNode b = section("Ball");
-        b.allowKeys({"speedOfMoveToTarget", "radius", "mass", "gravityScale", "linearDrag",
-                     "bounciness", "friction", "sprite", "sortingOrder", "trail"});
+        BallSection v;
+        DataNode b = section("Ball", kBallFields, v);
         auto& o = scene.createObject("Ball");
-        int order = 20;
-        b.read("sortingOrder", order, {}, kSortingOrders);
-        addSprite(o, b, "sprite", "ball", Color{}, order);
+        addSprite(o, b, "sprite", v.sprite, Color{}, v.sortingOrder);
         auto& rb = o.addComponent<platform::RigidBody2D>();
-        b.read("mass", rb.mass, Range{0.001, 1000}, Limit{1e-6, 1e6});
-        b.read("gravityScale", rb.gravityScale, {}, Limit{-1e4, 1e4});
-        b.read("linearDrag", rb.linearDrag, Range{0, 100});
+        rb.mass = v.mass;
+        rb.gravityScale = v.gravityScale;
+        rb.linearDrag = v.linearDrag;
         auto& col = o.addComponent<platform::CircleCollider2D>();
-        b.read("radius", col.radius, Range{0.01, 5}, Limit{0.001, 100});
-        b.read("bounciness", col.bounciness, Range{0, 1});
-        b.read("friction", col.friction, Range{0, 1});
+        col.radius = v.radius;
+        col.bounciness = v.bounciness;
+        col.friction = v.friction;
         auto& anim = o.addComponent<platform::Animator>();
         nodes.controller(anim, "Ball", b.path());
 
@@ -294,11 +152,12 @@ struct Builder {
         auto& trail = trailObj.addComponent<platform::ParticleSystem>();
         DataNode t = b.child("trail");
         t.expectObject();
-        t.allowKeys({"rate", "lifetime", "startSize", "endSizeFactor", "maxParticles"});
-        nodes.trail(trail, t, order - 1);
+        TrailSection tv;
+        readFields(t, kTrailFields, tv);
+        nodes.trail(trail, tv, v.sortingOrder - 1);
 
         auto& ball = o.addComponent<Ball>();
-        b.read("speedOfMoveToTarget", ball._speedOfMoveToTarget, Range{0.01, 100});
+        ball._speedOfMoveToTarget = v.speedOfMoveToTarget;
         ball.ballTrailer = &trail;
         ball._vFXOfBallCollisionWithWallTemplate = wallMarkerTemplate();
         out.ball = &ball;
@@ -306,14 +165,10 @@ struct Builder {
     }
 
     platform::Template wallMarkerTemplate() {
-        DataNode m = section("CollitionWithWall");
-        m.allowKeys({"sprite", "color", "sortingOrder"});
+        WallMarkerSection v;
+        DataNode m = section("CollitionWithWall", kWallMarkerFields, v);
         platform::Template t = scene.createTemplate("Wall marker");
-        Color color;
-        m.read("color", color);
-        int order = 16;
-        m.read("sortingOrder", order, {}, kSortingOrders);
-        addSprite(*t.root(), m, "sprite", "wallMarker", color, order);
+        addSprite(*t.root(), m, "sprite", v.sprite, v.color, v.sortingOrder);
         auto& anim = t.root()->addComponent<platform::Animator>();
         nodes.controller(anim, "WallMarker", m.path());
         t.root()->addComponent<CollitionWithWall>();
@@ -321,21 +176,19 @@ struct Builder {
     }
 
     Trajectory& trajectory() {
-        DataNode d = section("Trajectory");
-        d.allowKeys({"dotsNumber", "dotsSpacing", "deltaScaleForNextDots", "dotsColor", "dotSprite",
-                     "sortingOrder"});
+        TrajectorySection v;
+        DataNode d = section("Trajectory", kTrajectoryFields, v);
         auto& o = scene.createObject("Trajectory");
         auto& dots = scene.createObject("Dots", &o);
         auto& tr = o.addComponent<Trajectory>();
         tr._dotsParent = &dots;
-        d.read("dotsNumber", tr._dotsNumber, Range{0, 200}, Limit{0, 1000});
-        d.read("dotsSpacing", tr._dotsSpacing, Range{0.001, 1});
-        d.read("deltaScaleForNextDots", tr._deltaScaleForNextDots, Range{0, 1});
-        d.read("dotsColor", tr._dotsColor);
-        int order = 15;
-        d.read("sortingOrder", order, {}, kSortingOrders);
+        tr._dotsNumber = v.dotsNumber;
+        tr._dotsSpacing = v.dotsSpacing;
+        tr._deltaScaleForNextDots = v.deltaScaleForNextDots;
+        tr._dotsColor = v.dotsColor;
         tr._dotTemplate = scene.createTemplate("Dot");
-        addSprite(*tr._dotTemplate.root(), d, "dotSprite", "dot", tr._dotsColor, order);
+        addSprite(*tr._dotTemplate.root(), d, "dotSprite", v.dotSprite, tr._dotsColor,
+                  v.sortingOrder);
         if (tr._dotsNumber * tr._deltaScaleForNextDots >= 1)
             issues().warning(d.path() + ".deltaScaleForNextDots",
                              "dotsNumber x deltaScaleForNextDots reaches 1: the last dots vanish");
@@ -344,32 +197,29 @@ struct Builder {
     }
 
     void dragCircle(GameObject& ballObj) {
-        DataNode d = section("CircleDragingEfect");
-        d.allowKeys({"sprite", "sortingOrder"});
+        DragCircleSection v;
+        DataNode d = section("CircleDragingEfect", kDragCircleFields, v);
         auto& o = scene.createObject("Drag circle");
-        int order = 5;
-        d.read("sortingOrder", order, {}, kSortingOrders);
-        auto& r = addSprite(o, d, "sprite", "circle", Color{}, order);
+        auto& r = addSprite(o, d, "sprite", v.sprite, Color{}, v.sortingOrder);
         if (r.sprite && r.sprite->size().x <= 0.5f)
             issues().error(d.path() + ".sprite", "the circle sprite must be wider than 0.5 units");
         auto& c = o.addComponent<CircleDragingEfect>();
         c._ball = &ballObj;
+        c._maxAlpha = v.maxAlpha;
+        c._minAlpha = v.minAlpha;
         out.dragCircle = &c;
     }
 
     void dottedLine() {
-        DataNode d = section("DottedLine");
-        d.allowKeys({"size", "distance", "color", "dotSprite", "sortingOrder"});
+        DottedLineSection v;
+        DataNode d = section("DottedLine", kDottedLineFields, v);
         auto& o = scene.createObject("Dotted line");
         auto& dl = o.addComponent<DottedLine>();
-        d.read("size", dl._size, Range{0.01, 1});
-        // Dots are made one per spacing along a glide: a tiny spacing never ends the line.
-        d.read("distance", dl._distance, Range{0.01, 2}, Limit{0.005, 1e4});
-        d.read("color", dl._color);
-        d.read("sortingOrder", dl._sortingOrder, {}, kSortingOrders);
-        std::string sprite = "guideDot";
-        d.read("dotSprite", sprite);
-        dl._dotSprite = nodes.sprite(sprite, d.path() + ".dotSprite");
+        dl._size = v.size;
+        dl._distance = v.distance;
+        dl._color = v.color;
+        dl._sortingOrder = v.sortingOrder;
+        dl._dotSprite = nodes.sprite(v.dotSprite, d.path() + ".dotSprite");
         out.dottedLine = &dl;
     }
 
@@ -381,45 +231,32 @@ struct Builder {
         if (out.camera)
             if (auto* cam = out.camera->gameObject().getComponent<platform::Camera>())
                 env.setPosition({0, 2 - cam->orthographicSize / 2, 0});
-        DataNode e = section("Environment");
-        e.allowKeys({"backdrop", "backdropColor", "backdropOffset"});
+        EnvironmentSection e;
+        DataNode en = section("Environment", kEnvironmentFields, e);
         auto& backdrop = scene.createObject("Backdrop", &env);
-        // The view reaches from a little below the station to well above it.
-        Vec2 offset{0, 2.5f};
-        e.read("backdropOffset", offset);
-        backdrop.setLocalPosition(offset);
-        Color bc{0.15f, 0.17f, 0.32f, 1};
-        e.read("backdropColor", bc);
-        addSprite(backdrop, e, "backdrop", "backdrop", bc, -100);
+        backdrop.setLocalPosition(e.backdropOffset);
+        addSprite(backdrop, en, "backdrop", e.backdrop, e.backdropColor, -100);
 
-        DataNode w = section("Walls");
-        w.allowKeys({"sprite", "color", "halfLength", "bounciness"});
-        float half = 40;
-        w.read("halfLength", half, Range{1, 1000}, Limit{0.01, 1e4});
-        float bounce = 0.6f;
-        w.read("bounciness", bounce, Range{0, 1});
-        Color wc{1, 1, 1, 0.25f};
-        w.read("color", wc);
-        const char* names[2] = {"Wall L", "Wall R"};
+        WallsSection w;
+        DataNode wn = section("Walls", kWallsFields, w);
+        const char* names[2] = {LevelDesigner::WALL_L_TAG, LevelDesigner::WALL_R_TAG};
         for (int i = 0; i < 2; ++i) {
             auto& wall = scene.createObject(names[i], &env);
             wall.setTag(names[i]);
             auto& edge = wall.addComponent<platform::EdgeCollider2D>();
-            edge.points = {{0, -half}, {0, half}};
-            edge.bounciness = bounce;
+            edge.points = {{0, -w.halfLength}, {0, w.halfLength}};
+            edge.bounciness = w.bounciness;
             edge.friction = 0;
-            addSprite(wall, w, "sprite", "wall", wc, 1);
+            addSprite(wall, wn, "sprite", w.sprite, w.color, 1);
             out.walls[i] = &wall;
         }
 
-        DataNode c = section("Catcher");
-        c.allowKeys({"height"});
-        float h = 0.5f;
-        c.read("height", h, Range{0.01, 10});
+        CatcherSection c;
+        section("Catcher", kCatcherFields, c);
         auto& catcher = scene.createObject("Catcher", &env);
         catcher.setTag(LevelDesigner::PAUSEDER_BALL_TAG);
         auto& box = catcher.addComponent<platform::BoxCollider2D>();
-        box.size = {1, h};
+        box.size = {1, c.height};
         box.setTrigger(true);
         out.catcher = &catcher;
         out.environment = &env;
@@ -428,38 +265,27 @@ struct Builder {
 
     // The ring: a sprite, a circular trigger area and three inactive rotators of guards.
     platform::Template ringTemplate() {
-        DataNode t = section("Target");
-        t.allowKeys({"showAndHideAnimationSpeed", "ringSprite", "ringColor", "triggerRadius",
-                     "guardRadius", "guardThickness", "guardGapDegrees", "guardArcSegments",
-                     "guardBounciness", "sortingOrder"});
+        TargetSection v;
+        DataNode t = section("Target", kTargetFields, v);
         platform::Template ring = scene.createTemplate("Ring");
-        GameObject& root = *ring.root();
-        int order = 10;
-        t.read("sortingOrder", order, {}, kSortingOrders);
-        Color ringColor;
-        t.read("ringColor", ringColor);
-        addSprite(root, t, "ringSprite", "ring", ringColor, order);
-        auto& trigger = root.addComponent<platform::CircleCollider2D>();
-        t.read("triggerRadius", trigger.radius, Range{0.01, 5});
+        GameObject& ringRoot = *ring.root();
+        const int order = v.sortingOrder;
+        addSprite(ringRoot, t, "ringSprite", v.ringSprite, v.ringColor, order);
+        auto& trigger = ringRoot.addComponent<platform::CircleCollider2D>();
+        trigger.radius = v.triggerRadius;
         trigger.setTrigger(true);
-        float guardRadius = 0.6f, thickness = 0.09f, gap = 6, bounce = 0.5f;
-        t.read("guardThickness", thickness, Range{0, 1}, Limit{0, 10});
-        int32_t segments = 24;
-        t.read("guardRadius", guardRadius, Range{0.05, 5});
-        t.read("guardGapDegrees", gap, Range{0, 60});
-        t.read("guardArcSegments", segments, Range{2, 128}, Limit{2, 256});
-        t.read("guardBounciness", bounce, Range{0, 1});
-        segments = std::max(segments, 2);
+        const float guardRadius = v.guardRadius, thickness = v.guardThickness,
+                    gap = v.guardGapDegrees, bounce = v.guardBounciness;
+        const int32_t segments = std::max(v.guardArcSegments, 2);
 
-        auto& target = root.addComponent<Target>();
-        t.read("showAndHideAnimationSpeed", target._showAndHideAnimationSpeed, Range{0.1, 20},
-               Limit{0.01, 1000});
+        auto& target = ringRoot.addComponent<Target>();
+        target._showAndHideAnimationSpeed = v.showAndHideAnimationSpeed;
         GameObject* rotators[3] = {};
         const int counts[3] = {2, 3, 4};
         const char* names[3] = {"Rotator180", "Rotator120", "Rotator90"};
         for (int r = 0; r < 3; ++r) {
             int n = counts[r];
-            auto& rot = scene.createObject(names[r], &root);
+            auto& rot = scene.createObject(names[r], &ringRoot);
             rot.setActive(false);
             rot.addComponent<Rotator>();
             nodes.controller(rot.addComponent<platform::Animator>(), "Rotator", t.path());
@@ -479,7 +305,7 @@ struct Builder {
                 // (rotator at 30 degrees) the open guard, child 1, faces the start station.
                 float a0 = -span / 2 + gap / 2, a1 = span / 2 - gap / 2;
                 for (int s = 0; s <= segments; ++s) {
-                    float a = (a0 + (a1 - a0) * s / segments) * 3.14159265f / 180.0f;
+                    float a = (a0 + (a1 - a0) * s / segments) * platform::kPi / 180.0f;
                     edge.points.push_back({guardRadius * std::cos(a), guardRadius * std::sin(a)});
                 }
                 nodes.controller(g.addComponent<platform::Animator>(), "Guard", t.path());
@@ -494,39 +320,34 @@ struct Builder {
     }
 
     platform::Template barrierTemplate() {
-        DataNode b = section("Barrier");
-        b.allowKeys({"sprite", "color", "speedOfShowAndHide", "scalingSpeed", "bounciness",
-                     "sortingOrder"});
+        BarrierSection v;
+        DataNode b = section("Barrier", kBarrierFields, v);
         platform::Template t = scene.createTemplate("Barrier");
-        GameObject& root = *t.root();
-        root.setTag("Barrier");
-        Color color;
-        b.read("color", color);
-        int order = 12;
-        b.read("sortingOrder", order, {}, kSortingOrders);
-        auto& sr = addSprite(root, b, "sprite", "barrier", color, order);
+        GameObject& bar = *t.root();
+        bar.setTag(LevelDesigner::BARRIER_TAG);
+        auto& sr = addSprite(bar, b, "sprite", v.sprite, v.color, v.sortingOrder);
         // The outline of the drawn bar with a shallow roof: a flat top would let a ball that
         // lands gently rest on it for good, above the station, where no loss is ever seen.
         Vec2 size = sr.sprite ? sr.sprite->size() : Vec2{1.2f, 0.24f};
         float hx = size.x / 2, hy = size.y / 2, roof = hy * 0.6f;
-        auto& edge = root.addComponent<platform::EdgeCollider2D>();
+        auto& edge = bar.addComponent<platform::EdgeCollider2D>();
         edge.points = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {0, hy + roof}, {-hx, hy}, {-hx, -hy}};
         edge.friction = 0;
-        b.read("bounciness", edge.bounciness, Range{0, 1});
-        auto& barrier = root.addComponent<Barrier>();
-        b.read("speedOfShowAndHide", barrier._speedOfShowAndHide, Range{0.01, 2});
-        b.read("scalingSpeed", barrier._scalingSpeed, Range{0.1, 2});
+        edge.bounciness = v.bounciness;
+        auto& barrier = bar.addComponent<Barrier>();
+        barrier._speedOfShowAndHide = v.speedOfShowAndHide;
+        barrier._scalingSpeed = v.scalingSpeed;
         return t;
     }
 
     LevelDesigner& levelDesigner(Ball& ball, GameObject& env, Trajectory& tr) {
-        DataNode d = section("LevelDesigner");
-        d.allowKeys({"gameObjectsColor", "steps"});
+        LevelDesignerSection v;
+        DataNode d = section("LevelDesigner", kLevelDesignerFields, v);
         auto& parent = scene.createObject("Targets");
         platform::Template ring = ringTemplate();
         auto& o = scene.createObject("Level");
         auto& ld = o.addComponent<LevelDesigner>();
-        readPalette(d, ld._gameObjectsColor);
+        ld._gameObjectsColor = std::move(v.gameObjectsColor);
         readSteps(d, ld._steps);
         ld._ballCs = &ball;
         ld._environment = &env;
@@ -541,14 +362,9 @@ struct Builder {
     }
 
     GameManeger& gameManeger(Ball& ball, Trajectory& tr) {
-        DataNode g = section("GameManeger");
-        g.allowKeys({"pushforce", "ratioMoveBallInTrajectory", "minDistance", "maxDistance"});
         auto& o = scene.createObject("Game");
         auto& gm = o.addComponent<GameManeger>();
-        g.read("pushforce", gm._pushforce, {}, Limit{-1e4, 1e4});
-        g.read("ratioMoveBallInTrajectory", gm._ratioMoveBallInTrajectory, {}, Limit{-100, 100});
-        g.read("minDistance", gm._minDistance, Range{0, 100}, kWorldLength);
-        g.read("maxDistance", gm._maxDistance, Range{0, 100}, kWorldLength);
+        DataNode g = section("GameManeger", kGameManegerFields, gm);
         if (!(gm._maxDistance > gm._minDistance))
             issues().error(g.path() + ".maxDistance", "must be greater than minDistance");
         gm._ballCs = &ball;
@@ -593,9 +409,11 @@ GameScene buildGameScene(Engine& engine, const json& data, const json& animation
     tr._ballCollider = ball.gameObject().getComponent<platform::CircleCollider2D>();
     tr._wallCollider =
         b.out.walls[1] ? b.out.walls[1]->getComponent<platform::Collider2D>() : nullptr;
+    b.out.language = readWords(b.root, content.languages, b.words, b.nodes);
     buildInterface(b.nodes, b.root, b.out);
     b.gameManeger(ball, tr);
     buildServices(b.nodes, b.root, b.out);
+    buildColourSymbols(b.nodes, b.root, b.out);
     return b.out;
 }
 

@@ -44,9 +44,8 @@ bool loadGameData(const GameDataFiles& files, nlohmann::json& data, nlohmann::js
 bool mergeGameData(nlohmann::json&& extra, const std::string& where, nlohmann::json& data,
                    nlohmann::json& animations, platform::DataIssues& issues);
 
-// Reads the step list and the palette (used by the scene and by --validate).
+// Reads LevelDesigner.steps; a missing list keeps `steps` as it is.
 void readSteps(const platform::DataNode& levelDesigner, std::vector<Step>& steps);
-void readPalette(const platform::DataNode& levelDesigner, std::vector<platform::Color>& palette);
 
 // Pointers to the objects tools and tests look at.
 struct GameScene {
@@ -66,6 +65,7 @@ struct GameScene {
     platform::GameObject* walls[2] = {nullptr, nullptr};  // left, right
     platform::GameObject* catcher = nullptr;
     platform::GameObject* environment = nullptr;
+    std::string language;  // whose words the player sees ("en", "tr", ...)
 };
 
 // What is made besides the scene. Headless runs need only the sprites' sizes; a screen needs
@@ -75,6 +75,9 @@ struct SceneContent {
     bool font = true;               // with pixels: load the font (not designer data)
     float spriteResolution = 2;     // atlas pixels per recipe pixel (phones are dense)
     std::string fontPng, fontJson;  // the baked font; empty: the build's
+    // The player's languages, best first (the device's, or --lang); the first with a table of
+    // words is shown, English when none has one.
+    std::vector<std::string> languages;
 };
 
 // Builds everything into the engine's scene (nothing runs until the first frame). Problems

@@ -1,5 +1,6 @@
 // The UI canvas with its menus, the popup canvas, the sound catalogue, advertising and the
 // guard-hit burst.
+#include "app/scene/DesignerSections.h"
 #include "app/scene/GameScene.h"
 #include "app/scene/NodeBuilder.h"
 #include "game/ads/AdsManeger.h"
@@ -7,6 +8,7 @@
 #include "game/effects/ScoreReceiveVFX.h"
 #include "game/effects/ScoreReceiveVFXManeger.h"
 #include "game/effects/VFXManeger.h"
+#include "game/ui/HelpHint.h"
 #include "game/ui/UIManeger.h"
 #include "platform/animation.h"
 #include "platform/assets.h"
@@ -20,7 +22,6 @@ namespace ringshot {
 using platform::DataNode;
 using platform::GameObject;
 using platform::Vec2;
-using Range = DataNode::Range;
 
 namespace {
 
@@ -28,10 +29,11 @@ platform::Canvas& addCanvas(GameObject& o, const DataNode& c, int sortOrder) {
     auto& canvas = o.addComponent<platform::Canvas>();
     canvas.sortOrder = sortOrder;
     if (c.expectObject()) {
-        c.allowKeys({"referenceResolution", "matchWidthOrHeight", "sortOrder"});
-        c.read("referenceResolution", canvas.referenceResolution);
-        c.read("matchWidthOrHeight", canvas.matchWidthOrHeight, Range{0, 1});
-        c.read("sortOrder", canvas.sortOrder, {}, kSortingOrders);
+        CanvasSection v{canvas.referenceResolution, canvas.matchWidthOrHeight, canvas.sortOrder};
+        readFields(c, kCanvasFields, v);
+        canvas.referenceResolution = v.referenceResolution;
+        canvas.matchWidthOrHeight = v.matchWidthOrHeight;
+        canvas.sortOrder = v.sortOrder;
     }
     auto& rt = o.addComponent<platform::RectTransform>();
     rt.anchorMin = {0, 0};
@@ -52,27 +54,55 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     platform::Scene& scene = engine.scene();
     DataNode u = root.child("UIManeger");
     u.expectObject();
-    u.allowKeys({"canvas", "elements", "instagramPageLink", "storeHost", "totalTimeForTimer",
-                 "soundBtnOnStatusSp", "soundBtnOffStatusSp", "musicBtnOnStatusSp",
-                 "musicBtnOffStatusSp", "vibrationBtnOnStatusSp", "vibrationBtnOffStatusSp",
-                 "helpHint"});
+    UIManegerSection uv;
+    readFields(u, kUIManegerFields, uv);
 
-    // The hint showing the pull gesture is a world object the menus place.
+    // The hint showing the pull gesture: world objects, a hand and the dots of its flight.
     DataNode h = u.child("helpHint");
     h.expectObject();
-    h.allowKeys({"sprite", "color", "sortingOrder"});
+    HelpHintSection hv;
+    readFields(h, kHelpHintFields, hv);
     GameObject& help = scene.createObject("Help hint");
     {
-        // The animation moves the hand below the placed root.
+        auto& hint = help.addComponent<HelpHint>();
         GameObject& hand = scene.createObject("Hand", &help);
         auto& sr = hand.addComponent<platform::SpriteRenderer>();
-        std::string sp = "hand";
-        h.read("sprite", sp);
-        sr.sprite = nodes.sprite(sp, h.path() + ".sprite");
-        h.read("color", sr.color);
-        sr.sortingOrder = 30;
-        h.read("sortingOrder", sr.sortingOrder, {}, kSortingOrders);
-        nodes.controller(help.addComponent<platform::Animator>(), "Help", h.path());
+        sr.sprite = nodes.sprite(hv.sprite, h.path() + ".sprite");
+        sr.color = hv.color;
+        sr.sortingOrder = hv.sortingOrder;
+        hint._fingertip = hv.fingertip;
+        hint._hand = &hand;
+        hint._handRenderer = &sr;
+        hint._handAlpha = sr.color.a;
+        // A row of dots under the hint: the pull's track or the flight's dots.
+        auto row = [&](const char* key, auto& fields, HintDotsSection& v, const char* name,
+                       std::vector<platform::SpriteRenderer*>& renderers, bool shrinking) {
+            DataNode d = h.child(key);
+            if (!d.expectObject()) return false;
+            readFields(d, fields, v);
+            const platform::Sprite* dot = nodes.sprite(v.sprite, d.path() + ".sprite");
+            for (int32_t k = 0; k < v.count; ++k) {
+                GameObject& o = scene.createObject(name + std::to_string(k), &help);
+                // Each flight dot a little smaller than the one before, as the aim's own are.
+                float sk = shrinking ? v.scale * (1 - 0.05f * static_cast<float>(k)) : v.scale;
+                o.setLocalScale({sk, sk, 1});
+                auto& r = o.addComponent<platform::SpriteRenderer>();
+                r.sprite = dot;
+                r.color = v.color;
+                r.sortingOrder = v.sortingOrder;
+                renderers.push_back(&r);
+            }
+            return true;
+        };
+        HintDotsSection track;
+        track.count = 6;
+        if (row("track", kHintTrackFields, track, "Track ", hint._track, false))
+            hint._trackAlpha = track.color.a;
+        HintDotsSection dots;
+        if (row("dots", kHintDotsFields, dots, "Dot ", hint._dots, true)) {
+            hint._dotsAlpha = dots.color.a;
+            hint._dotsSpacing = dots.spacing;
+        }
     }
 
     GameObject& canvasObj = scene.createObject("Canvas");
@@ -82,9 +112,9 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     buildElements(nodes, u.child("elements"), canvasObj);
 
     auto& ui = canvasObj.addComponent<UIManeger>();
-    u.read("instagramPageLink", ui._instagramPageLink);
-    u.read("storeHost", ui._storeHost);
-    u.read("totalTimeForTimer", ui._totalTimeForTimer, Range{0.001, 600});
+    ui._instagramPageLink = uv.instagramPageLink;
+    ui._storeHost = uv.storeHost;
+    ui._totalTimeForTimer = uv.totalTimeForTimer;
     if (!(ui._totalTimeForTimer > 0))
         nodes.issues().error(u.path() + ".totalTimeForTimer", "must be above 0");
     const std::string p = u.path() + ".elements";
@@ -95,6 +125,9 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     ui._scoreTxt = nodes.needComponent<platform::Text>("_scoreTxt", p);
     ui._lossMenuScoreTxt = nodes.needComponent<platform::Text>("_lossMenuScoreTxt", p);
     ui._lossMenuBestScoreTxt = nodes.needComponent<platform::Text>("_lossMenuBestScoreTxt", p);
+    ui._lossMenuNewBest = nodes.need("_lossMenuNewBest", p);
+    ui._startMenuBest = nodes.need("_startMenuBest", p);
+    ui._startMenuBestScoreTxt = nodes.needComponent<platform::Text>("_startMenuBestScoreTxt", p);
     ui._HelpEfect = &help;
     ui._pauseBtn = nodes.needComponent<platform::Button>("_pauseBtn", p);
     ui._soundBtnImg = nodes.needComponent<platform::Image>("_soundBtnImg", p);
@@ -103,17 +136,15 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     ui._soundBtnImgShodow = nodes.needComponent<platform::Image>("_soundBtnImgShodow", p);
     ui._vibrationBtnImgShodow = nodes.needComponent<platform::Image>("_vibrationBtnImgShodow", p);
     ui._musicBtnImgShodow = nodes.needComponent<platform::Image>("_musicBtnImgShodow", p);
-    auto sprite = [&](const char* key, const char* fallback) {
-        std::string name = fallback;
-        u.read(key, name);
+    auto sprite = [&](const char* key, const std::string& name) {
         return nodes.sprite(name, u.path() + "." + key);
     };
-    ui._soundBtnOnStatusSp = sprite("soundBtnOnStatusSp", "iconSoundOn");
-    ui._soundBtnOffStatusSp = sprite("soundBtnOffStatusSp", "iconSoundOff");
-    ui._musicBtnOnStatusSp = sprite("musicBtnOnStatusSp", "iconMusicOn");
-    ui._musicBtnOffStatusSp = sprite("musicBtnOffStatusSp", "iconMusicOff");
-    ui._vibrationBtnOnStatusSp = sprite("vibrationBtnOnStatusSp", "iconVibrationOn");
-    ui._vibrationBtnOffStatusSp = sprite("vibrationBtnOffStatusSp", "iconVibrationOff");
+    ui._soundBtnOnStatusSp = sprite("soundBtnOnStatusSp", uv.soundBtnOnStatusSp);
+    ui._soundBtnOffStatusSp = sprite("soundBtnOffStatusSp", uv.soundBtnOffStatusSp);
+    ui._musicBtnOnStatusSp = sprite("musicBtnOnStatusSp", uv.musicBtnOnStatusSp);
+    ui._musicBtnOffStatusSp = sprite("musicBtnOffStatusSp", uv.musicBtnOffStatusSp);
+    ui._vibrationBtnOnStatusSp = sprite("vibrationBtnOnStatusSp", uv.vibrationBtnOnStatusSp);
+    ui._vibrationBtnOffStatusSp = sprite("vibrationBtnOffStatusSp", uv.vibrationBtnOffStatusSp);
     nodes.setButtonTarget(canvasObj);
     out.ui = &ui;
     out.dragArea = nodes.need("dragArea", p);
@@ -121,7 +152,8 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     // Score popups: their own canvas, under the menus.
     DataNode pop = root.child("ScoreReceiveVFXManeger");
     pop.expectObject();
-    pop.allowKeys({"canvas", "template"});
+    PopupsSection pv;
+    readFields(pop, kPopupsFields, pv);
     GameObject& popCanvas = scene.createObject("Popups");
     addCanvas(popCanvas, pop.child("canvas"), 5);
     auto& popups = popCanvas.addComponent<ScoreReceiveVFXManeger>();
@@ -133,11 +165,10 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
         rt.anchorMin = rt.anchorMax = {0, 0};     // anchored position = canvas units
         r.addComponent<platform::CanvasGroup>();  // the show animations fade it out
         if (tn.expectObject()) {
-            tn.allowKeys({"size", "animator", "children"});
-            tn.read("size", rt.sizeDelta);
-            std::string anim = "Popup";
-            tn.read("animator", anim);
-            nodes.controller(r.addComponent<platform::Animator>(), anim, tn.path());
+            PopupTemplateSection tv{rt.sizeDelta};
+            readFields(tn, kPopupTemplateFields, tv);
+            rt.sizeDelta = tv.size;
+            nodes.controller(r.addComponent<platform::Animator>(), tv.animator, tn.path());
             buildElements(nodes, tn.child("children"), r);
         }
         auto& vfx = r.addComponent<ScoreReceiveVFX>();
@@ -147,6 +178,10 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
         vfx._excellentTxt = nodes.needComponent<platform::Text>("_excellentTxt", tp);
         vfx._jumpTxt = nodes.needComponent<platform::Text>("_jumpTxt", tp);
         vfx._ringVfxImg = nodes.needComponent<platform::Image>("_ringVfxImg", tp);
+        vfx._excellentWord = nodes.word("popup.excellent", tp);
+        vfx._excellentManyWord = nodes.word("popup.excellentMany", tp);
+        vfx._jumpWord = nodes.word("popup.jump", tp);
+        vfx._jumpManyWord = nodes.word("popup.jumpMany", tp);
     }
     popups.ScoreReceiveVFXTemplate = t;
     out.popups = &popups;
@@ -158,11 +193,9 @@ void buildServices(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
 
     DataNode a = root.child("AudioAndVibrationManeger");
     a.expectObject();
-    a.allowKeys({"sounds", "timeOfLerpPlayAndStopMusic", "deltaOfLerpToPlayAndStop"});
     GameObject& audioObj = scene.createObject("Audio");
     auto& audio = audioObj.addComponent<AudioAndVibrationManeger>();
-    a.read("timeOfLerpPlayAndStopMusic", audio._timeOfLerpPlayAndStopMusic, Range{0, 100});
-    a.read("deltaOfLerpToPlayAndStop", audio._deltaOfLerpToPlayAndStop, Range{0.0001, 1});
+    readFields(a, kAudioFields, audio);
     if (!(audio._deltaOfLerpToPlayAndStop > 0))
         nodes.issues().error(a.path() + ".deltaOfLerpToPlayAndStop",
                              "must be above 0, or music fades never end");
@@ -170,18 +203,16 @@ void buildServices(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
         for (size_t i = 0; i < list.size(); ++i) {
             DataNode s = list.at(i);
             if (!s.expectObject()) continue;
-            s.allowKeys({"name", "audioType", "clip", "volume", "pitch", "loop", "playOnStart"});
+            SoundSection sv;
+            readFields(s, kSoundFields, sv);
             Sound sound;
-            s.read("name", sound.name);
-            int32_t type = static_cast<int32_t>(sound.audioType);
-            if (s.readEnum("audioType", type, {{"Music", 0}, {"Sound", 1}}))
-                sound.audioType = static_cast<AudioType>(type);
-            std::string clip;
-            if (s.read("clip", clip)) sound.clip = nodes.clip(clip, s.path() + ".clip");
-            s.read("volume", sound.volume, Range{0, 1});
-            s.read("pitch", sound.pitch, Range{-3, 3});
-            s.read("loop", sound.loop);
-            s.read("playOnStart", sound.playOnStart);
+            sound.name = std::move(sv.name);
+            sound.audioType = sv.audioType;
+            sound.clip = nodes.clip(sv.clip, s.path() + ".clip");
+            sound.volume = sv.volume;
+            sound.pitch = sv.pitch;
+            sound.loop = sv.loop;
+            sound.playOnStart = sv.playOnStart;
             audio._sounds.push_back(std::move(sound));
         }
     }
@@ -189,20 +220,9 @@ void buildServices(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
 
     DataNode d = root.child("AdsManeger");
     d.expectObject();
-    d.allowKeys({"enableInterstitial", "interstitialId", "enableNativeAd", "nativeId",
-                 "enableRewardAd", "rewardId", "numberOfCanShowRewardAdAfterEveryLoss",
-                 "allowOfRequestAds"});
     GameObject& adsObj = scene.createObject("Ads");
     auto& ads = adsObj.addComponent<AdsManeger>();
-    d.read("enableInterstitial", ads.enableInterstitial);
-    d.read("interstitialId", ads._interstitialId);
-    d.read("enableNativeAd", ads.enableNativeAd);
-    d.read("nativeId", ads._nativeId);
-    d.read("enableRewardAd", ads.enableRewardAd);
-    d.read("rewardId", ads._rewardId);
-    d.read("numberOfCanShowRewardAdAfterEveryLoss", ads._numberOfCanShowRewardAdAfterEveryLoss,
-           Range{0, 100});
-    d.read("allowOfRequestAds", ads._allowOfRequestAds, Range{0, 100});
+    readFields(d, kAdsFields, ads);
     const std::string p = root.child("UIManeger").path() + ".elements";
     ads._adIcon = nodes.needComponent<platform::RawImage>("_adIcon", p);
     ads._adChoicesIcon = nodes.needComponent<platform::RawImage>("_adChoicesIcon", p);
@@ -214,7 +234,8 @@ void buildServices(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
 
     DataNode v = root.child("VFXManeger");
     v.expectObject();
-    v.allowKeys({"burst"});
+    VFXManegerSection vv;
+    readFields(v, kVFXManegerFields, vv);
     GameObject& vfxObj = scene.createObject("Guard hit burst");
     auto& ps = vfxObj.addComponent<platform::ParticleSystem>();
     nodes.burst(ps, v.child("burst"));

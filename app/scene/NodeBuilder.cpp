@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "app/scene/DesignerSections.h"
 #include "app/scene/GameScene.h"
 #include "platform/animation.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/font.h"
+#include "platform/language.h"
 #include "platform/particles.h"
 #include "platform/sprite.h"
 #include "platform/ui.h"
@@ -18,7 +20,6 @@ using platform::DataNode;
 using platform::GameObject;
 using platform::Vec2;
 using Range = DataNode::Range;
-using Limit = DataNode::Limit;
 
 void NodeBuilder::loadAnimations(const nlohmann::json& animations) {
     auto result = platform::AnimationLibrary::load(animations, engine_.assets(), "Animations");
@@ -40,46 +41,28 @@ void NodeBuilder::controller(platform::Animator& animator, const std::string& na
         issues_.error(path, "needs the animation controller \"" + name + "\" in Animations");
 }
 
-void NodeBuilder::trail(platform::ParticleSystem& ps, const DataNode& t, int sortingOrder) {
-    float rate = 90, lifetime = 0.35f, size = 0.3f, endFactor = 0.1f;
-    int32_t maxParticles = 64;
-    t.read("rate", rate, Range{0, 1000});
-    t.read("lifetime", lifetime, Range{0.01, 10});
-    t.read("startSize", size, Range{0, 10});
-    t.read("endSizeFactor", endFactor, Range{0, 10});
-    t.read("maxParticles", maxParticles, Range{1, 4096}, Limit{1, 65536});
+void NodeBuilder::trail(platform::ParticleSystem& ps, const TrailSection& t, int sortingOrder) {
     ps.looping = true;
     ps.playOnAwake = false;
     ps.simulationSpace = platform::SimulationSpace::World;
-    ps.rateOverTime = rate;
-    ps.startLifetime = platform::FloatRange{lifetime};
+    ps.rateOverTime = t.rate;
+    ps.startLifetime = platform::FloatRange{t.lifetime};
     ps.startSpeed = platform::FloatRange{0};
-    ps.startSize = platform::FloatRange{size};
+    ps.startSize = platform::FloatRange{t.startSize};
     ps.sizeOverLifetimeStart = 1;
-    ps.sizeOverLifetimeEnd = endFactor;
+    ps.sizeOverLifetimeEnd = t.endSizeFactor;
     ps.colorOverLifetime =
         platform::Gradient({{Color{1, 1, 1, 1}, 0}, {Color{1, 1, 1, 1}, 1}}, {{0.6f, 0}, {0, 1}});
-    ps.maxParticles = maxParticles;
+    ps.maxParticles = t.maxParticles;
     ps.radius = 0;
     ps.sprite = engine_.assets().get<platform::Sprite>("particle");
     ps.sortingOrder = sortingOrder;
 }
 
 void NodeBuilder::burst(platform::ParticleSystem& ps, const DataNode& n) {
-    n.allowKeys({"count", "lifetime", "speed", "size", "radius", "gravity", "sprite",
-                 "sortingOrder", "endSizeFactor"});
-    int32_t count = 24;
-    float lifetime = 0.5f, speedMin = 1.5f, speedMax = 4, size = 0.12f, radius = 0.05f,
-          gravity = 0.5f, endFactor = 0.2f;
-    // The pool holds four bursts, and a pool holds at most 65536 particles.
-    n.read("count", count, Range{1, 1000}, Limit{0, 16384});
-    n.read("lifetime", lifetime, Range{0.01, 10});
-    Vec2 speed{speedMin, speedMax};
-    n.read("speed", speed);
-    n.read("size", size, Range{0, 1000});  // world units, or canvas units on a canvas
-    n.read("radius", radius, Range{0, 1000});
-    n.read("gravity", gravity);
-    n.read("endSizeFactor", endFactor, Range{0, 10});
+    BurstSection b;
+    b.sortingOrder = ps.sortingOrder;
+    readFields(n, kBurstFields, b);
     ps.looping = false;
     ps.playOnAwake = false;
     // A burst is all there is to a cycle: end it at once, so the next play bursts again even
@@ -87,20 +70,18 @@ void NodeBuilder::burst(platform::ParticleSystem& ps, const DataNode& n) {
     ps.duration = 0.02f;
     ps.simulationSpace = platform::SimulationSpace::World;
     ps.rateOverTime = 0;
-    ps.bursts = {{0, count}};
-    ps.startLifetime = platform::FloatRange{lifetime * 0.6f, lifetime};
-    ps.startSpeed = platform::FloatRange{speed.x, speed.y};
-    ps.startSize = platform::FloatRange{size * 0.6f, size};
-    ps.gravityModifier = gravity;
-    ps.radius = radius;
-    ps.sizeOverLifetimeEnd = endFactor;
+    ps.bursts = {{0, b.count}};
+    ps.startLifetime = platform::FloatRange{b.lifetime * 0.6f, b.lifetime};
+    ps.startSpeed = platform::FloatRange{b.speed.x, b.speed.y};
+    ps.startSize = platform::FloatRange{b.size * 0.6f, b.size};
+    ps.gravityModifier = b.gravity;
+    ps.radius = b.radius;
+    ps.sizeOverLifetimeEnd = b.endSizeFactor;
     ps.colorOverLifetime =
         platform::Gradient({{Color{1, 1, 1, 1}, 0}, {Color{1, 1, 1, 1}, 1}}, {{1, 0}, {0, 1}});
-    ps.maxParticles = count * 4;
-    std::string sprite = "particle";
-    n.read("sprite", sprite);
-    ps.sprite = this->sprite(sprite, n.path() + ".sprite");
-    n.read("sortingOrder", ps.sortingOrder, {}, kSortingOrders);
+    ps.maxParticles = b.count * 4;
+    ps.sprite = sprite(b.sprite, n.path() + ".sprite");
+    ps.sortingOrder = b.sortingOrder;
 }
 
 namespace {
@@ -142,6 +123,55 @@ void readAlignment(const DataNode& n, platform::Text& text) {
 }
 
 }  // namespace
+
+std::string NodeBuilder::word(const std::string& key, const std::string& path) {
+    for (const auto* table : {words_, english_}) {
+        if (!table) continue;
+        if (auto it = table->find(key); it != table->end()) return it->second;
+    }
+    issues_.error(path, "no word \"" + key + "\" in Words.en");
+    return key;
+}
+
+std::string readWords(const DataNode& root, const std::vector<std::string>& languages,
+                      std::map<std::string, std::map<std::string, std::string>>& tables,
+                      NodeBuilder& nodes) {
+    static constexpr const char* kEnglish = "en";
+    DataNode w = root.child("Words");
+    tables.clear();
+    if (w.expectObject()) {
+        for (const auto& [language, entries] : w.json()->items()) {
+            DataNode t = w.child(language);
+            if (!t.expectObject()) continue;
+            auto& table = tables[language];
+            for (const auto& [key, value] : entries.items()) {
+                std::string word;
+                if (t.child(key).get(word)) table[key] = word;
+            }
+        }
+    }
+    const auto english = tables.find(kEnglish);
+    if (english == tables.end()) {
+        nodes.issues().error(w.path(), "needs an \"en\" table: English is the fallback");
+        nodes.setWords(nullptr, nullptr);
+        return kEnglish;
+    }
+    for (const auto& [language, table] : tables) {
+        if (language == kEnglish) continue;
+        const std::string where = w.child(language).path();
+        for (const auto& [key, word] : table)
+            if (!english->second.count(key))
+                nodes.issues().warning(where + "." + key, "unknown word (not in Words.en)");
+        for (const auto& [key, word] : english->second)
+            if (!table.count(key))
+                nodes.issues().warning(where, "no word \"" + key + "\" (the English is shown)");
+    }
+    std::vector<std::string> available;
+    for (const auto& entry : tables) available.push_back(entry.first);
+    const std::string picked = platform::pickLanguage(languages, available, kEnglish);
+    nodes.setWords(&tables[picked], &english->second);
+    return picked;
+}
 
 GameObject& NodeBuilder::uiNode(const DataNode& n, GameObject& parent) {
     std::string name = "Element";
@@ -200,10 +230,14 @@ GameObject& NodeBuilder::uiNode(const DataNode& n, GameObject& parent) {
         ri.read("raycast", raw.raycastTarget);
     }
     if (DataNode tx = n.child("text"); tx.expectObject()) {
-        tx.allowKeys({"text", "size", "color", "align", "font", "richText"});
+        tx.allowKeys({"text", "word", "size", "color", "align", "font", "richText", "outline"});
         auto& text = o.addComponent<platform::Text>();
         std::string s;
         if (tx.read("text", s)) text.setText(s);
+        if (std::string key; tx.read("word", key)) {
+            if (tx.has("text")) tx.issues().warning(tx.path() + ".text", "the word replaces it");
+            text.setText(word(key, tx.path() + ".word"));
+        }
         tx.read("size", text.fontSize, Range{1, 1000});
         tx.read("color", text.color);
         readAlignment(tx, text);
@@ -213,6 +247,14 @@ GameObject& NodeBuilder::uiNode(const DataNode& n, GameObject& parent) {
         tx.read("font", font);
         text.font = engine_.assets().get<platform::Font>(font);
         text.raycastTarget = false;
+        if (DataNode ol = tx.child("outline"); ol.expectObject()) {
+            ol.allowKeys({"color", "width", "offset"});
+            text.outlineColor = platform::Color{0, 0, 0, 1};
+            ol.read("color", text.outlineColor);
+            text.outlineWidth = 4;
+            ol.read("width", text.outlineWidth, Range{0, 100});
+            ol.read("offset", text.outlineOffset);
+        }
     }
     std::string handler;
     if (n.read("button", handler)) {

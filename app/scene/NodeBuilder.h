@@ -19,6 +19,7 @@ class ParticleSystem;
 namespace ringshot {
 
 struct GameScene;
+struct TrailSection;
 
 // Drawing sorts by 16-bit orders; the game adds one to some, so wider values could overflow.
 constexpr platform::DataNode::Limit kSortingOrders{-32768, 32767};
@@ -36,7 +37,7 @@ class NodeBuilder {
     const platform::Sprite* sprite(const std::string& name, const std::string& path);
     void controller(platform::Animator& animator, const std::string& name, const std::string& path);
     // A continuous world-space trail of particles.
-    void trail(platform::ParticleSystem& ps, const platform::DataNode& n, int sortingOrder);
+    void trail(platform::ParticleSystem& ps, const TrailSection& t, int sortingOrder);
     // A burst emitter from {"count", "lifetime", "speed", "size", "radius", "gravity", ...}.
     void burst(platform::ParticleSystem& ps, const platform::DataNode& n);
 
@@ -51,7 +52,15 @@ class NodeBuilder {
     // Every button made so far gets this object as the target of its handler.
     void setButtonTarget(platform::GameObject& target);
 
-    void forgetRefs() { refs_.clear(); }
+    // The words the player sees, in the chosen language (see readWords).
+    void setWords(const std::map<std::string, std::string>* chosen,
+                  const std::map<std::string, std::string>* english) {
+        words_ = chosen;
+        english_ = english;
+    }
+    // The word for `key`: the chosen table's, else the English one's; an error naming `path`
+    // when neither has it.
+    std::string word(const std::string& key, const std::string& path);
 
     // With a sound output, catalogue clips are looked up (or read from WAV and OGG files under
     // the assets folder) and a missing one is a warning; headless runs need none.
@@ -64,7 +73,16 @@ class NodeBuilder {
     std::map<std::string, platform::GameObject*> refs_;
     std::vector<platform::GameObject*> buttons_;
     bool loadClips_ = false;
+    const std::map<std::string, std::string>* words_ = nullptr;
+    const std::map<std::string, std::string>* english_ = nullptr;
 };
+
+// The player's words: the `Words` section holds a table per language (`"en"`, `"tr"`, ...),
+// each mapping keys to words. Picks the first of `languages` that has a table (English for
+// none), checks the tables and tells `nodes` to use it. Returns the language picked.
+std::string readWords(const platform::DataNode& root, const std::vector<std::string>& languages,
+                      std::map<std::string, std::map<std::string, std::string>>& tables,
+                      NodeBuilder& nodes);
 
 template <class T>
 T* NodeBuilder::needComponent(const std::string& name, const std::string& path) {
@@ -79,5 +97,7 @@ T* NodeBuilder::needComponent(const std::string& name, const std::string& path) 
 void buildInterface(NodeBuilder& nodes, const platform::DataNode& root, GameScene& out);
 // Sound catalogue, advertising and the guard-hit burst.
 void buildServices(NodeBuilder& nodes, const platform::DataNode& root, GameScene& out);
+// The colour symbols on the guards and the ball, and their settings switch (after the rest).
+void buildColourSymbols(NodeBuilder& nodes, const platform::DataNode& root, GameScene& out);
 
 }  // namespace ringshot

@@ -1,19 +1,29 @@
 // The game in a web page (Emscripten). The shipped data and the baked font are in the page's
 // file system (/assets, /content); the browser's services stand in for the desktop's. main()
-// builds everything, starts the browser's frame loop and returns; the game lives as long as the
-// page.
+// reads the data and returns; the sprites, then the font and the scene, follow as tasks of their
+// own, then the browser's frame loop starts. The game lives as long as the page.
+#include <GLES2/gl2.h>
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/headless/GameState.h"
 #include "app/scene/GameScene.h"
+#include "game/level/LevelDesigner.h"
 #include "platform/ads.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/content/font_loader.h"
+#include "platform/content/raster.h"
+#include "platform/content/synth.h"
 #include "platform/openal/openal_audio.h"
 #include "platform/ui.h"
 #include "platform/web/web_app.h"
@@ -21,6 +31,77 @@
 #include "platform/web/web_settings.h"
 
 namespace {
+
+// The device the game plays through while its clips are still being made: a looping clip
+// (the music) asked for before it exists is held, and starts once it is made. Everything
+// else goes straight through.
+class LateClips : public platform::AudioDevice {
+  public:
+    explicit LateClips(platform::AudioDevice* device) : device_(device) { held_.reserve(8); }
+
+    Voice play(const platform::AudioClip* clip, float volume, float pitch, bool loop) override {
+        if (!clip || !clip->samples.empty() || !loop)
+            return device_->play(clip, volume, pitch, loop);
+        held_.push_back({kHeld | next_++, 0, clip, volume, pitch});
+        return held_.back().id;
+    }
+    void stop(Voice voice) override {
+        if (Held* h = find(voice)) {
+            if (h->voice) device_->stop(h->voice);
+            *h = held_.back();
+            held_.pop_back();
+            return;
+        }
+        device_->stop(voice);
+    }
+    void setVolume(Voice voice, float volume) override {
+        if (Held* h = find(voice)) {
+            h->volume = volume;
+            voice = h->voice;
+            if (!voice) return;
+        }
+        device_->setVolume(voice, volume);
+    }
+    void setPitch(Voice voice, float pitch) override {
+        if (Held* h = find(voice)) {
+            h->pitch = pitch;
+            voice = h->voice;
+            if (!voice) return;
+        }
+        device_->setPitch(voice, pitch);
+    }
+    bool isPlaying(Voice voice) const override {
+        for (const Held& h : held_)
+            if (h.id == voice) return !h.voice || device_->isPlaying(h.voice);
+        return device_->isPlaying(voice);
+    }
+    void update(float dt) override { device_->update(dt); }
+
+    // The clip's samples are in: what waited for it starts.
+    void ready(const platform::AudioClip& clip) {
+        for (Held& h : held_)
+            if (h.clip == &clip && !h.voice)
+                h.voice = device_->play(&clip, h.volume, h.pitch, true);
+    }
+
+  private:
+    static constexpr Voice kHeld = 0x80000000u;
+    struct Held {
+        Voice id, voice;  // voice: the device's, once started
+        const platform::AudioClip* clip;
+        float volume, pitch;
+    };
+    Held* find(Voice voice) {
+        if (!(voice & kHeld)) return nullptr;
+        for (Held& h : held_)
+            if (h.id == voice) return &h;
+        return nullptr;
+    }
+
+    platform::AudioDevice* device_;
+    std::vector<Held> held_;
+    Voice next_ = 1;
+};
 
 struct WebGame {
     platform::Log log;  // the settings store's, made before the engine
@@ -30,6 +111,11 @@ struct WebGame {
     platform::WebVibrator vibrator;
     platform::SimulatedAdNetwork ads;
     std::unique_ptr<platform::OpenALAudioDevice> sound;
+    std::unique_ptr<LateClips> lateSound;
+    nlohmann::json data, animations, clipRecipes;
+    platform::DataIssues issues;
+    size_t nextClip = 0;
+    double clipsStarted = 0;
     std::unique_ptr<platform::Engine> engine;
     ringshot::GameScene scene;
     std::unique_ptr<platform::WebApp> app;
@@ -93,54 +179,217 @@ EMSCRIPTEN_KEEPALIVE int ringshot_ad_close(float* out) {
     return game->app->adScreen().rewardEarned() ? 2 : 1;
 }
 
+// The page's benchmark: `frames` frames of steady play, the same aiming (kind 0) or flying
+// (kind 1) as the native benchmark, drawn or not, run at once outside the browser's frame loop.
+// Returns the mean milliseconds a frame, or -1 when the game is not running.
+EMSCRIPTEN_KEEPALIVE double ringshot_bench(int kind, int frames, int draw) {
+    if (!game || !game->app || !game->scene.levelDesigner) return -1;
+    platform::Engine& engine = *game->engine;
+    platform::WebApp& app = *game->app;
+    platform::Input& in = engine.input();
+    constexpr float dt = 1.0f / 60;
+    const bool drawn = draw != 0;
+    // Only the timed frames are drawn, and the GPU's work is waited for at either end:
+    // WebGL queues it, and untimed frames' queued work would land on timed ones.
+    auto run = [&](int n) {
+        for (int i = 0; i < n; ++i) app.benchFrame(dt, false);
+    };
+    auto now = [&] {
+        if (drawn) glFinish();
+        return emscripten_get_now();
+    };
+    auto screen = [&](platform::Vec2 world) {
+        return engine.mainCamera()->worldToScreenPoint({world.x, world.y, 0});
+    };
+    auto station = [&] { return game->scene.levelDesigner->station->position(); };
+    run(240);  // the opening title, or the last throw, settles
+    double total = 0;
+    if (kind == 0) {
+        const platform::Vec2 s = station();
+        in.pointerPress(screen(s));
+        run(1);
+        float t = 0;
+        auto aim = [&] {
+            t += 0.05f;
+            in.pointerMove(screen(s + platform::Vec2{0.3f * std::sin(t), -1.2f}));
+        };
+        for (int i = 0; i < 120; ++i) {
+            aim();
+            run(1);
+        }
+        // Timed as a whole: the browser's clock is too coarse for one frame.
+        const double start = now();
+        for (int i = 0; i < frames; ++i) {
+            aim();
+            app.benchFrame(dt, drawn);
+        }
+        total = now() - start;
+        in.pointerRelease(in.pointerPosition());
+    } else {
+        auto launch = [&] {
+            const platform::Vec2 s = station();
+            in.pointerPress(screen(s));
+            run(1);
+            in.pointerMove(screen(s + platform::Vec2{0.05f, -2.5f}));
+            run(1);
+            in.pointerRelease(in.pointerPosition());
+            run(1);
+        };
+        launch();
+        run(240);
+        launch();
+        // Timed 60 frames of flight at a time, between throws.
+        for (int done = 0; done < frames;) {
+            const int n = std::min(60, frames - done);
+            const double start = now();
+            for (int i = 0; i < n; ++i) app.benchFrame(dt, drawn);
+            total += now() - start;
+            done += n;
+            run(240);
+            launch();
+        }
+    }
+    run(240);
+    return frames > 0 ? total / frames : 0;
+}
+
 }  // extern "C"
 
-int main() {
-    // Where the page's file system holds the shipped data.
-    setenv("RINGSHOT_ASSETS", "/assets", 1);
-    ringshot::GameDataFiles files = ringshot::defaultDataFiles();
-    nlohmann::json data, animations;
+namespace {
+
+// Start-up in steps, each its own task, so the loading screen can show how far it got between
+// them. The sounds are made after the first frame, one a task.
+void step(const char* name, double since, double progress) {
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "%s %.1f %.2f", name, emscripten_get_now() - since,
+                  progress);
+    ringshot_web_notify("step", detail);
+}
+
+void makeNextClip(void*) {
+    WebGame& g = *game;
+    const nlohmann::json& clips = g.clipRecipes;
+    if (g.nextClip >= clips.size()) {
+        step("sounds", g.clipsStarted, 1);
+        return;
+    }
+    auto it = std::next(clips.begin(), static_cast<std::ptrdiff_t>(g.nextClip++));
     platform::DataIssues issues;
-    if (!ringshot::loadGameData(files, data, animations, issues))
-        return fail(issues.errors.empty() ? "the game's data cannot be read" : issues.errors[0]);
+    auto made = platform::synthesizeClip(it.key(), it.value(), issues, "Clips." + it.key());
+    for (const auto& w : issues.warnings) g.engine->log().warning(w);
+    for (const auto& e : issues.errors) g.engine->log().error(e + " (plays as silence)");
+    if (made) {
+        // In place: the scene's sources point at this clip.
+        auto* clip = g.engine->assets().get<platform::AudioClip>(it.key());
+        *clip = std::move(*made);
+        if (g.sound) g.sound->preload(*clip);
+        g.lateSound->ready(*clip);
+    }
+    emscripten_async_call(makeNextClip, nullptr, 0);
+}
 
-    game = new WebGame();
-    game->settings = std::make_unique<platform::WebSettingsStore>(game->storage, game->log);
-    // Sound if the browser has Web Audio; it starts at the player's first touch.
-    std::string warning;
-    game->sound = platform::OpenALAudioDevice::open(warning);
-    if (!game->sound) game->log.warning(warning);
+void afterFirstFrame() {
+    game->clipsStarted = emscripten_get_now();
+    emscripten_async_call(makeNextClip, nullptr, 0);
+}
 
-    platform::EngineServices services;
-    services.settings = game->settings.get();
-    services.app = &game->host;
-    services.audio = game->sound.get();
-    services.ads = &game->ads;
-    services.vibrator = &game->vibrator;
-    game->engine = std::make_unique<platform::Engine>(services);
-    platform::Engine& engine = *game->engine;
+void buildScene(void*) {
+    WebGame& g = *game;
+    platform::Engine& engine = *g.engine;
+    platform::DataIssues& issues = g.issues;
+    double t = emscripten_get_now();
+    if (const platform::Font* font = platform::loadBakedFont(
+            "/content/font-main.png", "/content/font-main.json", engine.assets(), issues))
+        engine.ui().setDefaultFont(font);
+    step("font", t, 0.75);
 
+    t = emscripten_get_now();
     ringshot::SceneContent content;
     content.pixels = true;
-    content.fontPng = "/content/font-main.png";
-    content.fontJson = "/content/font-main.json";
-    game->scene = ringshot::buildGameScene(engine, data, animations, issues, content);
+    content.font = false;  // loaded above, as a step of its own
+    if (char* languages = ringshot_web_languages()) {
+        std::string list = languages;
+        std::free(languages);
+        for (size_t start = 0; start <= list.size();) {
+            const size_t comma = std::min(list.find(',', start), list.size());
+            if (comma > start) content.languages.push_back(list.substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
+    g.scene = ringshot::buildGameScene(engine, g.data, g.animations, issues, content);
     for (const auto& w : issues.warnings) engine.log().warning(w);
     if (!issues.ok()) {
         for (const auto& e : issues.errors) engine.log().error(e);
-        return fail(issues.errors[0]);
+        fail(issues.errors[0]);
+        return;
     }
-    if (game->sound)
-        if (const auto* clips = engine.assets().all<platform::AudioClip>())
-            for (const auto& [name, clip] : *clips)
-                game->sound->preload(*static_cast<const platform::AudioClip*>(clip.get()));
-
     platform::WebOptions options;
-    options.ads = &game->ads;
-    game->app = std::make_unique<platform::WebApp>(engine, options);
+    options.ads = &g.ads;
+    options.onFirstFrame = afterFirstFrame;
+    g.app = std::make_unique<platform::WebApp>(engine, options);
     std::string error;
-    if (!game->app->open(error)) return fail(error);
-    game->app->start();
+    if (!g.app->open(error)) {
+        fail(error);
+        return;
+    }
+    step("scene", t, 0.95);
+    g.app->start();
     ringshot_web_notify("ready", nullptr);
+}
+
+void makeSprites(void*) {
+    WebGame& g = *game;
+    const double t = emscripten_get_now();
+    if (g.data.contains("Sprites")) {
+        platform::RasterOptions o;
+        o.resolutionScale = ringshot::SceneContent{}.spriteResolution;
+        platform::rasterizeSprites(g.data["Sprites"], g.engine->assets(), g.issues, "Sprites", o);
+        // Made: the scene finds them by name.
+        g.data.erase("Sprites");
+    }
+    step("sprites", t, 0.6);
+    emscripten_async_call(buildScene, nullptr, 0);
+}
+
+}  // namespace
+
+int main() {
+    const double t = emscripten_get_now();
+    // Where the page's file system holds the shipped data.
+    setenv("RINGSHOT_ASSETS", "/assets", 1);
+    game = new WebGame();
+    WebGame& g = *game;
+    if (!ringshot::loadGameData(ringshot::defaultDataFiles(), g.data, g.animations, g.issues))
+        return fail(g.issues.errors.empty() ? "the game's data cannot be read"
+                                            : g.issues.errors[0]);
+
+    g.settings = std::make_unique<platform::WebSettingsStore>(g.storage, g.log);
+    // Sound if the browser has Web Audio; it starts at the player's first touch.
+    std::string warning;
+    g.sound = platform::OpenALAudioDevice::open(warning);
+    if (!g.sound) g.log.warning(warning);
+    g.lateSound = std::make_unique<LateClips>(g.sound.get());
+
+    platform::EngineServices services;
+    services.settings = g.settings.get();
+    services.app = &g.host;
+    services.audio = g.sound ? g.lateSound.get() : nullptr;
+    services.ads = &g.ads;
+    services.vibrator = &g.vibrator;
+    g.engine = std::make_unique<platform::Engine>(services);
+
+    // The sounds are silent until they are made; the scene only needs them to exist.
+    if (g.data.contains("Clips")) {
+        g.clipRecipes = std::move(g.data["Clips"]);
+        g.data.erase("Clips");
+        if (g.clipRecipes.is_object())
+            for (auto it = g.clipRecipes.begin(); it != g.clipRecipes.end(); ++it) {
+                platform::AudioClip silent;
+                silent.name = it.key();
+                g.engine->assets().add(it.key(), std::move(silent));
+            }
+    }
+    step("data", t, 0.5);
+    emscripten_async_call(makeSprites, nullptr, 0);
     return 0;
 }

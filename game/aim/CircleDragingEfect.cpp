@@ -27,7 +27,10 @@ void CircleDragingEfect::UpdateDragingEfect(float colorAlpha) {
         float s = d / _spriteSize * 2;
         gameObject().setLocalScale({s, s, 0});
     }
-    if (_spriteRenderer) _spriteRenderer->color.a = colorAlpha * 0.4f;
+    // Seen from the first pull that throws, stronger as the pull grows.
+    if (_spriteRenderer)
+        _spriteRenderer->color.a =
+            colorAlpha > 0 ? _minAlpha + (_maxAlpha - _minAlpha) * colorAlpha : 0;
 }
 
 void CircleDragingEfect::HideDragingEfect() { gameObject().setLocalScale({0, 0, 0}); }

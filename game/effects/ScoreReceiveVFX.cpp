@@ -73,15 +73,15 @@ void ScoreReceiveVFX::ShowScoreReceiveVFX(platform::GameObject& target, platform
     }
     if (_excellentTxt) {
         if (excellentNumber == 1)
-            _excellentTxt->setText("Harika!");
+            _excellentTxt->setText(_excellentWord);
         else if (excellentNumber >= 2)
-            _excellentTxt->setText("Efsane! \u00D7 " + std::to_string(excellentNumber));
+            _excellentTxt->setText(_excellentManyWord + std::to_string(excellentNumber));
     }
     if (_jumpTxt) {
         if (jumpNumber == 1)
-            _jumpTxt->setText("Vaov!");
+            _jumpTxt->setText(_jumpWord);
         else if (jumpNumber >= 2)
-            _jumpTxt->setText("Vaaov!!! \u00D7 " + std::to_string(jumpNumber));
+            _jumpTxt->setText(_jumpManyWord + std::to_string(jumpNumber));
     }
     if (excellentNumber >= 1 && jumpNumber >= 1)
         trigger("Totall score receive + Excellent  + Jump (show)");

@@ -2,6 +2,7 @@
 // One score popup: the points, the excellent and jump lines, following the target on screen.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/scene.h"
 
@@ -28,6 +29,9 @@ class ScoreReceiveVFX : public platform::Component {
     bool _canShowingScoreVFX = false;
     platform::Vec2 _uiScreenSize;
     platform::Vec2 _posInUi;
+    // The bonus lines, in the player's language: one excellent throw, the prefix of two or more
+    // (the count follows it), and the same for jumps.
+    std::string _excellentWord, _excellentManyWord, _jumpWord, _jumpManyWord;
 
     void awake() override;
     void start() override;

@@ -69,7 +69,6 @@ platform::SpriteRenderer* rendererOf(GameObject* o) {
 
 void LevelDesigner::awake() {
     if (!Instance) Instance = this;
-    RandomUtils::generator = &engine().random();
     _mainCamera = engine().mainCamera();
     if (!_mainCamera) {
         engine().log().error("LevelDesigner: the scene has no main camera; levels not set up");
@@ -92,7 +91,6 @@ void LevelDesigner::awake() {
 
 void LevelDesigner::onDestroy() {
     if (Instance == this) Instance = nullptr;
-    if (RandomUtils::generator == &engine().random()) RandomUtils::generator = nullptr;
 }
 
 void LevelDesigner::preparationEnvironment() {
@@ -373,7 +371,8 @@ void LevelDesigner::setGuardsColor(Target& targetCs) {
     const int32_t n = rotator->childCount();
     std::vector<int32_t> idx;
     try {
-        idx = RandomUtils::RandomUnRepeat(static_cast<int32_t>(_gameObjectsColor.size()), n);
+        idx = RandomUtils::RandomUnRepeat(engine().random(),
+                                          static_cast<int32_t>(_gameObjectsColor.size()), n);
     } catch (const std::out_of_range&) {
         // A palette too short, reported by checkPalette at creation: the guards keep the
         // colours they have.
@@ -398,13 +397,14 @@ Color LevelDesigner::setSelectedGuard(GameObject& activeRotatorTransform) {
 
 void LevelDesigner::setBarrier() {
     const Step& s = *_stepOfPattern;
-    if (!RandomUtils::RandomProbabilityTrue(s.probabilityOfBarrierExistence)) return;
+    platform::Random& random = engine().random();
+    if (!RandomUtils::RandomProbabilityTrue(random, s.probabilityOfBarrierExistence)) return;
     if (s.barrierSizes.empty()) return;
     float barrierSize = s.barrierSizes[static_cast<size_t>(
-        engine().random().range(0, static_cast<int32_t>(s.barrierSizes.size())))];
-    bool canMove = RandomUtils::RandomProbabilityTrue(s.ProbabilityOfCanMoveBarrier);
+        random.range(0, static_cast<int32_t>(s.barrierSizes.size())))];
+    bool canMove = RandomUtils::RandomProbabilityTrue(random, s.ProbabilityOfCanMoveBarrier);
     float valueOfScale = 0;
-    if (RandomUtils::RandomProbabilityTrue(s.probabilityOfCanScaleBarrier))
+    if (RandomUtils::RandomProbabilityTrue(random, s.probabilityOfCanScaleBarrier))
         valueOfScale = s.scalingValue;
     if (Target* t = target->getComponent<Target>())
         t->SetBarrier(*station, barrierSize, s.minHeightBarrier, s.maxHeightBarrier, canMove,
@@ -413,10 +413,11 @@ void LevelDesigner::setBarrier() {
 
 void LevelDesigner::setMoveTarget() {
     const Step& s = *_stepOfPattern;
-    if (!RandomUtils::RandomProbabilityTrue(s.ProbabilityValueOfIsMoveTarget)) return;
+    platform::Random& random = engine().random();
+    if (!RandomUtils::RandomProbabilityTrue(random, s.ProbabilityValueOfIsMoveTarget)) return;
     if (s.smoothTimesForMove.empty()) return;
     float smoothTimeForMove = s.smoothTimesForMove[static_cast<size_t>(
-        engine().random().range(0, static_cast<int32_t>(s.smoothTimesForMove.size())))];
+        random.range(0, static_cast<int32_t>(s.smoothTimesForMove.size())))];
     if (Target* t = target->getComponent<Target>())
         t->SetMoveTarget(*station, s.minRangeOfSpaceMove, s.maxRangeOfSpaceMove, smoothTimeForMove);
 }

@@ -28,6 +28,10 @@ class LevelDesigner : public platform::Component {
     static constexpr const char* SELECTED_GUARD_TAG = "Selected Guard";
     static constexpr const char* LOSS_LINE_TAG = "LossLine";
     static constexpr const char* PAUSEDER_BALL_TAG = "Ball Pauseder";
+    // The obstacles the ball bounces off.
+    static constexpr const char* WALL_L_TAG = "Wall L";
+    static constexpr const char* WALL_R_TAG = "Wall R";
+    static constexpr const char* BARRIER_TAG = "Barrier";
 
     // Designer data and scene references.
     std::vector<platform::Color> _gameObjectsColor;

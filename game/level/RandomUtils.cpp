@@ -5,18 +5,8 @@
 
 #include "platform/services.h"
 
-platform::Random* RandomUtils::generator = nullptr;
-
-namespace {
-// Only a scene-less caller (a tool, a test) gets here; play always sets the shared generator.
-platform::Random& source() {
-    if (RandomUtils::generator) return *RandomUtils::generator;
-    static platform::Random fallback;
-    return fallback;
-}
-}  // namespace
-
-std::vector<int32_t> RandomUtils::RandomUnRepeat(int32_t maxNumberForRandom, int32_t sizeOfReturn) {
+std::vector<int32_t> RandomUtils::RandomUnRepeat(platform::Random& random,
+                                                 int32_t maxNumberForRandom, int32_t sizeOfReturn) {
     if (sizeOfReturn < 0)
         throw std::out_of_range("RandomUnRepeat: negative size " + std::to_string(sizeOfReturn));
     std::vector<int32_t> pool;
@@ -25,7 +15,6 @@ std::vector<int32_t> RandomUtils::RandomUnRepeat(int32_t maxNumberForRandom, int
 
     std::vector<int32_t> result;
     result.reserve(static_cast<size_t>(sizeOfReturn));
-    platform::Random& random = source();
     for (int32_t i = 0; i < sizeOfReturn; ++i) {
         // An empty pool means the caller asked for more distinct values than exist.
         if (pool.empty())
@@ -39,24 +28,23 @@ std::vector<int32_t> RandomUtils::RandomUnRepeat(int32_t maxNumberForRandom, int
     return result;
 }
 
-float RandomUtils::RandomWithSignRandom(float min, float max) {
-    platform::Random& random = source();
+float RandomUtils::RandomWithSignRandom(platform::Random& random, float min, float max) {
     float v = random.range(min, max);
     return random.range(0, 2) == 1 ? -v : v;
 }
 
-bool RandomUtils::RandomProbabilityTrue(Probability probability) {
+bool RandomUtils::RandomProbabilityTrue(platform::Random& random, Probability probability) {
     switch (probability) {
         case Probability::never:
             return false;
         case Probability::always:
             return true;
         case Probability::few:
-            return source().range(0, 4) == 0;
+            return random.range(0, 4) == 0;
         case Probability::medium:
-            return source().range(0, 2) == 0;
+            return random.range(0, 2) == 0;
         case Probability::mostly:
-            return source().range(0, 4) != 3;
+            return random.range(0, 4) != 3;
     }
     throw std::invalid_argument(
         "RandomProbabilityTrue: " + std::to_string(static_cast<int32_t>(probability)) +

@@ -1,5 +1,6 @@
 #pragma once
-// Random draws of the level set-up beyond a plain uniform number, on the shared generator.
+// Random draws of the level set-up beyond a plain uniform number. Each draw takes the generator
+// it uses, so a seeded run draws from its seed and nothing else.
 
 #include <cstdint>
 #include <vector>
@@ -11,14 +12,12 @@ class Random;
 }
 
 class RandomUtils {
-public:
-    // Set once by the level designer: the generator every draw uses.
-    static platform::Random* generator;
-
+  public:
     // sizeOfReturn different integers from 0 to maxNumberForRandom - 1, in random order.
     // Throws std::out_of_range when sizeOfReturn exceeds maxNumberForRandom.
-    static std::vector<int32_t> RandomUnRepeat(int32_t maxNumberForRandom, int32_t sizeOfReturn);
-    static float RandomWithSignRandom(float min, float max);
+    static std::vector<int32_t> RandomUnRepeat(platform::Random& random, int32_t maxNumberForRandom,
+                                               int32_t sizeOfReturn);
+    static float RandomWithSignRandom(platform::Random& random, float min, float max);
     // Throws std::invalid_argument for a value outside the enumeration.
-    static bool RandomProbabilityTrue(Probability probability);
+    static bool RandomProbabilityTrue(platform::Random& random, Probability probability);
 };

@@ -8,6 +8,7 @@
 #include "game/audio/AudioAndVibrationManeger.h"
 #include "game/effects/ScoreReceiveVFXManeger.h"
 #include "game/effects/VFXManeger.h"
+#include "game/level/LevelDesigner.h"
 #include "game/play/CameraManeger.h"
 #include "game/play/GameManeger.h"
 #include "game/targets/Barrier.h"
@@ -98,12 +99,14 @@ void Ball::SetActiveRb(bool active) {
 // above: once it turns back down inside that ring it has fallen back and is caught.
 void Ball::catchIfFallingBack() {
     platform::GameObject* ring = _ringAreaInside;
-    if (!ring || !ring->compareTag("Shooter") || !_rb || _rb->isKinematic() || aiming()) return;
+    if (!ring || !ring->compareTag(LevelDesigner::SHOOTER_TAG) || !_rb || _rb->isKinematic() ||
+        aiming())
+        return;
     if (_rb->velocity().y > 0) {
         _roseSinceLaunch = true;
     } else if (_roseSinceLaunch) {
         _roseSinceLaunch = false;
-        ring->setTag("Station");
+        ring->setTag(LevelDesigner::STATION_TAG);
         landInStation(*ring);
     }
 }
@@ -182,17 +185,17 @@ void Ball::onCollisionEnter(const platform::Collision& collision) {
     platform::GameObject& o = *collision.other;
     platform::Vec2 c = collision.point;
 
-    if (o.compareTag("Wall L") || o.compareTag("Wall R")) {
+    if (o.compareTag(LevelDesigner::WALL_L_TAG) || o.compareTag(LevelDesigner::WALL_R_TAG)) {
         playSound("Collosion with wall");
         if (_vFXOfBallCollisionWithWallTemplate) {
             platform::GameObject& marker = scene().instantiate(_vFXOfBallCollisionWithWallTemplate);
             if (auto* m = marker.getComponent<CollitionWithWall>()) m->position = c;
         }
         ++_jumpShootHistory;
-    } else if (o.compareTag("Barrier")) {
+    } else if (o.compareTag(LevelDesigner::BARRIER_TAG)) {
         playSound("Collosion with barrier");
         ++_jumpShootHistory;
-    } else if (o.compareTag("Guard")) {
+    } else if (o.compareTag(LevelDesigner::GUARD_TAG)) {
         playSound("Collosion with fail guard");
         if (VFXManeger::Instance) {
             auto* guardSprite = o.getComponent<platform::SpriteRenderer>();
@@ -210,14 +213,14 @@ void Ball::onCollisionEnter(const platform::Collision& collision) {
 }
 
 void Ball::onTriggerEnter(platform::GameObject& o) {
-    if (o.compareTag("Selected Guard")) {
+    if (o.compareTag(LevelDesigner::SELECTED_GUARD_TAG)) {
         setPress(o, true);
-    } else if (o.compareTag("Station")) {
+    } else if (o.compareTag(LevelDesigner::STATION_TAG)) {
         _ringAreaInside = &o;
         landInStation(o);
-    } else if (o.compareTag("Shooter")) {
+    } else if (o.compareTag(LevelDesigner::SHOOTER_TAG)) {
         _ringAreaInside = &o;  // back in the ring it was pulled out of
-    } else if (o.compareTag("Target")) {
+    } else if (o.compareTag(LevelDesigner::TARGET_TAG)) {
         _ringAreaInside = &o;
         if (_cameraManeger) _cameraManeger->_isShootedBall = false;
         _canCheckForLossing = false;
@@ -244,13 +247,13 @@ void Ball::onTriggerEnter(platform::GameObject& o) {
                 if (platform::GameObject* gate = rotator->selectedGuard) {
                     if (auto* edge = gate->getComponent<platform::Collider2D>())
                         edge->setTrigger(false);
-                    gate->setTag("Guard");
+                    gate->setTag(LevelDesigner::GUARD_TAG);
                 }
-        o.setTag("Station");
+        o.setTag(LevelDesigner::STATION_TAG);
         if (GameManeger::Instance) GameManeger::Instance->SuccessfulThrow(_newScoreReceive);
         if (_animator) _animator->setTrigger("Ball Go To Target");
         wentToStationOrTarget();
-    } else if (o.compareTag("Ball Pauseder")) {
+    } else if (o.compareTag(LevelDesigner::PAUSEDER_BALL_TAG)) {
         SetActiveRb(false);
         // Below the field the throw is over, even when the loss test was never switched on
         // (a ball that left its ring while being aimed and never came back through it).
@@ -275,14 +278,14 @@ void Ball::landInStation(platform::GameObject& o) {
 }
 
 void Ball::onTriggerExit(platform::GameObject& o) {
-    if (o.compareTag("Selected Guard")) setPress(o, false);
+    if (o.compareTag(LevelDesigner::SELECTED_GUARD_TAG)) setPress(o, false);
     if (&o == _ringAreaInside) _ringAreaInside = nullptr;
-    if (o.compareTag("Station") || o.compareTag("Shooter")) {
+    if (o.compareTag(LevelDesigner::STATION_TAG) || o.compareTag(LevelDesigner::SHOOTER_TAG)) {
         if (aiming()) {
             // Pulled out of its ring while aiming: the ring must not catch it again.
-            o.setTag("Shooter");
+            o.setTag(LevelDesigner::SHOOTER_TAG);
         } else {
-            o.setTag("Station");
+            o.setTag(LevelDesigner::STATION_TAG);
             _canCheckForLossing = true;
         }
     }

@@ -113,7 +113,8 @@ void GameManeger::Loss() {
     } else {
         // Nothing scored yet: the fall is forgiven and the ball drops back onto the start ring.
         if (platform::GameObject* station = currentStation()) {
-            station->setTag("Station");  // the throw is over: the ring catches the ball again
+            // The throw is over: the ring catches the ball again.
+            station->setTag(LevelDesigner::STATION_TAG);
             if (_ballCs) _ballCs->ResetOptions(station->position().xy());
         }
         if (_cameraManeger) _cameraManeger->_canFollowBall = true;
@@ -124,7 +125,8 @@ void GameManeger::ContinueAfterLoss() {
     platform::GameObject* station = currentStation();
     if (!station) return;
     platform::Vec2 p = station->position().xy();
-    station->setTag("Station");  // the lost throw is over: the ring catches the ball again
+    // The lost throw is over: the ring catches the ball again.
+    station->setTag(LevelDesigner::STATION_TAG);
     if (_ballCs) _ballCs->ResetOptions(p);
     if (_cameraManeger) _cameraManeger->SetPositionRelativeToStationPosition(p);
 }
@@ -137,6 +139,8 @@ void GameManeger::Restart() {
     _score = 0;
     _numberLevel = 0;
     _canPlayBestRecordEfect = true;
+    _isFirstThrowDone = false;
+    _isNewBestThisRun = false;
     if (UIManeger::instance) UIManeger::instance->SetScoreText(0);
     if (LevelDesigner::Instance) {
         LevelDesigner::Instance->ResetToStartLevel();
@@ -167,6 +171,7 @@ void GameManeger::SuccessfulThrow(int32_t score) {
     engine().log().info("new point is :" + std::to_string(score));
     _score += score;
     if (_score > _bestScore) {
+        _isNewBestThisRun = true;
         if (_canPlayBestRecordEfect) {
             _canPlayBestRecordEfect = false;
             if (UIManeger::instance) UIManeger::instance->PlayNewRecordVFX();
@@ -195,6 +200,8 @@ void GameManeger::OnDragStart() {
         UIManeger::instance->HideStartMenu();
         stopSound("Menu background music");
     }
+    // The hint may be back after a tap: the player's own pull replaces it.
+    if (UIManeger::instance) UIManeger::instance->HideHelpEfect();
     if (_ballCs) _ballCs->SetActiveRb(false);
     _startScreenPoint = engine().input().pointerPosition();
     _startPoint = screenToWorld(_startScreenPoint);
@@ -246,16 +253,20 @@ void GameManeger::OnDragEnd() {
     if (_trajectory) _trajectory->Hide();
     if (_circledragingEfectCs) _circledragingEfectCs->HideDragingEfect();
     if (_distance > _minDistance) {
-        if (platform::GameObject* station = currentStation()) station->setTag("Shooter");
+        if (platform::GameObject* station = currentStation())
+            station->setTag(LevelDesigner::SHOOTER_TAG);
         if (_ballCs) {
             _ballCs->SetActiveRb(true);
             _ballCs->Add_force(_force);
         }
         setCanDraw(false);
         playSound("Throwing");
-    } else if (_ballCs) {
-        // Too short a pull: the ball, still held, glides back to the ring's centre.
-        _ballCs->canMoveToTarget = true;
+        _isFirstThrowDone = true;
+    } else {
+        // Too short a pull: the ball, still held, glides back to the ring's centre, and a
+        // player who has not thrown yet sees the hint again.
+        if (_ballCs) _ballCs->canMoveToTarget = true;
+        if (!_isFirstThrowDone && UIManeger::instance) UIManeger::instance->ShowHelpEfect();
     }
     if (_cameraManeger) _cameraManeger->_canFollowBall = true;
 }

@@ -24,6 +24,7 @@ class GameManeger : public platform::Component {
     int32_t _score = 0;
     int32_t _bestScore = 0;
     bool _canPlayBestRecordEfect = true;
+    bool _isNewBestThisRun = false;  // the loss menu says so
     int32_t _numberLevel = 0;
     platform::Camera* _mainCamera = nullptr;
     CameraManeger* _cameraManeger = nullptr;
@@ -44,6 +45,7 @@ class GameManeger : public platform::Component {
     float _colorAlphaOfTrajectory = 0;
     platform::Vec3 _positionOfMoveBallAtTrajectory;
     bool isDraging = false;
+    bool _isFirstThrowDone = false;  // this run: until then the start screen's hint comes back
 
     void awake() override;
     void start() override;

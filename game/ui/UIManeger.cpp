@@ -7,6 +7,7 @@
 #include "game/ads/AdsManeger.h"
 #include "game/audio/AudioAndVibrationManeger.h"
 #include "game/play/GameManeger.h"
+#include "game/ui/HelpHint.h"
 #include "platform/animation.h"
 #include "platform/engine.h"
 #include "platform/particles.h"
@@ -89,11 +90,13 @@ const platform::EventTable* UIManeger::events() const {
 
 void UIManeger::ShowFirstStartMenu() {
     isStartMenuShowed = true;
+    showStartMenuBest();
     showGameName(true, true);
 }
 
 void UIManeger::ShowStartMenu() {
     isStartMenuShowed = true;
+    showStartMenuBest();
     showGameName(true, false);
     showDownBtns(true);
 }
@@ -119,6 +122,13 @@ void UIManeger::HidePauseMenu() {
     showDownBtns(false);
     _isPauseMenuShowed = false;
     hideSettingMenu();
+}
+
+// The best score under the title, once there is one to show.
+void UIManeger::showStartMenuBest() {
+    const int32_t best = GameManeger::Instance ? GameManeger::Instance->_bestScore : 0;
+    if (_startMenuBest) _startMenuBest->setActive(best > 0);
+    if (_startMenuBestScoreTxt && best > 0) _startMenuBestScoreTxt->setText(digits(best));
 }
 
 void UIManeger::showHeader(bool show) {
@@ -195,7 +205,8 @@ void UIManeger::EscapeButtonClick() {
 void UIManeger::ShowHelpEfect() {
     if (!_HelpEfect) return;
     _HelpEfect->setActive(true);
-    _HelpEfect->setPosition({0, -0.8f, 0});
+    // The hint shows the pull that scores the level on screen, from the ball itself.
+    if (auto* hint = _HelpEfect->getComponent<HelpHint>()) hint->AimAtTarget();
 }
 
 void UIManeger::HideHelpEfect() {
@@ -264,6 +275,9 @@ void UIManeger::showLossScores(int32_t score, int32_t bestScore) {
     showHeader(false);
     if (_lossMenuScoreTxt) _lossMenuScoreTxt->setText(digits(score));
     if (_lossMenuBestScoreTxt) _lossMenuBestScoreTxt->setText(digits(bestScore));
+    if (_lossMenuNewBest)
+        _lossMenuNewBest->setActive(GameManeger::Instance &&
+                                    GameManeger::Instance->_isNewBestThisRun);
 }
 
 void UIManeger::ShowLossMenuWithContinue(int32_t score, int32_t bestScore) {

@@ -34,6 +34,9 @@ class UIManeger : public platform::Component {
     platform::Text* _scoreTxt = nullptr;
     platform::Text* _lossMenuScoreTxt = nullptr;
     platform::Text* _lossMenuBestScoreTxt = nullptr;
+    platform::GameObject* _lossMenuNewBest = nullptr;  // shown when the run set the best score
+    platform::GameObject* _startMenuBest = nullptr;    // the best score on the start screen
+    platform::Text* _startMenuBestScoreTxt = nullptr;
     platform::GameObject* _HelpEfect = nullptr;
     platform::Button* _pauseBtn = nullptr;
     platform::Image* _soundBtnImg = nullptr;
@@ -118,6 +121,7 @@ class UIManeger : public platform::Component {
     void trigger(const char* name);
     void countdownStep();
     void showLossScores(int32_t score, int32_t bestScore);
+    void showStartMenuBest();
     static constexpr long kNoDigits = -1000000;
     long _shownTimerDigits = kNoDigits;  // what _timerTxt shows, so it is rewritten only on change
 };

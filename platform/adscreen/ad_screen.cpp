@@ -376,7 +376,7 @@ void AdScreen::draw(DrawList& list, const Font* font, const Sprite* closeIcon) c
         float pop = 1;
         if (rewarded && earned) {
             const float t = std::clamp((shownFor_ - options_.rewardSeconds) / 0.3f, 0.0f, 1.0f);
-            pop = 1 + 0.25f * std::sin(t * 3.14159265f);
+            pop = 1 + 0.25f * std::sin(t * kPi);
         }
         const float r = kCloseRadius * s * pop;
         if (!quiet) p.disc({c.x, c.y - 6 * s}, r, Color{0, 0, 0, 0.12f});

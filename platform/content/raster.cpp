@@ -6,6 +6,7 @@
 #include <numeric>
 #include <vector>
 
+#include "platform/content/sprite_recipe.h"
 #include "platform/sprite.h"
 
 namespace platform {
@@ -86,256 +87,11 @@ bool packAtlas(std::span<PackRect> rects, int maxSize, int padding, int& width, 
     return true;
 }
 
-// ---------------- Recipes ----------------
-
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+using namespace sprite_recipe;
+
 constexpr float kDeg = kPi / 180.0f;
-
-enum class Kind { Circle, Ring, Arc, Ellipse, Rect, Capsule, Polygon, Polyline, Glow, Gradient };
-
-struct KindName {
-    const char* name;
-    Kind kind;
-};
-constexpr KindName kKinds[] = {
-    {"circle", Kind::Circle},     {"ring", Kind::Ring},         {"arc", Kind::Arc},
-    {"ellipse", Kind::Ellipse},   {"rect", Kind::Rect},         {"capsule", Kind::Capsule},
-    {"polygon", Kind::Polygon},   {"polyline", Kind::Polyline}, {"glow", Kind::Glow},
-    {"gradient", Kind::Gradient},
-};
-
-struct Layer {
-    Kind kind = Kind::Circle;
-    Color color;
-    Color top, bottom;  // gradient
-    bool cut = false;
-    float stroke = 0, round = 0, feather = 0;
-    float rotate = 0;
-    int repeat = 1;
-    Vec2 pivot;
-    Vec2 center, from, to, size, radii;
-    float radius = 0, inner = 0, outer = 0, start = 0, end = 360, corner = 0, width = 0;
-    float falloff = 2, core = 0;
-    bool roundCaps = true, closed = false;
-    std::vector<Vec2> points;
-};
-
-struct Recipe {
-    std::string name;
-    std::string path;
-    Vec2 size{100, 100};
-    Vec2 raster;
-    float pixelsPerUnit = 100;
-    Vec2 pivot{0.5f, 0.5f};
-    bool plain = true;  // no shape: solid white
-    std::vector<Layer> layers;
-    int outW = 0, outH = 0;
-};
-
-bool required(const DataNode& n, std::string_view key, float& out) {
-    if (!n.has(key)) {
-        n.issues().error(n.child(key).path(), "missing");
-        return false;
-    }
-    return n.read(key, out);
-}
-bool required(const DataNode& n, std::string_view key, Vec2& out) {
-    if (!n.has(key)) {
-        n.issues().error(n.child(key).path(), "missing");
-        return false;
-    }
-    return n.read(key, out);
-}
-bool positive(const DataNode& n, std::string_view key, float v) {
-    if (v > 0) return true;
-    n.issues().error(n.child(key).path(), "must be greater than 0");
-    return false;
-}
-bool notNegative(const DataNode& n, std::string_view key, float v) {
-    if (v >= 0) return true;
-    n.issues().error(n.child(key).path(), "must not be negative");
-    return false;
-}
-
-bool readPoints(const DataNode& n, size_t minimum, std::vector<Vec2>& out) {
-    DataNode list = n.child("points");
-    if (!list.json()) {
-        n.issues().error(list.path(), "missing");
-        return false;
-    }
-    if (!list.expectArray()) return false;
-    bool ok = true;
-    for (size_t i = 0; i < list.size(); ++i) {
-        Vec2 p;
-        if (list.at(i).get(p))
-            out.push_back(p);
-        else
-            ok = false;
-    }
-    if (ok && out.size() < minimum) {
-        n.issues().error(list.path(), "needs at least " + std::to_string(minimum) + " points");
-        ok = false;
-    }
-    return ok;
-}
-
-std::optional<Layer> readLayer(const DataNode& n) {
-    if (!n.expectObject()) return std::nullopt;
-    DataIssues& issues = n.issues();
-    std::string type;
-    if (!n.has("type")) {
-        issues.error(n.child("type").path(), "missing");
-        return std::nullopt;
-    }
-    if (!n.read("type", type)) return std::nullopt;
-    Layer L;
-    bool known = false;
-    for (const KindName& k : kKinds)
-        if (type == k.name) L.kind = k.kind, known = true;
-    if (!known) {
-        issues.error(n.child("type").path(),
-                     "unknown shape \"" + type +
-                         "\" (expected circle, ring, arc, ellipse, rect, capsule, polygon, "
-                         "polyline, glow or gradient)");
-        return std::nullopt;
-    }
-
-    bool ok = true;
-    n.read("color", L.color);
-    std::string mode = "add";
-    if (n.read("mode", mode) && mode != "add" && mode != "cut") {
-        issues.error(n.child("mode").path(), "expected \"add\" or \"cut\"");
-        ok = false;
-    }
-    L.cut = mode == "cut";
-    if (n.read("stroke", L.stroke)) ok = positive(n, "stroke", L.stroke) && ok;
-    if (n.read("round", L.round)) ok = notNegative(n, "round", L.round) && ok;
-    if (n.read("feather", L.feather)) ok = notNegative(n, "feather", L.feather) && ok;
-    n.read("rotate", L.rotate);
-    n.read("pivot", L.pivot);
-    if (n.read("repeat", L.repeat) && (L.repeat < 1 || L.repeat > 64)) {
-        issues.error(n.child("repeat").path(), "expected 1 to 64 copies");
-        ok = false;
-    }
-    n.read("center", L.center);
-
-    switch (L.kind) {
-        case Kind::Circle:
-            n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
-                         "repeat", "center", "radius"});
-            if (required(n, "radius", L.radius))
-                ok = positive(n, "radius", L.radius) && ok;
-            else
-                ok = false;
-            break;
-        case Kind::Ring:
-        case Kind::Arc: {
-            if (L.kind == Kind::Ring)
-                n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate",
-                             "pivot", "repeat", "center", "inner", "outer"});
-            else
-                n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate",
-                             "pivot", "repeat", "center", "inner", "outer", "start", "end",
-                             "caps"});
-            bool radii = required(n, "inner", L.inner);
-            radii = required(n, "outer", L.outer) && radii;
-            if (radii) radii = notNegative(n, "inner", L.inner);
-            if (radii && L.outer <= L.inner) {
-                issues.error(n.child("outer").path(), "must be greater than inner");
-                radii = false;
-            }
-            ok = radii && ok;
-            if (L.kind == Kind::Arc) {
-                ok = required(n, "start", L.start) && ok;
-                ok = required(n, "end", L.end) && ok;
-                std::string caps = "round";
-                if (n.read("caps", caps) && caps != "round" && caps != "butt") {
-                    issues.error(n.child("caps").path(), "expected \"round\" or \"butt\"");
-                    ok = false;
-                }
-                L.roundCaps = caps == "round";
-            }
-            break;
-        }
-        case Kind::Ellipse:
-            n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
-                         "repeat", "center", "radii"});
-            if (required(n, "radii", L.radii)) {
-                if (L.radii.x <= 0 || L.radii.y <= 0) {
-                    issues.error(n.child("radii").path(), "must be greater than 0");
-                    ok = false;
-                }
-            } else {
-                ok = false;
-            }
-            break;
-        case Kind::Rect:
-            n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
-                         "repeat", "center", "size", "corner"});
-            if (required(n, "size", L.size)) {
-                if (L.size.x <= 0 || L.size.y <= 0) {
-                    issues.error(n.child("size").path(), "must be greater than 0");
-                    ok = false;
-                }
-            } else {
-                ok = false;
-            }
-            if (n.read("corner", L.corner)) ok = notNegative(n, "corner", L.corner) && ok;
-            L.corner = std::min(L.corner, 0.5f * std::min(L.size.x, L.size.y));
-            break;
-        case Kind::Capsule:
-            n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
-                         "repeat", "from", "to", "radius"});
-            ok = required(n, "from", L.from) && ok;
-            ok = required(n, "to", L.to) && ok;
-            if (required(n, "radius", L.radius))
-                ok = positive(n, "radius", L.radius) && ok;
-            else
-                ok = false;
-            break;
-        case Kind::Polygon:
-            n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
-                         "repeat", "points"});
-            ok = readPoints(n, 3, L.points) && ok;
-            break;
-        case Kind::Polyline:
-            n.allowKeys({"type", "color", "mode", "stroke", "round", "feather", "rotate", "pivot",
-                         "repeat", "points", "width", "closed"});
-            ok = readPoints(n, 2, L.points) && ok;
-            if (required(n, "width", L.width))
-                ok = positive(n, "width", L.width) && ok;
-            else
-                ok = false;
-            n.read("closed", L.closed);
-            break;
-        case Kind::Glow:
-            n.allowKeys({"type", "color", "mode", "rotate", "pivot", "repeat", "center", "radius",
-                         "falloff", "core"});
-            if (required(n, "radius", L.radius))
-                ok = positive(n, "radius", L.radius) && ok;
-            else
-                ok = false;
-            if (n.read("falloff", L.falloff)) ok = positive(n, "falloff", L.falloff) && ok;
-            if (n.read("core", L.core) && (L.core < 0 || L.core >= 1)) {
-                issues.error(n.child("core").path(), "expected at least 0 and less than 1");
-                ok = false;
-            }
-            break;
-        case Kind::Gradient: {
-            n.allowKeys({"type", "mode", "top", "bottom"});
-            bool t = n.has("top") ? n.read("top", L.top) : false;
-            bool b = n.has("bottom") ? n.read("bottom", L.bottom) : false;
-            if (!n.has("top")) issues.error(n.child("top").path(), "missing");
-            if (!n.has("bottom")) issues.error(n.child("bottom").path(), "missing");
-            ok = t && b && ok;
-            break;
-        }
-    }
-    if (!ok) return std::nullopt;
-    return L;
-}
 
 // ---------------- Distances ----------------
 // Signed distances in recipe pixels, negative inside.
@@ -489,9 +245,8 @@ void shapeBounds(const Layer& L, Vec2& lo, Vec2& hi) {
 
 // ---------------- Drawing ----------------
 
-// Draws the layers of one recipe into `px` (premultiplied floats, outW x outH, row 0 on top).
-void drawRecipe(const Recipe& r, std::vector<float>& px) {
-    const int W = r.outW, H = r.outH;
+// Draws the layers of one recipe into `px` (premultiplied floats, W x H, row 0 on top).
+void drawRecipe(const Recipe& r, int W, int H, std::vector<float>& px) {
     px.assign(size_t(W) * H * 4, 0.0f);
     if (r.plain) {
         std::fill(px.begin(), px.end(), 1.0f);
@@ -655,67 +410,34 @@ bool rasterizeSprites(const json& section, Assets& assets, DataIssues& issues,
     if (!(options.resolutionScale > 0))
         issues.error(where, "the resolution scale must be greater than 0");
 
+    // Each recipe with the atlas pixels it needs.
     std::vector<Recipe> recipes;
+    std::vector<PackRect> boxes;
     for (auto it = section.begin(); it != section.end(); ++it) {
-        DataNode n = root.child(it.key());
-        if (!n.expectObject()) continue;
-        n.allowKeys({"size", "pixelsPerUnit", "pivot", "raster", "shape"});
-        Recipe r;
-        r.name = it.key();
-        r.path = n.path();
-        bool ok = true;
-        if (n.read("size", r.size) && (r.size.x <= 0 || r.size.y <= 0)) {
-            issues.error(n.child("size").path(), "must be greater than 0");
-            ok = false;
-        }
-        if (n.read("pixelsPerUnit", r.pixelsPerUnit))
-            ok = positive(n, "pixelsPerUnit", r.pixelsPerUnit) && ok;
-        n.read("pivot", r.pivot);
-        DataNode shape = n.child("shape");
-        r.plain = !shape.json();
-        // A plain rectangle stretches from a few pixels without a visible difference.
-        r.raster = r.plain ? Vec2{std::min(r.size.x, 8.0f), std::min(r.size.y, 8.0f)} : r.size;
-        if (n.read("raster", r.raster) && (r.raster.x <= 0 || r.raster.y <= 0)) {
-            issues.error(n.child("raster").path(), "must be greater than 0");
-            ok = false;
-        }
-        if (shape.isArray()) {
-            for (size_t i = 0; i < shape.size(); ++i)
-                if (auto layer = readLayer(shape.at(i))) r.layers.push_back(std::move(*layer));
-        } else if (shape.isObject()) {
-            if (auto layer = readLayer(shape)) r.layers.push_back(std::move(*layer));
-        } else if (shape.json()) {
-            issues.error(shape.path(), "expected a layer or a list of layers");
-        }
-        if (!ok) {  // still gets a sprite, without pixels, so the scene has something to hold
-            if (r.pixelsPerUnit <= 0) r.pixelsPerUnit = 100;
-            if (r.size.x <= 0 || r.size.y <= 0) r.size = {100, 100};
-            r.raster = {};
-        }
+        auto r = readRecipe(root.child(it.key()), it.key());
+        if (!r) continue;
         // Capped before rounding so absurd sizes still end in the "does not fit" message.
         auto pixels = [&](float v) {
             return v > 0 ? std::max(1, int(std::lround(std::min(v * scale, 1e7f)))) : 0;
         };
-        r.outW = pixels(r.raster.x);
-        r.outH = pixels(r.raster.y);
-        recipes.push_back(std::move(r));
+        boxes.push_back({pixels(r->raster.x), pixels(r->raster.y)});
+        recipes.push_back(std::move(*r));
     }
 
-    std::vector<PackRect> boxes(recipes.size());
-    for (size_t i = 0; i < recipes.size(); ++i) boxes[i] = {recipes[i].outW, recipes[i].outH};
     int atlasW = 0, atlasH = 0;
     const int maxSize = std::max(16, options.maxAtlasSize);
     if (!packAtlas(boxes, maxSize, options.padding, atlasW, atlasH)) {
         for (size_t i = 0; i < recipes.size(); ++i) {
-            if (boxes[i].x >= 0 || recipes[i].outW == 0) continue;
-            const Recipe& r = recipes[i];
+            const PackRect& b = boxes[i];
+            if (b.x >= 0 || b.w == 0) continue;
+            const std::string& path = recipes[i].path;
             std::string atlas = std::to_string(maxSize) + "x" + std::to_string(maxSize);
-            if (r.outW > maxSize || r.outH > maxSize)
-                issues.error(r.path, std::to_string(r.outW) + "x" + std::to_string(r.outH) +
-                                         " pixels do not fit in a " + atlas +
-                                         " atlas (draw fewer with \"raster\")");
+            if (b.w > maxSize || b.h > maxSize)
+                issues.error(path, std::to_string(b.w) + "x" + std::to_string(b.h) +
+                                       " pixels do not fit in a " + atlas +
+                                       " atlas (draw fewer with \"raster\")");
             else
-                issues.error(r.path, "no room left in the " + atlas + " atlas");
+                issues.error(path, "no room left in the " + atlas + " atlas");
         }
     }
 
@@ -744,11 +466,11 @@ bool rasterizeSprites(const json& section, Assets& assets, DataIssues& issues,
             sprite->uv = {0, 0, 1, 1};
             continue;
         }
-        drawRecipe(r, scratch);
-        blit(scratch, r.outW, r.outH, *atlas, b.x, b.y, options.padding / 2);
+        drawRecipe(r, b.w, b.h, scratch);
+        blit(scratch, b.w, b.h, *atlas, b.x, b.y, options.padding / 2);
         sprite->texture = atlas;
-        sprite->uv = {float(b.x) / atlasW, float(b.y) / atlasH, float(r.outW) / atlasW,
-                      float(r.outH) / atlasH};
+        sprite->uv = {float(b.x) / atlasW, float(b.y) / atlasH, float(b.w) / atlasW,
+                      float(b.h) / atlasH};
     }
     return issues.errors.size() == errorsBefore;
 }

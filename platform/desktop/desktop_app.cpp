@@ -4,7 +4,10 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <thread>
 
 #include "platform/desktop/glfw_window.h"
 #include "platform/gl/frame.h"
@@ -48,6 +51,10 @@ void fitWindow(float heightFraction, int& width, int& height) {
     width = std::max(90, static_cast<int>(fw));
     height = std::max(160, static_cast<int>(fh));
 }
+
+// Ctrl-C and SIGTERM end the loop as closing the window does: settings saved, figures printed.
+volatile std::sig_atomic_t stopSignal = 0;
+extern "C" void onStopSignal(int) { stopSignal = 1; }
 
 void centreWindow(GLFWwindow* window, int width, int height) {
     GLFWmonitor* m = glfwGetPrimaryMonitor();
@@ -94,6 +101,13 @@ bool DesktopApp::open(std::string& error) {
     glfwSetWindowSizeLimits(window_, 90, 160, GLFW_DONT_CARE, GLFW_DONT_CARE);
     centreWindow(window_, width, height);
     glfwSwapInterval(1);
+    framePeriod_ = 1.0 / 60;
+    if (options_.pacingHz > 0) {
+        framePeriod_ = 1.0 / options_.pacingHz;
+    } else if (GLFWmonitor* m = glfwGetPrimaryMonitor()) {
+        const GLFWvidmode* mode = glfwGetVideoMode(m);
+        if (mode && mode->refreshRate >= 30) framePeriod_ = 1.0 / mode->refreshRate;
+    }
     if (!renderer_.init(error)) return false;
     renderer_.setLog(&engine_->log());
 
@@ -158,6 +172,21 @@ void DesktopApp::pointerPressed(Vec2 at) { adOverlay_.pointerPress(at); }
 void DesktopApp::pointerReleased(Vec2 at) { adOverlay_.pointerRelease(at); }
 void DesktopApp::backPressed() { adOverlay_.backKey(); }
 
+namespace {
+
+// Waits until `deadline` (glfwGetTime seconds): a sleep for most of it, then short yields, as
+// a sleep alone may overshoot by a millisecond or more.
+void waitUntil(double deadline) {
+    for (double left = deadline - glfwGetTime(); left > 0; left = deadline - glfwGetTime()) {
+        if (left > 0.002)
+            std::this_thread::sleep_for(std::chrono::duration<double>(left - 0.0015));
+        else
+            std::this_thread::yield();
+    }
+}
+
+}  // namespace
+
 void DesktopApp::reportStats(double now) {
     if (!options_.stats || now < nextStats_) return;
     nextStats_ = now + options_.statsInterval;
@@ -179,10 +208,14 @@ int DesktopApp::run(const std::function<void(Engine&)>& beforeFirstFrame) {
 
     const double started = glfwGetTime();
     double last = started;
+    startupSeconds_ = -1;
     nextStats_ = started + options_.statsInterval;
+    stopSignal = 0;
+    auto* previousInt = std::signal(SIGINT, onStopSignal);
+    auto* previousTerm = std::signal(SIGTERM, onStopSignal);
     while (!engine_->quitRequested()) {
         glfwPollEvents();
-        if (glfwWindowShouldClose(window_)) {
+        if (glfwWindowShouldClose(window_) || stopSignal) {
             engine_->quit();
             break;
         }
@@ -207,10 +240,41 @@ int DesktopApp::run(const std::function<void(Engine&)>& beforeFirstFrame) {
         if (engine_->quitRequested()) break;
         buildFrameDrawList(*engine_, list_);
         adOverlay_.draw(list_);
+        const double built = glfwGetTime();
         renderer_.render(list_, framebufferWidth_, framebufferHeight_);
         glfwSwapBuffers(window_);
+        const double work = glfwGetTime() - now;
+        if (startupSeconds_ < 0) {
+            // The first frame runs the scene's creation and uploads every texture before
+            // anything is on screen: start-up, not a frame of play. The next is timed from here.
+            startupSeconds_ = glfwGetTime() - started;
+            last = glfwGetTime();
+            continue;
+        }
+        // The swap came back well before a display refresh: nothing paces the frames but us.
+        if (work < framePeriod_ * 0.8) waitUntil(now + framePeriod_);
+        // A frame half as long again as it should be, with what of it was the game's own work
+        // (the previous frame's: this one's length ends where that one's work began).
+        if (options_.stats && frameTime > framePeriod_ * 1.5 && slowReported_ < kSlowReports) {
+            std::fprintf(stderr,
+                         "slow frame at %.2f s: %.1f ms (before it: the game %.1f ms, drawing "
+                         "%.1f ms)\n",
+                         now - started, frameTime * 1000, lastGame_ * 1000,
+                         (lastWork_ - lastGame_) * 1000);
+            if (++slowReported_ == kSlowReports) std::fprintf(stderr, "(no more slow frames)\n");
+        }
+        lastWork_ = work;
+        lastGame_ = built - now;
         stats_.addFrame(frameTime, renderer_.lastDrawCalls());
         reportStats(now);
+    }
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+    if (options_.stats) {
+        char line[256];
+        FrameStats::format(stats_.total(), line, sizeof line);
+        std::fprintf(stderr, "frame stats for the whole run: %s, after a first frame of %.1f ms\n",
+                     line, std::max(startupSeconds_, 0.0) * 1000);
     }
     engine_->settings().save();
     return 0;

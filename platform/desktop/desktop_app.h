@@ -52,7 +52,10 @@ struct DesktopOptions {
     // Window size in screen coordinates; zero: fitted to the work area as above.
     int width = 0, height = 0;
 
-    // Prints the frame statistics to standard error every statsInterval seconds.
+    // Prints the frame statistics to standard error every statsInterval seconds, and over the
+    // whole run when the loop ends (the game quits, the window closes, Ctrl-C or SIGTERM); and
+    // each frame half as long again as the display's (the first 40). The first frame (the
+    // scene's creation, the texture uploads) is start-up and counts apart.
     bool stats = false;
     double statsInterval = 5;
     uint64_t (*allocationCounter)() = nullptr;  // see FrameStats
@@ -62,6 +65,11 @@ struct DesktopOptions {
     // ads are left to the caller.
     SimulatedAdNetwork* ads = nullptr;
     AdScreenOptions adScreen;
+
+    // Where swapping does not wait for the display (no vsync: a virtual display, a driver that
+    // ignores the swap interval), frames are held to this rate so they come evenly; 0: the
+    // monitor's refresh rate, 60 if it tells none.
+    double pacingHz = 0;
 
     // Ends the loop after this much real time (0: never), for smoke runs.
     double quitAfterSeconds = 0;
@@ -114,6 +122,11 @@ class DesktopApp {
     int framebufferWidth_ = 0, framebufferHeight_ = 0;
     AdOverlay adOverlay_;
     double nextStats_ = 0;
+    double framePeriod_ = 1.0 / 60;
+    static constexpr int kSlowReports = 40;
+    int slowReported_ = 0;
+    double lastWork_ = 0, lastGame_ = 0;
+    double startupSeconds_ = -1;  // the first frame's length, once it is drawn
 };
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 namespace platform {
 
 FrameStats::FrameStats(double windowSeconds, size_t capacity)
-    : window_(windowSeconds), ring_(std::max<size_t>(capacity, 1)) {
+    : window_(windowSeconds), ring_(std::max<size_t>(capacity, 1)), histogram_(kBins) {
     scratch_.reserve(ring_.size());
 }
 
@@ -25,11 +25,44 @@ void FrameStats::addFrame(double seconds, int drawCalls) {
     ring_[next_] = {static_cast<float>(seconds), drawCalls, allocations};
     next_ = (next_ + 1) % ring_.size();
     count_ = std::min(count_ + 1, ring_.size());
+
+    const double tenths = seconds * 10000.0;
+    const size_t bin = tenths > 0 ? std::min(static_cast<size_t>(tenths), kBins - 1) : 0;
+    ++histogram_[bin];
+    ++run_.frames;
+    run_.seconds += seconds;
+    run_.worstMs = std::max(run_.worstMs, seconds * 1000.0);
+    runDrawCalls_ += drawCalls;
+    run_.drawCallsMax = std::max(run_.drawCallsMax, drawCalls);
+    runAllocations_ += static_cast<double>(allocations);
+    run_.allocationsMax = std::max(run_.allocationsMax, allocations);
 }
 
 void FrameStats::clear() {
     next_ = count_ = 0;
     if (counter_) lastCount_ = counter_();
+    std::fill(histogram_.begin(), histogram_.end(), 0u);
+    run_ = {};
+    runDrawCalls_ = runAllocations_ = 0;
+}
+
+FrameStats::Summary FrameStats::total() const {
+    Summary s = run_;
+    s.allocationsCounted = counter_ != nullptr;
+    if (s.frames == 0) return s;
+    // The middle frame's bin, read at its centre.
+    const uint64_t half = (static_cast<uint64_t>(s.frames) + 1) / 2;
+    uint64_t seen = 0;
+    for (size_t bin = 0; bin < kBins; ++bin) {
+        seen += histogram_[bin];
+        if (seen >= half) {
+            s.medianMs = std::min((static_cast<double>(bin) + 0.5) / 10.0, s.worstMs);
+            break;
+        }
+    }
+    s.drawCallsMean = runDrawCalls_ / s.frames;
+    s.allocationsMean = runAllocations_ / s.frames;
+    return s;
 }
 
 FrameStats::Summary FrameStats::summary() const {
@@ -66,8 +99,7 @@ FrameStats::Summary FrameStats::summary() const {
     return s;
 }
 
-int FrameStats::format(char* out, size_t size) const {
-    const Summary s = summary();
+int FrameStats::format(const Summary& s, char* out, size_t size) {
     if (!s.allocationsCounted)
         return std::snprintf(
             out, size,

@@ -1,7 +1,7 @@
 #pragma once
-// Frame-time statistics of the last few seconds: median and worst frame, draw calls, and heap
-// allocations per frame when the caller counts them. Fixed storage: adding a frame never
-// allocates.
+// Frame-time statistics of the last few seconds and of the whole run: median and worst frame,
+// draw calls, and heap allocations per frame when the caller counts them. Fixed storage: adding
+// a frame never allocates.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,10 +35,13 @@ class FrameStats {
     };
     // Over the frames of the last windowSeconds.
     Summary summary() const;
+    // Over every frame since the start (or clear); the median to a tenth of a millisecond.
+    Summary total() const;
     // One line, e.g. "300 frames in 5.0 s: median 16.7 ms, worst 18.1 ms, draw calls 12 (max
     // 14), allocations per frame 0 (max 0)". Writes at most `size` bytes including the end;
     // returns the length it wanted, like snprintf.
-    int format(char* out, size_t size) const;
+    int format(char* out, size_t size) const { return format(summary(), out, size); }
+    static int format(const Summary& summary, char* out, size_t size);
 
   private:
     struct Sample {
@@ -52,6 +55,13 @@ class FrameStats {
     uint64_t (*counter_)() = nullptr;
     uint64_t lastCount_ = 0;
     mutable std::vector<float> scratch_;
+
+    // The whole run: frame times in tenths of a millisecond (the last bin holds every longer
+    // frame), and the sums.
+    static constexpr size_t kBins = 2000;
+    std::vector<uint32_t> histogram_;
+    Summary run_;
+    double runDrawCalls_ = 0, runAllocations_ = 0;
 };
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/adscreen/ad_overlay.h"
+#include "platform/adscreen/ad_screen.h"
 #include "platform/desktop/glfw_window.h"
 #include "platform/draw.h"
 #include "platform/engine.h"
@@ -123,16 +125,23 @@ bool OffscreenTarget::readPixels(std::vector<uint8_t>& rgba, std::string& error)
 }
 
 bool renderFramePixels(Engine& engine, int width, int height, std::vector<uint8_t>& rgba,
-                       std::string& error) {
+                       std::string& error, AdOverlay* overlay) {
     OffscreenTarget target;
     if (!target.open(width, height, error)) return false;
     registerFontAtlases(engine, target.renderer());
     target.renderer().setLog(&engine.log());
 
     const Vec2 screen = engine.screenSize();
-    engine.setScreenSize({static_cast<float>(width), static_cast<float>(height)});
+    const Vec2 size{static_cast<float>(width), static_cast<float>(height)};
+    engine.setScreenSize(size);
     DrawList list;
     buildFrameDrawList(engine, list);
+    if (overlay) {
+        target.renderer().setDistanceRange(overlay->screen().shapes(),
+                                           AdScreen::kShapeDistanceRange);
+        overlay->setScreenSize(size);
+        overlay->draw(list);
+    }
     engine.setScreenSize(screen);
     engine.ui().layout();  // hit tests follow the real screen again
 
@@ -156,9 +165,9 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
 }
 
 bool renderScreenshot(Engine& engine, int width, int height, const std::string& pngPath,
-                      std::string& error) {
+                      std::string& error, AdOverlay* overlay) {
     std::vector<uint8_t> rgba;
-    return renderFramePixels(engine, width, height, rgba, error) &&
+    return renderFramePixels(engine, width, height, rgba, error, overlay) &&
            writePng(pngPath, width, height, rgba, error);
 }
 

@@ -11,6 +11,7 @@ namespace platform {
 
 class Engine;
 class Renderer;
+class AdOverlay;
 struct DrawList;
 
 // A picture of width x height pixels with its own GL context and renderer.
@@ -38,16 +39,16 @@ class OffscreenTarget {
 };
 
 // Lays the frame out for a width x height screen, draws it and reads it back (row 0 at the
-// top, opaque). The engine's screen size is put back afterwards. The caller advances the
-// engine first.
+// top, opaque), with the test ad on screen over it when an overlay is given. The engine's
+// screen size is put back afterwards. The caller advances the engine first.
 bool renderFramePixels(Engine& engine, int width, int height, std::vector<uint8_t>& rgba,
-                       std::string& error);
+                       std::string& error, AdOverlay* overlay = nullptr);
 
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
               std::string& error);
 
 // renderFramePixels into a PNG file.
 bool renderScreenshot(Engine& engine, int width, int height, const std::string& pngPath,
-                      std::string& error);
+                      std::string& error, AdOverlay* overlay = nullptr);
 
 }  // namespace platform

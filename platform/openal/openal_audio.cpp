@@ -5,6 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace platform {
 
@@ -21,16 +28,53 @@ float pitchOf(float pitch) {
     return std::clamp(pitch, 0.05f, 8.0f);
 }
 
+// Without a sound card every backend OpenAL Soft tries (ALSA, JACK, ...) prints its failure
+// to standard error, about ten lines before the caller's one warning. While the device opens,
+// standard error goes nowhere, unless ALSOFT_LOGLEVEL is set: whoever sets it wants to see why.
+class QuietStandardError {
+  public:
+    QuietStandardError() {
+#ifndef __EMSCRIPTEN__
+        if (std::getenv("ALSOFT_LOGLEVEL")) return;
+        ::setenv("ALSOFT_LOGLEVEL", "0", 0);  // OpenAL Soft's own later lines (read lazily)
+        std::fflush(stderr);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (saved_ >= 0) ::dup2(null, STDERR_FILENO);
+        ::close(null);
+#endif
+    }
+    ~QuietStandardError() {
+#ifndef __EMSCRIPTEN__
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+#endif
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    [[maybe_unused]] int saved_ = -1;
+};
+
 }  // namespace
 
 std::unique_ptr<OpenALAudioDevice> OpenALAudioDevice::open(std::string& warning, int sources) {
-    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    {
+        QuietStandardError quiet;
+        device = alcOpenDevice(nullptr);
+        if (device) context = alcCreateContext(device, nullptr);
+    }
     if (!device) {
         warning = "sound is off: no audio output device could be opened";
         return nullptr;
     }
     const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
-    ALCcontext* context = alcCreateContext(device, nullptr);
     if (!context || alcMakeContextCurrent(context) == ALC_FALSE) {
         if (context) alcDestroyContext(context);
         alcCloseDevice(device);
@@ -200,8 +244,6 @@ bool OpenALAudioDevice::isPlaying(Voice voice) const {
 
 // OpenAL mixes on its own thread; a finished voice is seen by asking its source.
 void OpenALAudioDevice::update(float) {}
-
-void OpenALAudioDevice::setMasterVolume(float volume) { alListenerf(AL_GAIN, gainOf(volume)); }
 
 int OpenALAudioDevice::playingCount() const {
     int n = 0;

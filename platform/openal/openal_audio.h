@@ -41,8 +41,6 @@ class OpenALAudioDevice : public AudioDevice {
 
     // Uploads a clip ahead of its first play, so that play does no conversion.
     bool preload(const AudioClip& clip);
-    // Scales every voice (the listener's gain), 0..1.
-    void setMasterVolume(float volume);
 
     int sourceCount() const { return static_cast<int>(slots_.size()); }
     size_t bufferCount() const { return buffers_.size(); }

@@ -235,8 +235,19 @@ bool WebApp::frame(double now) {
     if (!firstFrameShown_) {
         firstFrameShown_ = true;
         ringshot_web_notify("frame", nullptr);
+        if (options_.onFirstFrame) options_.onFirstFrame();
     }
     return true;
+}
+
+void WebApp::benchFrame(float dt, bool draw) {
+    adOverlay_.advance(dt);
+    engine_->frame(dt);
+    if (!draw) return;
+    buildFrameDrawList(*engine_, list_);
+    adOverlay_.draw(list_);
+    const CanvasLayout& l = pointer_.layout();
+    renderer_.render(list_, l.pixelWidth, l.pixelHeight);
 }
 
 void WebApp::finish() {

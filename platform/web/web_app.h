@@ -29,6 +29,8 @@ struct WebOptions {
     // desktop, until the player closes them. Null: ads are left to the caller.
     SimulatedAdNetwork* ads = nullptr;
     AdScreenOptions adScreen;
+    // Called once the first frame is on screen: where work it does not need can start.
+    void (*onFirstFrame)() = nullptr;
 };
 
 class WebApp : private PointerSink {
@@ -49,6 +51,9 @@ class WebApp : private PointerSink {
 
     bool running() const { return running_; }
     Renderer& renderer() { return renderer_; }
+    // One frame of `dt` outside the browser's frame loop, drawn or not: what the page's
+    // benchmark times.
+    void benchFrame(float dt, bool draw);
     const CanvasLayout& layout() const { return pointer_.layout(); }
     const AdScreen& adScreen() const { return adOverlay_.screen(); }
 

@@ -22,6 +22,8 @@ void ringshot_web_pause_sound(int pause);
 void ringshot_web_quit();
 void ringshot_web_forget_gl();
 void ringshot_web_notify(const char* what, const char* detail);
+// The page's ?lang= if given, then navigator.languages, comma-separated (malloc'd).
+char* ringshot_web_languages();
 }
 
 namespace platform {

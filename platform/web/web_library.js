@@ -40,6 +40,21 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  ringshot_web_languages__deps: ['$stringToNewUTF8'],
+  ringshot_web_languages: function() {
+    var list = [];
+    try {
+      var asked = new URLSearchParams(location.search).get('lang');
+      if (asked) list.push(asked);
+    } catch (e) {
+      // No query to read: the browser's languages alone.
+    }
+    var browser = navigator.languages && navigator.languages.length ? navigator.languages
+                                                                   : [navigator.language || ''];
+    for (var i = 0; i < browser.length; i++) list.push(String(browser[i]).replace(/,/g, ''));
+    return stringToNewUTF8(list.join(','));
+  },
+
   ringshot_web_storage_read__deps: ['$stringToNewUTF8'],
   ringshot_web_storage_read: function(key) {
     try {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/services.h"
+#include "platform/settings.h"
 
 namespace platform {
 
@@ -26,18 +26,12 @@ class KeyValueStorage {
     virtual bool write(std::string_view key, std::string_view value) = 0;
 };
 
-class WebSettingsStore : public SettingsStore {
+class WebSettingsStore : public SettingsValues {
   public:
     // Reads the entry now. Unreadable or malformed contents are reported once and treated as
     // empty (bad keys alone are skipped).
     WebSettingsStore(KeyValueStorage& storage, Log& log, std::string entry = "ringshot.settings");
 
-    bool hasKey(std::string_view key) const override { return values_.contains(key); }
-    int32_t getInt(std::string_view key, int32_t fallback = 0) const override {
-        auto it = values_.find(key);
-        return it == values_.end() ? fallback : it->second;
-    }
-    void setInt(std::string_view key, int32_t value) override;
     // Writes when something changed since the last good save.
     void save() override;
 
@@ -47,16 +41,13 @@ class WebSettingsStore : public SettingsStore {
 
     // The stored text for a set of values, and back. Parsing skips what is not a 32-bit
     // integer and describes it in `problems`; false when the text is not a JSON object.
-    static std::string serialize(const std::map<std::string, int32_t, std::less<>>& values);
-    static bool parse(std::string_view text, std::map<std::string, int32_t, std::less<>>& values,
-                      std::string& problems);
+    static std::string serialize(const Map& values);
+    static bool parse(std::string_view text, Map& values, std::string& problems);
 
   private:
     KeyValueStorage* storage_;
     Log* log_;
     std::string entry_;
-    std::map<std::string, int32_t, std::less<>> values_;
-    bool dirty_ = false;
     bool failing_ = false;
 };
 

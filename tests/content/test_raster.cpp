@@ -212,6 +212,8 @@ TEST(SpriteRaster, BadRecipesNameThePlace) {
         {R"({"dot": {"shape": {"type": "circle"}}})", "Sprites.dot.shape.radius: missing"},
         {R"({"dot": {"shape": {"type": "circle", "radius": -1}}})",
          "Sprites.dot.shape.radius: must be greater than 0"},
+        {R"({"oval": {"shape": {"type": "ellipse", "radii": [3, 0]}}})",
+         "Sprites.oval.shape.radii: must be greater than 0"},
         {R"({"ring": {"shape": {"type": "ring", "inner": 5, "outer": 5}}})",
          "Sprites.ring.shape.outer: must be greater than inner"},
         {R"({"arc": {"shape": {"type": "arc", "inner": 1, "outer": 5, "start": 0}}})",
@@ -363,7 +365,7 @@ TEST(SpriteRaster, GameRecipesFitOneAtlas) {
         for (int n : {2, 3, 4}) {
             const Sprite& g = *assets.get<Sprite>("guard" + std::to_string(n));
             auto at = [&](float degrees) {
-                float r = 0.6f * g.pixelsPerUnit, a = degrees * 3.14159265f / 180;
+                float r = 0.6f * g.pixelsPerUnit, a = degrees * kPi / 180;
                 int x = int(g.sizePixels.x / 2 + r * std::cos(a));
                 int y = int(g.sizePixels.y / 2 - r * std::sin(a));
                 return pixel(g, x, y)[3];

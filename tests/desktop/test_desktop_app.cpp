@@ -77,6 +77,18 @@ TEST_F(DesktopAppTest, RunsUntilTheGameQuitsAndSavesTheSettings) {
     EXPECT_NE(text.str().find("\"Best score\": 12"), std::string::npos) << text.str();
 }
 
+TEST_F(DesktopAppTest, StatsEndWithAFigureForTheWholeRun) {
+    leaver->quitOn = 4;
+    options.stats = true;
+    DesktopApp app(engine, options);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(app.run(), 0);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("frame stats for the whole run: 2 frames in "), std::string::npos)
+        << printed << "(the first is start-up; the frame that quits is not displayed)";
+    EXPECT_NE(printed.find(", after a first frame of "), std::string::npos) << printed;
+}
+
 TEST_F(DesktopAppTest, ClosingTheWindowIsTheGamesQuit) {
     DesktopApp app(engine, options);
     std::string error;

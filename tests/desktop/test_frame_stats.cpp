@@ -46,6 +46,25 @@ TEST(FrameStats, MedianAndWorstCoverOnlyTheLastSeconds) {
     EXPECT_EQ(small.summary().frames, 8);
 }
 
+TEST(FrameStats, TheWholeRunKeepsEveryFrameBeyondTheWindow) {
+    FrameStats stats(1.0, 16);
+    stats.addFrame(0.4, 7);  // a stall at start, long gone from the window
+    for (int i = 0; i < 300; ++i) stats.addFrame(i % 3 ? 0.0166 : 0.0168, 3);
+    stats.addFrame(5.0, 3);  // beyond the histogram: still the worst
+    const FrameStats::Summary run = stats.total();
+    EXPECT_EQ(run.frames, 302);
+    EXPECT_NEAR(run.seconds, 0.4 + 100 * 0.0168 + 200 * 0.0166 + 5.0, 1e-9);
+    EXPECT_NEAR(run.medianMs, 16.65, 1e-9);
+    EXPECT_NEAR(run.worstMs, 5000, 1e-9);
+    EXPECT_EQ(run.drawCallsMax, 7);
+    EXPECT_LT(stats.summary().frames, 17);
+
+    stats.clear();
+    EXPECT_EQ(stats.total().frames, 0);
+    stats.addFrame(0.25, 1);
+    EXPECT_NEAR(stats.total().medianMs, 199.95, 1e-9) << "the last bin, capped by the worst";
+}
+
 TEST(FrameStats, CountsAllocationsPerFrameFromTheCallersCounter) {
     allocations = 100;  // what happened before counting started is not a frame's
     FrameStats stats(10.0);

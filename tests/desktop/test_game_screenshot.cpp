@@ -3,6 +3,7 @@
 #include <stb/stb_image.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,7 +82,8 @@ TEST(GameScreenshot, TheStartMenuShowsItsTitleAndTheBallInItsColour) {
     // The title's white letters across the top.
     EXPECT_TRUE(brightIn(s, 60, 60, 480, 130));
     // The ball, resting in its station, in the colour the game gave it.
-    auto [bx, by] = toPixel(s, s.state["ball"]["x"], s.state["ball"]["y"]);
+    // Beside the colour symbol at its centre, on the ball's rim.
+    auto [bx, by] = toPixel(s, s.state["ball"]["x"].get<double>() + 0.14, s.state["ball"]["y"]);
     const unsigned char* p = s.at(bx, by);
     std::string c = s.state["ball"]["color"];
     EXPECT_NEAR(p[0], hex(c, 0), 12);
@@ -93,7 +95,8 @@ TEST(GameScreenshot, AThrowInFlightShowsTheBallAndTheScore) {
     Shot s = shoot("throw", "run 4\ndrag -1.4063 -0.5 -2.7063 -1.2 0.3\nframes 12\n");
     ASSERT_TRUE(s.state.is_object());
     ASSERT_EQ(s.state["ball"]["simulated"], true);  // in the air
-    auto [bx, by] = toPixel(s, s.state["ball"]["x"], s.state["ball"]["y"]);
+    // Beside the colour symbol at its centre, on the ball's rim.
+    auto [bx, by] = toPixel(s, s.state["ball"]["x"].get<double>() + 0.14, s.state["ball"]["y"]);
     const unsigned char* p = s.at(bx, by);
     std::string c = s.state["ball"]["color"];
     EXPECT_NEAR(p[0], hex(c, 0), 12);
@@ -101,4 +104,43 @@ TEST(GameScreenshot, AThrowInFlightShowsTheBallAndTheScore) {
     EXPECT_NEAR(p[2], hex(c, 2), 12);
     // The header's score digits at the top centre.
     EXPECT_TRUE(brightIn(s, 200, 20, 340, 110));
+}
+
+TEST(GameScreenshot, WhilePullingTheDragCircleRingsTheStationInTheBallsColourUnderTheBall) {
+    Shot s =
+        shoot("pull", "run 4\npress -1.4063 -0.5\nframes 1\nmove -2.4467 -1.3311\nframes 20\n");
+    ASSERT_TRUE(s.state.is_object());
+    ASSERT_EQ(s.state["dragging"], true);
+    const double sx = s.state["station"]["x"], sy = s.state["station"]["y"];
+    const double bx = s.state["ball"]["x"], by = s.state["ball"]["y"];
+    // The circle's edge: 0.66 / (0.66 - 0.5) times the ball's distance from the centre, the
+    // circle sprite's width against the game's formula.
+    const double r = std::hypot(bx - sx, by - sy) * 0.66 / 0.16;
+    ASSERT_GT(r, 0.55);  // outside the station's white ring
+    std::string c = s.state["ball"]["color"];
+    auto [ex, ey] = toPixel(s, sx, sy - r * 30.5 / 33);  // the sprite's ring: 29 to 32 of 33
+    auto [gx, gy] = toPixel(s, sx, sy - r - 0.3);
+    const unsigned char* edge = s.at(ex, ey);
+    const unsigned char* bg = s.at(gx, gy);
+    // Most of the way from the background to the ball's colour.
+    for (int i = 0; i < 3; ++i) {
+        const double want = bg[i] + (hex(c, i) - bg[i]) * 0.6;
+        EXPECT_NEAR(edge[i], want, 40) << i;
+    }
+    // The ball, on top, keeps its own colour (on its rim, beside the colour symbol).
+    auto [px, py] = toPixel(s, bx + 0.14, by);
+    const unsigned char* p = s.at(px, py);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], hex(c, i), 12) << i;
+}
+
+TEST(GameScreenshot, ATestAdOnScreenIsDrawnOverTheGame) {
+    Shot s = shoot("ad",
+                   "run 4\ndrag -1.4063 -0.5 -2.7063 -1.2 0.3\nrun 3\n"
+                   "drag 1.4063 0.5 1.4063 2.5 0.3\nrun 2.5\nclick NothanksBtnClick\nrun 0.5\n");
+    ASSERT_TRUE(s.state.is_object());
+    ASSERT_EQ(s.state["ads"]["onScreen"], "interstitial");
+    // The ad's blue, where the game would show its dark field.
+    const unsigned char* p = s.at(30, 900);
+    EXPECT_GT(p[2], 200);
+    EXPECT_GT(p[2] - p[0], 80);
 }

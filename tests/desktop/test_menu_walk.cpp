@@ -35,6 +35,7 @@ const std::map<std::string, std::string> kEffects = {
     {"SoundBtnClick", "trace: settings set \"Sound mute\""},
     {"MusicBtnClick", "trace: settings set \"Music mute\""},
     {"VibrationBtnClick", "trace: settings set \"Vibration mute\""},
+    {"ColourSymbolsBtnClick", "trace: settings set \"Colour symbols\""},
     {"RatingBtnClick", "trace: open \"https://play.google.com/store/apps/details?id="},
     {"InstagramBtnClick", "trace: open \"https://www.instagram.com/"},
 };
@@ -43,7 +44,8 @@ const char* kAdClose = "ad close";
 
 using Names = std::set<std::string>;
 const Names kBottom = {"SettingBtnClick", "RatingBtnClick", "InstagramBtnClick", "AboutBtnClick"};
-const Names kSwitches = {"SoundBtnClick", "MusicBtnClick", "VibrationBtnClick"};
+const Names kSwitches = {"SoundBtnClick", "MusicBtnClick", "VibrationBtnClick",
+                         "ColourSymbolsBtnClick"};
 Names operator+(Names a, const Names& b) {
     a.insert(b.begin(), b.end());
     return a;

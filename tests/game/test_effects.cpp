@@ -65,6 +65,10 @@ class ScoreReceiveVFXTest : public ::testing::Test {
         templ->_jumpTxt =
             &s.createObject("Jump", &root).addComponent<Text>(std::string("template"));
         templ->_ringVfxImg = &s.createObject("Ring", &root).addComponent<Image>();
+        templ->_excellentWord = "Harika!";
+        templ->_excellentManyWord = "Efsane! \u00D7 ";
+        templ->_jumpWord = "Vaov!";
+        templ->_jumpManyWord = "Vaaov!!! \u00D7 ";
         manager->ScoreReceiveVFXTemplate = t;
 
         target = &s.createObject("Target");

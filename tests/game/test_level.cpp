@@ -299,47 +299,43 @@ TEST(LevelDesignerValidation, NamesBlankStepsByIndexAndKeepsOthers) {
 
 class RandomUtilsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        random.setSource(&source);
-        RandomUtils::generator = &random;
-    }
-    void TearDown() override { RandomUtils::generator = nullptr; }
+    void SetUp() override { random.setSource(&source); }
     Random random{7};
     Scripted source;
 };
 
 TEST_F(RandomUtilsTest, UnRepeatTakesFromAShrinkingPool) {
     source.after = kLow;
-    EXPECT_EQ(RandomUtils::RandomUnRepeat(5, 3), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(RandomUtils::RandomUnRepeat(random, 5, 3), (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(source.draws, 3);
     source.after = kHigh;
-    EXPECT_EQ(RandomUtils::RandomUnRepeat(5, 3), (std::vector<int32_t>{4, 3, 2}));
+    EXPECT_EQ(RandomUtils::RandomUnRepeat(random, 5, 3), (std::vector<int32_t>{4, 3, 2}));
     // Middle picks: pool 0..4, take index 2 -> 2; pool 0,1,3,4, index 2 -> 3.
     source.script = {rawFor(2, 5), rawFor(2, 4)};
-    EXPECT_EQ(RandomUtils::RandomUnRepeat(5, 2), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(RandomUtils::RandomUnRepeat(random, 5, 2), (std::vector<int32_t>{2, 3}));
 
     source.draws = 0;
-    EXPECT_EQ(RandomUtils::RandomUnRepeat(1, 1), (std::vector<int32_t>{0}));
+    EXPECT_EQ(RandomUtils::RandomUnRepeat(random, 1, 1), (std::vector<int32_t>{0}));
     EXPECT_EQ(source.draws, 1);
-    EXPECT_TRUE(RandomUtils::RandomUnRepeat(3, 0).empty());
+    EXPECT_TRUE(RandomUtils::RandomUnRepeat(random, 3, 0).empty());
     EXPECT_EQ(source.draws, 1);
 
     random.setSource(nullptr);
     for (int i = 0; i < 200; ++i) {
-        auto perm = RandomUtils::RandomUnRepeat(4, 4);
+        auto perm = RandomUtils::RandomUnRepeat(random, 4, 4);
         std::sort(perm.begin(), perm.end());
         ASSERT_EQ(perm, (std::vector<int32_t>{0, 1, 2, 3}));
-        auto two = RandomUtils::RandomUnRepeat(6, 2);
+        auto two = RandomUtils::RandomUnRepeat(random, 6, 2);
         ASSERT_NE(two[0], two[1]);
         ASSERT_TRUE(two[0] >= 0 && two[0] < 6 && two[1] >= 0 && two[1] < 6);
     }
 }
 
 TEST_F(RandomUtilsTest, UnRepeatBeyondThePoolThrowsAfterTheDrawsItCouldMake) {
-    EXPECT_THROW(RandomUtils::RandomUnRepeat(2, 3), std::out_of_range);
+    EXPECT_THROW(RandomUtils::RandomUnRepeat(random, 2, 3), std::out_of_range);
     EXPECT_EQ(source.draws, 2);
-    EXPECT_THROW(RandomUtils::RandomUnRepeat(0, 1), std::out_of_range);
-    EXPECT_THROW(RandomUtils::RandomUnRepeat(3, -1), std::out_of_range);
+    EXPECT_THROW(RandomUtils::RandomUnRepeat(random, 0, 1), std::out_of_range);
+    EXPECT_THROW(RandomUtils::RandomUnRepeat(random, 3, -1), std::out_of_range);
     EXPECT_EQ(source.draws, 2);
 }
 
@@ -358,33 +354,33 @@ TEST_F(RandomUtilsTest, ProbabilityTables) {
     for (const Case& c : cases) {
         source.script = {rawFor(c.index, c.of)};
         source.draws = 0;
-        EXPECT_EQ(RandomUtils::RandomProbabilityTrue(c.p), c.expected)
+        EXPECT_EQ(RandomUtils::RandomProbabilityTrue(random, c.p), c.expected)
             << static_cast<int>(c.p) << " index " << c.index;
         EXPECT_EQ(source.draws, 1);
     }
     source.draws = 0;
-    EXPECT_FALSE(RandomUtils::RandomProbabilityTrue(Probability::never));
-    EXPECT_TRUE(RandomUtils::RandomProbabilityTrue(Probability::always));
+    EXPECT_FALSE(RandomUtils::RandomProbabilityTrue(random, Probability::never));
+    EXPECT_TRUE(RandomUtils::RandomProbabilityTrue(random, Probability::always));
     EXPECT_EQ(source.draws, 0);
-    EXPECT_THROW(RandomUtils::RandomProbabilityTrue(static_cast<Probability>(60)),
+    EXPECT_THROW(RandomUtils::RandomProbabilityTrue(random, static_cast<Probability>(60)),
                  std::invalid_argument);
 
     random.setSource(nullptr);
     for (Probability p : {Probability::few, Probability::medium, Probability::mostly}) {
         int hits = 0;
-        for (int i = 0; i < 20000; ++i) hits += RandomUtils::RandomProbabilityTrue(p);
+        for (int i = 0; i < 20000; ++i) hits += RandomUtils::RandomProbabilityTrue(random, p);
         EXPECT_NEAR(hits / 200.0, static_cast<double>(p), 2.0);
     }
 }
 
 TEST_F(RandomUtilsTest, SignIsDrawnAfterTheMagnitude) {
     source.script = {kHigh, rawFor(0, 2)};
-    EXPECT_EQ(RandomUtils::RandomWithSignRandom(0, 10), 10);
+    EXPECT_EQ(RandomUtils::RandomWithSignRandom(random, 0, 10), 10);
     source.script = {kLow, rawFor(1, 2)};
-    EXPECT_EQ(RandomUtils::RandomWithSignRandom(3, 10), -3);
+    EXPECT_EQ(RandomUtils::RandomWithSignRandom(random, 3, 10), -3);
     source.script = {kMid, rawFor(1, 2)};
-    EXPECT_EQ(RandomUtils::RandomWithSignRandom(2, 2), -2);
-    EXPECT_EQ(RandomUtils::RandomWithSignRandom(0, 0), 0);
+    EXPECT_EQ(RandomUtils::RandomWithSignRandom(random, 2, 2), -2);
+    EXPECT_EQ(RandomUtils::RandomWithSignRandom(random, 0, 0), 0);
 }
 
 // ---------------- level progression ----------------
@@ -429,7 +425,7 @@ struct LevelScene {
         cam.addComponent<CameraManeger>().distanceOfStationWithCamera = 2;
 
         Template barrier = s.createTemplate("Barrier");
-        barrier.root()->setTag("Barrier");
+        barrier.root()->setTag(LevelDesigner::BARRIER_TAG);
         barrier.root()->setLocalScale({1, 1.5f, 1});
         barrier.root()->addComponent<SpriteRenderer>(&barrierSprite);
         Barrier& b = barrier.root()->addComponent<Barrier>();
@@ -449,7 +445,7 @@ struct LevelScene {
             rot.addComponent<Rotator>();
             for (int g = 0; g < guards[r]; ++g) {
                 GameObject& guard = s.createObject("Guard " + std::to_string(g), &rot);
-                guard.setTag("Guard");
+                guard.setTag(LevelDesigner::GUARD_TAG);
                 guard.addComponent<SpriteRenderer>(&guardSprite);
                 guard.addComponent<EdgeCollider2D>();
             }
@@ -504,7 +500,6 @@ TEST(LevelDesigner, CreationMeasuresTheViewAndSetsUpTheFirstLevel) {
     w.frames(1);
     LevelDesigner& ld = *w.ld;
     EXPECT_EQ(LevelDesigner::Instance, &ld);
-    EXPECT_EQ(RandomUtils::generator, &w.e.random());
     EXPECT_EQ(ld.screenToWorldSize, Vec2(2.5f, 5));
     EXPECT_EQ(w.trajectory->_screenToWorldSizeX, 2.5f);
     EXPECT_EQ(ld.firstPositionOfStation, Vec2(-1.25f, -0.5f));
@@ -520,10 +515,10 @@ TEST(LevelDesigner, CreationMeasuresTheViewAndSetsUpTheFirstLevel) {
     ASSERT_NE(ld.station, nullptr);
     EXPECT_EQ(ld.station->parent(), ld.targetParent);
     EXPECT_EQ(ld.station->position(), Vec3(-1.25f, -0.5f, 0));
-    EXPECT_EQ(ld.station->tag(), "Station");
+    EXPECT_EQ(ld.station->tag(), LevelDesigner::STATION_TAG);
     EXPECT_EQ(ld.station->localScale(), Vec3(0, 0, 0));
     EXPECT_EQ(ld.target->position(), Vec3(1.25f, 0.5f, 0));
-    EXPECT_EQ(ld.target->tag(), "Target");
+    EXPECT_EQ(ld.target->tag(), LevelDesigner::TARGET_TAG);
     EXPECT_EQ(ld.target->localScale(), Vec3(0, 0, 0));
     EXPECT_EQ(ld._nextTarget->localScale(), Vec3(0, 0, 0));
 
@@ -535,9 +530,9 @@ TEST(LevelDesigner, CreationMeasuresTheViewAndSetsUpTheFirstLevel) {
     EXPECT_TRUE(t.activeRotator->activeSelf());
     EXPECT_FLOAT_EQ(t.activeRotator->rotation(), 30);
     GameObject* open = t.activeRotator->child(1);
-    EXPECT_EQ(open->tag(), "Selected Guard");
+    EXPECT_EQ(open->tag(), LevelDesigner::SELECTED_GUARD_TAG);
     EXPECT_TRUE(open->getComponent<EdgeCollider2D>()->isTrigger());
-    EXPECT_EQ(t.activeRotator->child(0)->tag(), "Guard");
+    EXPECT_EQ(t.activeRotator->child(0)->tag(), LevelDesigner::GUARD_TAG);
     EXPECT_EQ(t.activeRotator->getComponent<Rotator>()->selectedGuard, open);
     EXPECT_EQ(w.ball->gameObject().getComponent<SpriteRenderer>()->color,
               LevelScene::colorOf(open));
@@ -548,7 +543,6 @@ TEST(LevelDesigner, CreationMeasuresTheViewAndSetsUpTheFirstLevel) {
     w.e.scene().destroy(ld.gameObject());
     w.frames(1);
     EXPECT_EQ(LevelDesigner::Instance, nullptr);
-    EXPECT_EQ(RandomUtils::generator, nullptr);
 }
 
 TEST(LevelDesigner, StepInForceIsTheLastThatHasStarted) {
@@ -590,8 +584,8 @@ TEST(LevelDesigner, RingsPassTheirRolesOnAndComeBackAfterThreeLevels) {
         EXPECT_EQ(ld._nextTarget, r.waiting);
         EXPECT_EQ(ld._container, oldStation);
         EXPECT_TRUE(w.ringOf(oldStation)._canHide);
-        EXPECT_EQ(ld.station->tag(), "Station");
-        EXPECT_EQ(ld.target->tag(), "Target");
+        EXPECT_EQ(ld.station->tag(), LevelDesigner::STATION_TAG);
+        EXPECT_EQ(ld.target->tag(), LevelDesigner::TARGET_TAG);
         EXPECT_TRUE(w.ringOf(ld.target)._canShow);
         EXPECT_GT(ld.target->position().y, ld.station->position().y);
         EXPECT_EQ(w.environment->position(), Vec3(0, ld.station->position().y, 0));
@@ -643,11 +637,11 @@ TEST(LevelDesigner, RestartMovesTheRingsThatHoldTheRolesNow) {
     EXPECT_EQ(DottedLine::instance->_dots.size(), 0u);
     // The three-guard level's open guard is a plain guard again and its rotator is at rest.
     EXPECT_EQ(oldOpen->parent(), t._rotator120);
-    EXPECT_EQ(oldOpen->tag(), "Guard");
+    EXPECT_EQ(oldOpen->tag(), LevelDesigner::GUARD_TAG);
     EXPECT_FALSE(oldOpen->getComponent<EdgeCollider2D>()->isTrigger());
     EXPECT_FALSE(t._rotator120->activeSelf());
     EXPECT_EQ(t.activeRotator, t._rotator180);
-    EXPECT_EQ(t.activeRotator->child(1)->tag(), "Selected Guard");
+    EXPECT_EQ(t.activeRotator->child(1)->tag(), LevelDesigner::SELECTED_GUARD_TAG);
     EXPECT_EQ(w.source.draws, 2);  // the colours only: the first level's open guard is fixed
     EXPECT_EQ(ld._stepOfPattern, nullptr);  // the first level has no step, as at creation
     for (size_t i = linesBefore; i < w.lines.size(); ++i)
@@ -705,7 +699,7 @@ TEST(LevelDesignerSetUp, DrawsInTheirFixedOrder) {
     const int colours[] = {3, 0, 2, 1};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(LevelScene::colorOf(t.activeRotator->child(i)), kPalette[colours[i]]) << i;
-    EXPECT_EQ(t.activeRotator->child(2)->tag(), "Selected Guard");
+    EXPECT_EQ(t.activeRotator->child(2)->tag(), LevelDesigner::SELECTED_GUARD_TAG);
     EXPECT_EQ(w.ball->_nextColor, kPalette[2]);
 
     // W = (2.5, 5), D = 2, Hs = 2, G = (1, 0.5), Hb = 0.4 * 1.5 * 1.

@@ -137,24 +137,24 @@ class PlayTest : public ::testing::Test {
         gm->_minDistance = 0.5f;
         gm->_maxDistance = 2;
 
-        target = &ring("target", "Target", {0.5f, 4, 0});
+        target = &ring("target", LevelDesigner::TARGET_TAG, {0.5f, 4, 0});
         target->setLocalScale({2, 2, 1});  // collider radius 0.5 drawn at 1
         auto& t = target->addComponent<Target>();
         GameObject& rot = s.createObject("rotator", target);
         rot.addComponent<Rotator>();
         gate = &s.createObject("gate", &rot);
-        gate->setTag("Selected Guard");
+        gate->setTag(LevelDesigner::SELECTED_GUARD_TAG);
         gate->addComponent<EdgeCollider2D>().setTrigger(true);
         gate->addComponent<Animator>();
         rot.getComponent<Rotator>()->selectedGuard = gate;
         t.activeRotator = &rot;
 
-        station = &ring("station", "Station", {0, 0, 0});
-        wallL = &tagged("left wall", "Wall L");
-        wallR = &tagged("right wall", "Wall R");
-        guard = &tagged("guard", "Guard");
+        station = &ring("station", LevelDesigner::STATION_TAG, {0, 0, 0});
+        wallL = &tagged("left wall", LevelDesigner::WALL_L_TAG);
+        wallR = &tagged("right wall", LevelDesigner::WALL_R_TAG);
+        guard = &tagged("guard", LevelDesigner::GUARD_TAG);
         guard->addComponent<SpriteRenderer>(&sprite).color = {0, 0, 1, 1};
-        barrier = &tagged("barrier", "Barrier");
+        barrier = &tagged("barrier", LevelDesigner::BARRIER_TAG);
         holder = &s.createObject("holder");
         holder->setActive(false);
 
@@ -193,7 +193,7 @@ class PlayTest : public ::testing::Test {
             if (c == 'B') strike(*barrier);
             if (c == 'G') strike(*guard);
         }
-        target->setTag("Target");
+        target->setTag(LevelDesigner::TARGET_TAG);
         ball->onTriggerEnter(*target);
         return ball->_newScoreReceive;
     }
@@ -275,8 +275,8 @@ TEST_F(PlayTest, GuardStrikeWhileGlidingIntoTheTargetKeepsTheCounters) {
 
 TEST_F(PlayTest, ScoringClosesTheGateAndTurnsTheTargetIntoTheStation) {
     throwInto("");
-    EXPECT_TRUE(target->compareTag("Station"));
-    EXPECT_TRUE(gate->compareTag("Guard"));
+    EXPECT_TRUE(target->compareTag(LevelDesigner::STATION_TAG));
+    EXPECT_TRUE(gate->compareTag(LevelDesigner::GUARD_TAG));
     EXPECT_FALSE(gate->getComponent<EdgeCollider2D>()->isTrigger());
     EXPECT_TRUE(ball->_rb->isKinematic());
     EXPECT_TRUE(ball->canMoveToTarget);
@@ -313,7 +313,8 @@ TEST_F(PlayTest, GateGuardIsPressedWhileTheBallPassesIt) {
     for (const auto& e : rec.events)
         if (e.kind == TraceEvent::Kind::Bool && e.name == "press") press.push_back(e.value);
     EXPECT_EQ(press, (std::vector<double>{1, 0}));
-    EXPECT_TRUE(gate->compareTag("Selected Guard")) << "passing the gate is not a score";
+    EXPECT_TRUE(gate->compareTag(LevelDesigner::SELECTED_GUARD_TAG))
+        << "passing the gate is not a score";
 }
 
 TEST_F(PlayTest, BallTakesTheNextColourWhenItsAnimationAsks) {
@@ -358,7 +359,7 @@ TEST_F(PlayTest, BallLaunchedStraightUpIsCaughtAgainByItsOwnStation) {
     EXPECT_EQ(infoCount("returned to station"), 1);
 
     ball->_excellentNumberShootHistory = 3;
-    station->setTag("Shooter");  // as a release does
+    station->setTag(LevelDesigner::SHOOTER_TAG);  // as a release does
     ball->SetActiveRb(true);
     ball->Add_force({0, 6});
     bool armed = false;
@@ -367,7 +368,7 @@ TEST_F(PlayTest, BallLaunchedStraightUpIsCaughtAgainByItsOwnStation) {
         armed = armed || ball->_canCheckForLossing;
     }
     EXPECT_TRUE(armed) << "leaving the ring switched the loss test on";
-    EXPECT_TRUE(station->compareTag("Station"));
+    EXPECT_TRUE(station->compareTag(LevelDesigner::STATION_TAG));
     EXPECT_EQ(ballObj->position(), (Vec3{0.2f, 0, 0}));
     EXPECT_EQ(infoCount("returned to station"), 2);
     EXPECT_EQ(infoCount("You Loss!!!"), 0);
@@ -378,12 +379,12 @@ TEST_F(PlayTest, BallLaunchedStraightUpIsCaughtAgainByItsOwnStation) {
 TEST_F(PlayTest, LeavingTheStationArmsTheLossTestOnlyWhenLaunched) {
     gm->isDraging = true;
     ball->onTriggerExit(*station);
-    EXPECT_TRUE(station->compareTag("Shooter"));
+    EXPECT_TRUE(station->compareTag(LevelDesigner::SHOOTER_TAG));
     EXPECT_FALSE(ball->_canCheckForLossing);
 
     gm->isDraging = false;
     ball->onTriggerExit(*station);
-    EXPECT_TRUE(station->compareTag("Station"));
+    EXPECT_TRUE(station->compareTag(LevelDesigner::STATION_TAG));
     EXPECT_TRUE(ball->_canCheckForLossing);
 }
 
@@ -554,7 +555,7 @@ TEST_F(PlayTest, DragPullsTheBallBackAndReleaseLaunchesOnlyBeyondTheMinimum) {
         {4, true, 1, "beyond the maximum: clamped"},
     };
     for (const Case& c : cases) {
-        station->setTag("Station");
+        station->setTag(LevelDesigner::STATION_TAG);
         dragArea->setActive(true);
         cam->_canFollowBall = false;
         ball->canMoveToTarget = false;
@@ -573,7 +574,7 @@ TEST_F(PlayTest, DragPullsTheBallBackAndReleaseLaunchesOnlyBeyondTheMinimum) {
         ASSERT_TRUE(gm->gameObject().sendMessage("OnDragEnd"));
         EXPECT_FALSE(gm->isDraging);
         EXPECT_TRUE(cam->_canFollowBall) << c.what << ": following in both cases";
-        EXPECT_EQ(station->compareTag("Shooter"), c.launched) << c.what;
+        EXPECT_EQ(station->compareTag(LevelDesigner::SHOOTER_TAG), c.launched) << c.what;
         EXPECT_EQ(dragArea->activeSelf(), !c.launched) << c.what;
         EXPECT_EQ(ball->canMoveToTarget, !c.launched) << c.what;
         EXPECT_EQ(ball->_rb->isKinematic(), !c.launched) << c.what;

@@ -114,7 +114,7 @@ struct Rings {
             rot.addComponent<Animator>();
             for (int g = 0; g < counts[r]; ++g) {
                 GameObject& guard = s.createObject("Guard " + std::to_string(g), &rot);
-                guard.setTag("Guard");
+                guard.setTag(LevelDesigner::GUARD_TAG);
                 guard.addComponent<SpriteRenderer>(&guardSprite);
                 guard.addComponent<EdgeCollider2D>();
             }
@@ -448,11 +448,11 @@ TEST(TargetGuards, CountPicksTheRotatorAndAResetPutsItToRest) {
     // With one: it is a plain guard again.
     w.t->SetGuards(GuardType::_3Guard);
     GameObject* open = w.t->_rotator120->child(2);
-    open->setTag("Selected Guard");
+    open->setTag(LevelDesigner::SELECTED_GUARD_TAG);
     open->getComponent<EdgeCollider2D>()->setTrigger(true);
     w.t->_rotator120->getComponent<Rotator>()->selectedGuard = open;
     w.t->ResetToFirstState();
-    EXPECT_EQ(open->tag(), "Guard");
+    EXPECT_EQ(open->tag(), LevelDesigner::GUARD_TAG);
     EXPECT_FALSE(open->getComponent<EdgeCollider2D>()->isTrigger());
     EXPECT_EQ(w.infos.size(), 1u);
 

@@ -433,7 +433,6 @@ TEST_F(UIManegerTest, ScoreTextNewRecordAndHelpHint) {
     EXPECT_FALSE(help->activeSelf());  // hidden at creation
     press("ShowHelpEfect");
     EXPECT_TRUE(help->activeSelf());
-    EXPECT_EQ(help->position(), Vec3(0, -0.8f, 0));
     ui->HideStartMenu();
     EXPECT_FALSE(help->activeSelf());
 

@@ -244,7 +244,7 @@ TEST_F(PhysicsTest, FastBallStaysInsideThinRotatingEdgeRing) {
     auto& edge = guard.addComponent<EdgeCollider2D>();
     const int sides = 24;
     for (int i = 0; i <= sides; ++i) {
-        float a = 2 * 3.14159265f * static_cast<float>(i) / sides;
+        float a = 2 * kPi * static_cast<float>(i) / sides;
         edge.points.push_back({3 * std::cos(a) - 0.5f, 3 * std::sin(a)});
     }
     GameObject& b = ball({1, 2}, 0.15f);

@@ -7,6 +7,7 @@
 #include "platform/draw.h"
 #include "platform/engine.h"
 #include "platform/font.h"
+#include "platform/particles.h"
 #include "platform/sprite.h"
 #include "platform/ui.h"
 
@@ -503,6 +504,35 @@ TEST_F(UIFixture, UITextDrawsGlyphsAndHidesRichTags) {
     EXPECT_NEAR(list.ui[0].pos[0].y - list.ui[2].pos[0].y, 24, 1e-3f);  // two lines
 }
 
+TEST_F(UIFixture, UITextOutlineRingsEveryGlyphUnderTheLettersAndFadesWithThem) {
+    Texture atlas;
+    atlas.width = atlas.height = 64;
+    atlas.sdf = true;
+    Font font = testFont(&atlas);
+    auto& label = element("Label", {100, 100, 400, 40}).addComponent<Text>("ab");
+    label.font = &font;
+    label.fontSize = 20;
+    label.color = {1, 1, 1, 0.5f};
+    label.outlineColor = {0, 0, 0.2f, 1};
+    label.outlineWidth = 3;
+    DrawList list;
+    frame();
+    e.ui().buildDrawList(list);
+    ASSERT_EQ(list.ui.size(), 2u * 13);  // twelve outline copies of each glyph, then the glyph
+    const DrawQuad& plainA = list.ui[24];
+    for (size_t i = 0; i < 24; ++i) {
+        const DrawQuad& q = list.ui[i];
+        EXPECT_NEAR(q.color.b, 0.2f, 1e-3f);
+        EXPECT_NEAR(q.color.a, 0.5f, 1e-3f);  // the text's own alpha
+        if (i % 2 == 0) {                     // an 'a': around the plain one, the width away
+            const Vec2 d = q.pos[0] - plainA.pos[0];
+            EXPECT_NEAR(d.magnitude(), 3, 1e-3f);
+        }
+    }
+    EXPECT_NEAR(list.ui[24].color.r, 1, 1e-3f);
+    EXPECT_NEAR(list.ui[25].color.r, 1, 1e-3f);
+}
+
 TEST_F(UIFixture, UITextWithoutAFontDrawsAndMeasuresNothing) {
     auto& label = element("Label", {0, 0, 400, 40}).addComponent<Text>("Score 12 ×3");
     DrawList list;
@@ -510,6 +540,36 @@ TEST_F(UIFixture, UITextWithoutAFontDrawsAndMeasuresNothing) {
     e.ui().buildDrawList(list);
     EXPECT_TRUE(list.ui.empty());
     EXPECT_EQ(label.preferredWidth(), 0);
+}
+
+// A burst under a canvas (the new-record board's) is drawn by the UI, at its element and faded
+// with it; the world list leaves it alone.
+TEST_F(UIFixture, ParticlesUnderACanvasAreDrawnAtTheirElement) {
+    GameObject& board = element("Board", {500, 900, 80, 120});
+    auto& group = board.addComponent<CanvasGroup>();
+    auto& ps = board.addComponent<ParticleSystem>();
+    ps.inCanvas = true;
+    ps.simulationSpace = SimulationSpace::Local;
+    ps.looping = false;
+    ps.rateOverTime = 0;
+    ps.radius = 0;
+    ps.startSpeed = FloatRange{0};
+    ps.startSize = FloatRange{10};
+    ps.startLifetime = FloatRange{5};
+    frame();
+    ps.emit(3);
+    DrawList list;
+    e.ui().buildDrawList(list);
+    ASSERT_EQ(list.ui.size(), 3u);
+    for (const DrawQuad& q : list.ui) {
+        EXPECT_NEAR((q.pos[0].x + q.pos[2].x) / 2, 500, 1e-2f);  // the element's pivot
+        EXPECT_NEAR((q.pos[0].y + q.pos[2].y) / 2, 900, 1e-2f);
+        EXPECT_NEAR(q.pos[2].x - q.pos[0].x, 10, 1e-2f);
+    }
+    group.alpha = 0.5f;
+    e.ui().buildDrawList(list);
+    ASSERT_EQ(list.ui.size(), 3u);
+    EXPECT_NEAR(list.ui[0].color.a, 0.5f * ps.particle(0).color.a, 1e-3f);
 }
 
 TEST(UIText, FontLoadsAGlyphTableAndNamesTheBadPlaces) {

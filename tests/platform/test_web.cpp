@@ -2,9 +2,11 @@
 // browser's storage, vibration patterns.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,21 @@ struct LayoutCase {
     int pixelWidth, pixelHeight;
     float usedRatio;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.what; }
+
+// "phone, portrait" runs as .../phone_portrait.
+std::string caseName(const ::testing::TestParamInfo<LayoutCase>& info) {
+    std::string name;
+    for (const char* p = info.param.what; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            name += *p;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
+}
 
 class WebLayout : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -52,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"ratio above 3 is capped", {400, 800}, 4, 1200, 2400, 3},
         LayoutCase{"no ratio reported", {400, 800}, 0, 400, 800, 1},
         LayoutCase{"NaN ratio", {400, 800}, NAN, 400, 800, 1},
-        LayoutCase{"a hidden stage of no size", {0, 0}, 2, 2, 2, 2}));
+        LayoutCase{"a hidden stage of no size", {0, 0}, 2, 2, 2, 2}),
+    caseName);
 
 TEST(WebLayout, CanvasPointsMapToLowerLeftScreenPixels) {
     const CanvasLayout l = layoutCanvas({412, 915}, 2.625f);
@@ -249,6 +267,8 @@ TEST_F(WebSettings, BadStoredTextIsReportedAndSkipped) {
          {{"a", 1}, {"e", std::numeric_limits<int32_t>::min()}},
          R"(skipped "b" is not an integer; "c" is not an integer; "d" is out of the 32-bit range)"},
         {"{}", {}, ""},
+        // The browser keeps what the desktop file would: a whole number written as 57.0.
+        {R"({"Best score": 57.0})", {{"Best score", 57}}, ""},
     };
     for (const Case& c : cases) {
         lines.clear();

@@ -63,6 +63,8 @@ class AutoPlayer {
         script_ << "click " << handler << "\n";
         return true;
     }
+    // The replay prints its state here.
+    void writeState() { script_ << "state\n"; }
     // The rewarded advertisement on screen pays out and closes.
     void rewardAd() {
         rt_.ads().earnReward();
@@ -87,7 +89,7 @@ class AutoPlayer {
     using GameObject = platform::GameObject;
 
     static platform::Vec2 dir(float degrees) {
-        float r = degrees * 3.14159265f / 180.0f;
+        float r = degrees * platform::kPi / 180.0f;
         return {std::cos(r), std::sin(r)};
     }
     static float cross(platform::Vec2 a, platform::Vec2 b) { return a.x * b.y - a.y * b.x; }
@@ -160,12 +162,12 @@ class AutoPlayer {
                 } else if (d0 > ring && d1 <= ring) {
                     // Crossing the guards' circle from outside: only through the open guard,
                     // with room for the ball's own size.
-                    float ang = std::atan2(rel.y, rel.x) * 180.0f / 3.14159265f;
+                    float ang = std::atan2(rel.y, rel.x) * 180.0f / platform::kPi;
                     float gateNow = gate + omega * (t + delay);
                     float diff = std::fmod(std::fabs(ang - gateNow), 360.0f);
                     if (diff > 180) diff = 360 - diff;
                     float margin =
-                        std::asin(std::min(1.0f, radius / kGuardRadius)) * 180.0f / 3.14159265f;
+                        std::asin(std::min(1.0f, radius / kGuardRadius)) * 180.0f / platform::kPi;
                     if (diff >= halfGate - margin - 4.0f) return false;
                     inside = true;
                 }

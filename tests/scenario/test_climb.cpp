@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "app/headless/GameState.h"
 #include "game/targets/Target.h"
@@ -28,13 +31,63 @@ const char* kSteps = R"({"LevelDesigner": {"steps": [
    "minHeightOfPositionTarget": 0.2, "maxHeightOfPositionTarget": 0.5}
 ]}})";
 
-std::string dataFile() {
+// Steps whose every level is left to chance: guard counts, barriers, their motion, glides.
+const char* kChanceSteps = R"({"LevelDesigner": {"steps": [
+  {"name": "chance", "startFrom": 1, "has2Guard": true, "has3Guard": true, "has4Guard": true,
+   "rotateSpeeds": [20, -20, 30], "probabilityOfBarrierExistence": "medium",
+   "ProbabilityOfCanMoveBarrier": "medium", "probabilityOfCanScaleBarrier": "few",
+   "scalingValue": 0.2, "minHeightBarrier": 0.1, "maxHeightBarrier": 0.3,
+   "barrierSizes": [0.5, 0.7], "ProbabilityValueOfIsMoveTarget": "few",
+   "minRangeOfSpaceMove": [0.2, 0], "maxRangeOfSpaceMove": [0.35, 0],
+   "smoothTimesForMove": [1.5, 2], "minHeightOfPositionTarget": 0.2,
+   "maxHeightOfPositionTarget": 0.5}
+]}})";
+
+std::string dataFile(const char* name = "steps.json", const char* steps = kSteps) {
     auto dir =
         std::filesystem::temp_directory_path() / ("ringshot-climb-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    auto path = (dir / "steps.json").string();
-    std::ofstream(path) << kSteps;
+    auto path = (dir / name).string();
+    std::ofstream(path) << steps;
     return path;
+}
+
+// What chance decided for a level, as the state shows it.
+nlohmann::json drawn(const nlohmann::json& state) {
+    return {{"target", state["target"]}, {"ball", state["ball"]["color"]}};
+}
+
+// Plays `throws` aimed throws on seed `seed`, going on after every miss; returns the level
+// each throw was made at and the script of the whole run, with a `state` before each throw.
+std::pair<std::vector<nlohmann::json>, std::string> playLevels(const std::string& steps,
+                                                               uint64_t seed, int throws) {
+    ringshot::GameDataFiles files = ringshot::defaultDataFiles();
+    files.overrides = steps;
+    platform::HeadlessRuntime::Options o;
+    o.seed = seed;
+    platform::HeadlessRuntime rt(o);
+    nlohmann::json data, animations;
+    platform::DataIssues issues;
+    EXPECT_TRUE(ringshot::loadGameData(files, data, animations, issues));
+    ringshot::GameScene scene = ringshot::buildGameScene(rt.engine(), data, animations, issues);
+    EXPECT_TRUE(issues.ok());
+    scenario::AutoPlayer player(rt, scene);
+    std::vector<nlohmann::json> levels;
+    for (int i = 0; i < throws; ++i) {
+        if (!player.waitUntilReady()) break;
+        levels.push_back(drawn(ringshot::gameState(scene, rt.engine())));
+        player.writeState();
+        if (!player.throwBall()) break;
+        player.run(150);
+        if (!scene.ui->_isLossMenuShowed) continue;
+        if (player.click("ContinueBtnClick")) {
+            player.rewardAd();
+        } else {
+            EXPECT_TRUE(player.click("RestartBtnClick") || player.click("NothanksBtnClick"));
+            player.closeAd();
+        }
+    }
+    return {levels, player.script()};
 }
 
 }  // namespace
@@ -152,4 +205,27 @@ TEST(Climb, ARestartFromALaterLevelGivesTheFirstLevelOfAFreshRun) {
     EXPECT_EQ(restarted, fresh) << "fresh:     " << fresh.dump()
                                 << "\nrestarted: " << restarted.dump();
     EXPECT_EQ(fresh["target"]["rotation"], 30.0);
+}
+
+TEST(Climb, ASeedDecidesEveryLevelOfARunAndItsReplay) {
+    const std::string steps = dataFile("chance.json", kChanceSteps);
+    auto [levels, script] = playLevels(steps, 11, 12);
+    ASSERT_EQ(levels.size(), 12u);
+    // Chance did decide: the levels are not all alike.
+    std::set<std::string> kinds;
+    for (const auto& l : levels) kinds.insert(l.dump());
+    EXPECT_GT(kinds.size(), 3u);
+
+    // The same seed in a second game in the same process draws the same levels.
+    EXPECT_EQ(playLevels(steps, 11, 12).first, levels);
+    // Another seed draws others.
+    EXPECT_NE(playLevels(steps, 12, 12).first, levels);
+
+    // The script through the command line, on the same seed, meets the same levels.
+    ringshot::HeadlessOptions cli;
+    cli.seed = 11;
+    cli.dataFile = steps;
+    std::vector<nlohmann::json> replayed;
+    for (const auto& state : scenario::run(script, cli).states()) replayed.push_back(drawn(state));
+    EXPECT_EQ(replayed, levels);
 }

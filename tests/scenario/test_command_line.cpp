@@ -19,6 +19,8 @@ std::string writeTemp(const std::string& name, const std::string& text) {
                ("ringshot-cli-tests-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto path = (dir / name).string();
+    // An earlier process with the same id may have left a FIFO here: writing would wait on it.
+    std::filesystem::remove(path);
     std::ofstream(path) << text;
     return path;
 }
@@ -222,9 +224,9 @@ TEST(CommandLine, MalformedCommandsAreReportedAndSkipped) {
     };
     for (const auto& [command, usage] : refused) {
         SCOPED_TRACE(command);
-        auto r = scenario::run(std::string("frames 1\n") + command + "\nstate\n");
-        EXPECT_TRUE(r.has(std::string("error: usage: ") + usage)) << r.out;
-        EXPECT_EQ(r.last()["frame"], 1);
+        auto bad = scenario::run(std::string("frames 1\n") + command + "\nstate\n");
+        EXPECT_TRUE(bad.has(std::string("error: usage: ") + usage)) << bad.out;
+        EXPECT_EQ(bad.last()["frame"], 1);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "scenario/scenario.h"
 
@@ -94,6 +95,43 @@ TEST(Menus, TheSwitchesAndTheBestScoreSurviveARestartOfTheProgram) {
     // Muted: no menu music, no landing sound, no vibration.
     EXPECT_FALSE(second.has("trace: audio start \"Menu background music\""));
     EXPECT_TRUE(second.lines("trace: vibrate").empty());
+}
+
+TEST(Menus, TheStartScreenShowsTheBestAndTheLossMenuSaysNewBestOnlyForARecord) {
+    // A run scoring 2 over the best score stored on the device (none: a new device).
+    struct Case {
+        int stored;  // -1: none
+        const char* startBest;
+        bool newBest;
+        const char* bestAfter;
+    };
+    const Case cases[] = {
+        {-1, nullptr, true, "2"}, {1, "1", true, "2"}, {2, "2", false, "2"}, {9, "9", false, "9"}};
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("ringshot-best-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ringshot::HeadlessOptions o;
+        o.settingsFile = (dir / ("s" + std::to_string(c.stored) + ".json")).string();
+        std::filesystem::remove(o.settingsFile);
+        if (c.stored >= 0) std::ofstream(o.settingsFile) << "{\"Best score\": " << c.stored << "}";
+        auto r = scenario::run(std::string(kStart) + "state\n" + kCleanThrow + kLose +
+                                   "state\nrun 6\nclick RestartBtnClick\nad close\nrun 4\n"
+                                   "state\n",
+                               o);
+        auto s = r.states();
+        ASSERT_EQ(s.size(), 3u) << r.out << r.err;
+        if (c.startBest)
+            EXPECT_EQ(s[0]["ui"]["startBest"], c.startBest);
+        else
+            EXPECT_TRUE(s[0]["ui"]["startBest"].is_null());
+        EXPECT_EQ(s[1]["ui"]["isLossMenuShowed"], true);
+        EXPECT_EQ(s[1]["score"], 2);
+        EXPECT_EQ(s[1]["ui"]["newBest"], c.newBest);
+        EXPECT_EQ(s[2]["ui"]["startBest"], c.bestAfter);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Menus, ALossWithTheOfferContinuesAfterARewardedAdvertisement) {

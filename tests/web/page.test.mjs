@@ -86,8 +86,8 @@ async function openGame(t, options = {}, edit = undefined) {
   const cdp = await context.newCDPSession(page);
   const game = {
     url, context, page, problems, warnings,
-    async load() {
-      await page.goto(url);
+    async load(query = '') {
+      await page.goto(url + query);
       await page.waitForFunction(() => window.ringshot?.timings.firstFrame, null, { timeout: 30000 });
       return page.evaluate(() => window.ringshot.timings);
     },
@@ -214,6 +214,20 @@ test('a throw with touch scores, and the best score and switches outlive a reloa
   await game.until(atRest.toString());
   await game.page.screenshot({ path: path.join(shots, 'reloaded.png') });
   assert.deepEqual(game.problems, []);
+});
+
+test('the words are in the browser\'s language, or the one ?lang= asks for', async (t) => {
+  const cases = [
+    [{ locale: 'tr-TR' }, '', 'tr'],
+    [{ locale: 'de-DE' }, '', 'en'],  // no German table: English
+    [{ locale: 'en-US' }, '?lang=tr', 'tr'],
+    [{ locale: 'tr-TR' }, '?lang=en', 'en'],
+  ];
+  for (const [options, query, language] of cases) {
+    const game = await openGame(t, options);
+    await game.load(query);
+    assert.equal((await game.state()).language, language, `${options.locale} ${query}`);
+  }
 });
 
 test('Escape and the back button reach the game; leaving it says the tab can close', async (t) => {

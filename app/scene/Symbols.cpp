@@ -1,0 +1,85 @@
+// The colour symbols: one sprite per palette colour, a symbol object under every guard of the
+// ring template and under the ball, and the settings switch.
+#include "app/scene/GameScene.h"
+#include "app/scene/NodeBuilder.h"
+#include "game/effects/ColourSymbols.h"
+#include "game/level/LevelDesigner.h"
+#include "game/play/Ball.h"
+#include "game/ui/UIManeger.h"
+#include "platform/sprite.h"
+#include "platform/ui.h"
+
+namespace ringshot {
+
+using platform::DataNode;
+using platform::GameObject;
+using Range = DataNode::Range;
+
+namespace {
+
+void addSymbol(platform::Scene& scene, GameObject& marked, platform::Vec2 at, int order,
+               const ColourSymbol& looks) {
+    auto* markedRenderer = marked.getComponent<platform::SpriteRenderer>();
+    if (!markedRenderer) return;
+    GameObject& o = scene.createObject("Symbol", &marked);
+    o.setLocalPosition({at.x, at.y, 0});
+    auto& sr = o.addComponent<platform::SpriteRenderer>();
+    sr.sortingOrder = order;
+    sr.enabled = false;  // until a palette colour is on what it marks
+    auto& symbol = o.addComponent<ColourSymbol>(looks);
+    symbol._marked = markedRenderer;
+    symbol._renderer = &sr;
+}
+
+}  // namespace
+
+void buildColourSymbols(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
+    DataNode c = root.child("ColourSymbols");
+    c.expectObject();
+    c.allowKeys({"sprites", "shownByDefault", "guardDistance", "ballInk", "switchOnSprite",
+                 "switchOffSprite"});
+    if (!out.ui || !out.levelDesigner || !out.ball) return;
+    auto& symbols = out.ui->gameObject().addComponent<ColourSymbols>();
+    symbols._palette = out.levelDesigner->_gameObjectsColor;
+    std::vector<std::string> names;
+    c.read("sprites", names);
+    for (size_t i = 0; i < names.size(); ++i)
+        symbols._symbols.push_back(
+            nodes.sprite(names[i], c.path() + ".sprites[" + std::to_string(i) + "]"));
+    if (symbols._symbols.size() < symbols._palette.size())
+        nodes.issues().warning(c.path() + ".sprites",
+                               std::to_string(symbols._palette.size() - symbols._symbols.size()) +
+                                   " colours of LevelDesigner.gameObjectsColor have no symbol");
+    c.read("shownByDefault", symbols._shownByDefault);
+    auto sprite = [&](const char* key, const char* fallback) {
+        std::string name = fallback;
+        c.read(key, name);
+        return nodes.sprite(name, c.path() + "." + key);
+    };
+    symbols._symbolsBtnOnStatusSp = sprite("switchOnSprite", "iconSymbolsOn");
+    symbols._symbolsBtnOffStatusSp = sprite("switchOffSprite", "iconSymbolsOff");
+    const std::string p = root.child("UIManeger").path() + ".elements";
+    symbols._symbolsBtnImg = nodes.needComponent<platform::Image>("_symbolsBtnImg", p);
+    symbols._symbolsBtnImgShodow = nodes.needComponent<platform::Image>("_symbolsBtnImgShodow", p);
+
+    // Just outside each guard's arc, at its middle (a guard's arc is centred on its +x).
+    float distance = 0.8f;
+    c.read("guardDistance", distance, Range{0, 5});
+    platform::Scene& scene = nodes.engine().scene();
+    ColourSymbol onGuard;
+    if (GameObject* ring = out.levelDesigner->targetTemplate.root())
+        for (GameObject* rotator : ring->children())
+            for (GameObject* guard : rotator->children()) {
+                auto* sr = guard->getComponent<platform::SpriteRenderer>();
+                addSymbol(scene, *guard, {distance, 0}, sr ? sr->sortingOrder : 11, onGuard);
+            }
+    ColourSymbol onBall;
+    onBall._inked = true;
+    onBall._ink = platform::Color{0.106f, 0.122f, 0.231f, 1};
+    c.read("ballInk", onBall._ink);
+    GameObject& ball = out.ball->gameObject();
+    auto* ballRenderer = ball.getComponent<platform::SpriteRenderer>();
+    addSymbol(scene, ball, {0, 0}, ballRenderer ? ballRenderer->sortingOrder + 1 : 21, onBall);
+}
+
+}  // namespace ringshot
