@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/bot/BotCli.h"
 #include "app/headless/HeadlessCli.h"
 #include "platform/language.h"
 #ifdef RINGSHOT_HAS_DESKTOP
@@ -42,6 +43,17 @@ Without options the game opens in a window (mouse: press, pull, release; Escape:
                          from 1:3 tall to 3:1 wide)
       --offline          start with no network
       --trace            print what the game does to the outside world as it happens
+      --replay FILE      play the commands of FILE (a recorded stream), then standard input
+  --start-score N        start the run at the level a score of N leads to (window,
+                         --headless and --screenshot)
+  --bot RUNS             the level designer's workbench: RUNS runs of each skill played by
+                         the bot on every core, a summary, and with --report a report
+      --skill S[,S...]   strong, beginner or a number from 0 to 1 (default beginner,strong)
+      --data FILE        designer data to play (the rest are shipped)
+      --seed N           run i plays seed N + i (default 1)
+      --levels MAX       a run ends after scoring MAX levels (default 1000)
+      --report DIR       write DIR/index.html (plots), report.json, CSV files, replays
+      --jobs N           processes at once (default: one per core)
 
 Headless commands, one a line ('#' starts a comment); points are world units:
   run SECONDS | frames N | press X Y | move X Y | release | drag X1 Y1 X2 Y2 [SECONDS]
@@ -97,6 +109,9 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--bot") || !std::strcmp(argv[i], "--bot-worker"))
+            return ringshot::bot::botMain(argc, argv);
     ringshot::HeadlessOptions headless;
     bool runHeadless = false, stats = false;
     std::string screenshotFile, scriptFile;
@@ -145,6 +160,18 @@ int main(int argc, char** argv) {
             const char* s = value("--screen");
             if (!s) return fail("--screen needs WxH");
             if (std::string why = parseScreen(s, headless.screen); !why.empty()) return fail(why);
+        } else if (a == "--start-score") {
+            const char* n = value("--start-score");
+            char* end = nullptr;
+            long score = n ? std::strtol(n, &end, 10) : -1;
+            if (!n || !end || *end || score < 0 || score > 1000000000)
+                return fail("--start-score needs a score (0 or more)");
+            headless.startScore = static_cast<int>(score);
+        } else if (a == "--replay") {
+            const char* f = value("--replay");
+            if (!f) return fail("--replay needs a FILE");
+            headless.replayFile = f;
+            runHeadless = true;
         } else if (a == "--offline") {
             headless.offline = true;
         } else if (a == "--trace") {
@@ -183,6 +210,7 @@ int main(int argc, char** argv) {
     desktop.dataFile = headless.dataFile;
     desktop.settingsFile = headless.settingsFile;
     desktop.stats = stats;
+    desktop.startScore = headless.startScore;
     desktop.languages = headless.languages;
     desktop.daily = headless.daily;
     return ringshot::playDesktop(desktop, std::cerr);

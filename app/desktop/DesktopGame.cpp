@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/scene/GameScene.h"
+#include "app/scene/StartScore.h"
 #include "game/daily/DailyRun.h"
 #include "platform/ads.h"
 #include "platform/adscreen/ad_overlay.h"
@@ -60,7 +61,12 @@ int playDesktop(const DesktopGameOptions& options, std::ostream& err) {
         err << "ringshot: cannot open a window: " << error << "\n";
         return 1;
     }
-    return app.run([](platform::Engine&) {});
+    return app.run([&](platform::Engine& e) {
+        if (options.startScore <= 0) return;
+        // The level comes after the scene's first frame, which makes the first level.
+        e.frame(1.0f / 60);
+        startAtScore(scene, options.startScore);
+    });
 }
 
 int screenshot(const HeadlessOptions& options, const std::string& png, double afterSeconds,

@@ -60,7 +60,28 @@ json ring(GameObject* o, bool detailed) {
     j["selectedGuard"] = selected;
     j["gliding"] = t && t->_canMove;
     j["barrier"] = t && t->_isBarrierSeted;
+    // The dotted path a player sees: the two ends of the glide.
+    j["glide"] =
+        t && t->_canMove ? json::array({xy(t->_firstPoint), xy(t->_scendPoint)}) : json(nullptr);
     return j;
+}
+
+// Every barrier standing in the scene (one may still be shrinking while the next grows), as
+// drawn: its centre, its size and its angle.
+json barriers(platform::Scene& scene) {
+    json list = json::array();
+    for (const GameObject* o : scene.roots()) {
+        if (o->isDestroyed() || !o->activeInHierarchy() || !o->compareTag("Barrier")) continue;
+        auto* sr = o->getComponent<platform::SpriteRenderer>();
+        platform::Vec2 size = sr ? sr->spriteSize() : platform::Vec2{};
+        platform::Vec2 scale = o->lossyScale();
+        list.push_back({{"x", r4(o->position().x)},
+                        {"y", r4(o->position().y)},
+                        {"width", r4(size.x * std::fabs(scale.x))},
+                        {"height", r4(size.y * std::fabs(scale.y))},
+                        {"angle", r4(o->rotation())}});
+    }
+    return list;
 }
 
 }  // namespace
@@ -93,6 +114,7 @@ json gameState(const GameScene& s, platform::Engine& engine,
         j["station"] = ring(ld->station, false);
         j["target"] = ring(ld->target, true);
         j["nextTarget"] = ring(ld->_nextTarget, false);
+        j["barriers"] = barriers(engine.scene());
         j["step"] = ld->_stepOfPattern ? json(ld->_stepOfPattern->name) : json(nullptr);
         j["screenToWorldSize"] = xy(ld->screenToWorldSize);
         j["firstPositionOfStation"] = xy(ld->firstPositionOfStation);

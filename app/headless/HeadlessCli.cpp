@@ -9,6 +9,7 @@
 
 #include "app/headless/GameState.h"
 #include "app/scene/GameScene.h"
+#include "app/scene/StartScore.h"
 #include "game/daily/DailyRun.h"
 #include "game/level/LevelDesigner.h"
 #include "platform/ads.h"
@@ -145,7 +146,10 @@ bool Session::ensureScene() {
 }
 
 void Session::frames(int n) {
-    for (int i = 0; i < n && !ended(); ++i) runtime_->frame();
+    for (int i = 0; i < n && !ended(); ++i) {
+        runtime_->frame();
+        if (runtime_->engine().time().frameCount() == 1) startAtScore(scene_, options_.startScore);
+    }
     out_.flush();
 }
 
@@ -259,6 +263,17 @@ int runHeadless(const HeadlessOptions& options, std::istream& in, std::ostream& 
                 std::ostream& err) {
     Session s(options, out, err);
     s.start();
+    if (!options.replayFile.empty()) {
+        std::ifstream replay(options.replayFile);
+        if (!replay) {
+            err << "ringshot: cannot read " << options.replayFile << "\n";
+            return 2;
+        }
+        for (std::string line; std::getline(replay, line);) {
+            auto w = words(line);
+            if (!w.empty() && !s.execute(w)) return s.status();
+        }
+    }
     for (std::string line; std::getline(in, line);) {
         auto w = words(line);
         if (w.empty()) continue;

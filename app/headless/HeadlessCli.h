@@ -28,6 +28,8 @@ struct HeadlessOptions {
     bool offline = false;
     bool trace = false;
     bool pixels = false;                 // make the sprites' pixels and the font (for screenshots)
+    int startScore = 0;                  // above 0: the run starts at the level this score leads to
+    std::string replayFile;              // commands played before those of standard input
     std::vector<std::string> languages;  // best first; English when none has words
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "game/aim/CollitionWithWall.h"
 #include "game/audio/AudioAndVibrationManeger.h"
@@ -10,6 +11,7 @@
 #include "game/level/LevelDesigner.h"
 #include "game/play/CameraManeger.h"
 #include "game/play/GameManeger.h"
+#include "game/targets/Barrier.h"
 #include "game/targets/Rotator.h"
 #include "game/targets/Target.h"
 #include "platform/animation.h"
@@ -140,9 +142,33 @@ void Ball::ResetOptions(platform::Vec2 stationPos) {
     _canCheckForLossing = false;
     _lossReported = false;
     _stationYPositaion = stationPos.y;
-    gameObject().setPosition({stationPos.x, stationPos.y + 2, 0});
+    gameObject().setPosition({stationPos.x, stationPos.y + dropHeight(stationPos), 0});
     SetActiveRb(true);
     _excellentNumberShootHistory = 1;
+}
+
+float Ball::dropHeight(platform::Vec2 stationPos) const {
+    constexpr float kDrop = 2, kClearance = 0.05f, kLowest = 0.5f;
+    const float r = _ballColloderDiameter / 2;
+    float h = kDrop;
+    for (const platform::GameObject* o : scene().roots()) {
+        if (o->isDestroyed() || !o->activeInHierarchy() || !o->compareTag("Barrier")) continue;
+        auto* sr = o->getComponent<platform::SpriteRenderer>();
+        if (!sr) continue;
+        // At its full size, even while it grows in or pulses.
+        platform::Vec2 scale = o->lossyScale();
+        if (auto* b = o->getComponent<Barrier>())
+            scale = {std::max(std::fabs(scale.x), std::fabs(b->main_scale.x)),
+                     std::max(std::fabs(scale.y), std::fabs(b->main_scale.y))};
+        const platform::Vec2 half{sr->spriteSize().x * std::fabs(scale.x) / 2,
+                                  sr->spriteSize().y * std::fabs(scale.y) / 2};
+        const platform::Vec3 c = o->position();
+        if (std::fabs(c.x - stationPos.x) >= half.x + r) continue;  // not over the station
+        const float underside = c.y - half.y - stationPos.y;
+        if (c.y + half.y <= stationPos.y) continue;  // below the station
+        h = std::min(h, std::max(kLowest, underside - r - kClearance));
+    }
+    return h;
 }
 
 void Ball::PlayGoalSound(int32_t excellentHistoryNumber) {

@@ -1,0 +1,415 @@
+#include "app/bot/BotCli.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "app/bot/Report.h"
+#include "app/scene/GameScene.h"
+
+extern char** environ;
+
+namespace ringshot::bot {
+
+using nlohmann::json;
+
+namespace {
+
+bool wholeNumber(const char* s, long long lo, long long hi, long long& out) {
+    if (!s || !*s) return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(s, &end, 10);
+    if (errno || !end || *end || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+std::vector<std::string> split(const std::string& s, char c) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char ch : s) {
+        if (ch == c) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+int coresAvailable() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+    unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+RunOptions taskOptions(const BotOptions& o, int task) {
+    RunOptions r;
+    const int runs = std::max(1, o.runs);
+    r.skill = o.skills[static_cast<size_t>(task / runs) % o.skills.size()];
+    r.seat.seed = o.seed + static_cast<uint64_t>(task % runs);
+    r.seat.dataFile = o.dataFile;
+    r.seat.startScore = o.startScore;
+    r.maxLevels = o.maxLevels;
+    r.maxThrows = o.maxThrows;
+    r.keepScript = !o.reportDir.empty();
+    return r;
+}
+
+std::string skillList(const BotOptions& o) {
+    std::string s;
+    for (size_t i = 0; i < o.skills.size(); ++i) s += (i ? "," : "") + o.skills[i].name;
+    return s;
+}
+
+struct Child {
+    pid_t pid = -1;
+    int fd = -1;
+    int first = 0, last = 0;
+    int done = 0;
+    std::string buffer;
+};
+
+class Progress {
+  public:
+    Progress(int total, bool show) : total_(total), show_(show), start_(clock::now()) {}
+    void update(int done, bool force = false) {
+        if (!show_) return;
+        auto now = clock::now();
+        if (!force && now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        double secs = std::chrono::duration<double>(now - start_).count();
+        const int width = 30;
+        int filled = total_ ? done * width / total_ : width;
+        std::string bar(static_cast<size_t>(filled), '#');
+        bar.resize(width, '.');
+        std::ostringstream s;
+        s << "\r[" << bar << "] " << done << "/" << total_ << " runs  " << static_cast<int>(secs)
+          << " s";
+        if (done > 0 && done < total_)
+            s << "  about " << static_cast<int>(secs / done * (total_ - done)) << " s left";
+        s << "   ";
+        std::cerr << s.str() << std::flush;
+    }
+    void finish() {
+        if (show_) std::cerr << "\n";
+    }
+    double seconds() const { return std::chrono::duration<double>(clock::now() - start_).count(); }
+
+  private:
+    using clock = std::chrono::steady_clock;
+    int total_;
+    bool show_;
+    clock::time_point start_, last_{};
+};
+
+// The step names as the game shows them: blank ones are named by their index.
+std::vector<std::pair<std::string, int>> stepList(const std::string& dataFile) {
+    std::vector<std::pair<std::string, int>> steps;
+    GameDataFiles files = defaultDataFiles();
+    files.overrides = dataFile;
+    json data, animations;
+    platform::DataIssues issues;
+    if (!loadGameData(files, data, animations, issues)) return steps;
+    const json* list = nullptr;
+    if (auto ld = data.find("LevelDesigner"); ld != data.end() && ld->is_object())
+        if (auto s = ld->find("steps"); s != ld->end() && s->is_array()) list = &*s;
+    if (!list) return steps;
+    for (size_t i = 0; i < list->size(); ++i) {
+        const json& st = (*list)[i];
+        std::string name = st.is_object() ? st.value("name", "") : "";
+        if (name.find_first_not_of(" \t\r\n") == std::string::npos)
+            name = "step " + std::to_string(i);
+        int from = st.is_object() && st.value("startFrom", json()).is_number_integer()
+                       ? st["startFrom"].get<int>()
+                       : 0;
+        steps.push_back({name, from});
+    }
+    return steps;
+}
+
+}  // namespace
+
+std::string parseBotOptions(int argc, char** argv, int from, BotOptions& o) {
+    o.skills.clear();
+    long long v = 0;
+    for (int i = from; i < argc; ++i) {
+        std::string a = argv[i];
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto need = [&](const char* what) -> std::string { return a + " needs " + what; };
+        if (a == "--bot") {
+            if (!wholeNumber(next, 1, 10000000, v)) return need("a number of runs (1 or more)");
+            o.runs = static_cast<int>(v);
+            ++i;
+        } else if (a == "--bot-worker") {
+            o.worker = true;
+        } else if (a == "--tasks") {
+            auto parts = split(next ? next : "", ':');
+            long long a0 = 0, a1 = 0;
+            if (parts.size() != 2 || !wholeNumber(parts[0].c_str(), 0, 1LL << 40, a0) ||
+                !wholeNumber(parts[1].c_str(), 0, 1LL << 40, a1) || a1 < a0)
+                return need("FIRST:LAST");
+            o.first = static_cast<int>(a0);
+            o.last = static_cast<int>(a1);
+            ++i;
+        } else if (a == "--skill") {
+            if (!next) return need("strong, beginner or a number from 0 to 1");
+            for (const std::string& s : split(next, ',')) {
+                Skill k;
+                if (!parseSkill(s, k))
+                    return "--skill: " + s + " is not strong, beginner or a number from 0 to 1";
+                o.skills.push_back(k);
+            }
+            ++i;
+        } else if (a == "--data") {
+            if (!next) return need("a FILE");
+            o.dataFile = next;
+            ++i;
+        } else if (a == "--seed") {
+            if (!wholeNumber(next, 0, (1LL << 62), v)) return need("a whole number");
+            o.seed = static_cast<uint64_t>(v);
+            ++i;
+        } else if (a == "--levels") {
+            if (!wholeNumber(next, 1, 1000000, v)) return need("a number of levels (1 or more)");
+            o.maxLevels = static_cast<int>(v);
+            ++i;
+        } else if (a == "--throws") {
+            if (!wholeNumber(next, 1, 100000000, v)) return need("a number of throws");
+            o.maxThrows = static_cast<int>(v);
+            ++i;
+        } else if (a == "--start-score") {
+            if (!wholeNumber(next, 0, 1000000000, v)) return need("a score (0 or more)");
+            o.startScore = static_cast<int>(v);
+            ++i;
+        } else if (a == "--report") {
+            if (!next) return need("a folder");
+            o.reportDir = next;
+            ++i;
+        } else if (a == "--jobs") {
+            if (!wholeNumber(next, 1, 4096, v)) return need("a number of processes");
+            o.jobs = static_cast<int>(v);
+            ++i;
+        } else {
+            return "unknown option " + a + " for --bot";
+        }
+    }
+    if (o.skills.empty()) o.skills = {{0, "beginner"}, {1, "strong"}};
+    if (!o.worker && o.runs <= 0) return "--bot needs a number of runs";
+    return "";
+}
+
+int runBotWorker(const BotOptions& o, std::ostream& out) {
+    // One load of the data for all the games of this process.
+    GameDataFiles files = defaultDataFiles();
+    files.overrides = o.dataFile;
+    json data, animations;
+    platform::DataIssues issues;
+    bool loaded = loadGameData(files, data, animations, issues);
+    for (int t = o.first; t < o.last; ++t) {
+        RunOptions ro = taskOptions(o, t);
+        if (loaded) {
+            ro.seat.data = &data;
+            ro.seat.animations = &animations;
+        }
+        RunRecord r = playRun(ro);
+        json j = r.toJson();
+        j["task"] = t;
+        out << j.dump() << "\n" << std::flush;
+    }
+    return 0;
+}
+
+int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std::ostream& err) {
+    const int total = o.runs * static_cast<int>(o.skills.size());
+    const int jobs = std::max(1, std::min(o.jobs > 0 ? o.jobs : coresAvailable(), total));
+    // Small chunks keep every process busy to the end; each costs one start of the program.
+    const int chunk = std::clamp(total / (jobs * 6), 1, 25);
+    std::deque<std::pair<int, int>> queue;
+    for (int a = 0; a < total; a += chunk) queue.push_back({a, std::min(total, a + chunk)});
+
+    std::vector<RunRecord> runs;
+    runs.reserve(static_cast<size_t>(total));
+    std::vector<Child> children;
+    Progress progress(total, ::isatty(2));
+    int done = 0;
+    signal(SIGPIPE, SIG_IGN);
+
+    auto spawn = [&](int first, int last) -> bool {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        std::vector<std::string> args = {self,
+                                         "--bot-worker",
+                                         "--tasks",
+                                         std::to_string(first) + ":" + std::to_string(last),
+                                         "--bot",
+                                         std::to_string(o.runs),
+                                         "--skill",
+                                         skillList(o),
+                                         "--seed",
+                                         std::to_string(o.seed),
+                                         "--levels",
+                                         std::to_string(o.maxLevels),
+                                         "--throws",
+                                         std::to_string(o.maxThrows),
+                                         "--start-score",
+                                         std::to_string(o.startScore)};
+        if (!o.dataFile.empty()) args.insert(args.end(), {"--data", o.dataFile});
+        if (!o.reportDir.empty()) args.insert(args.end(), {"--report", o.reportDir});
+        std::vector<char*> argv;
+        for (std::string& s : args) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        pid_t pid = -1;
+        int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            close(fds[0]);
+            return false;
+        }
+        Child c;
+        c.pid = pid;
+        c.fd = fds[0];
+        c.first = first;
+        c.last = last;
+        children.push_back(std::move(c));
+        return true;
+    };
+
+    auto take = [&](Child& c) {
+        size_t pos;
+        while ((pos = c.buffer.find('\n')) != std::string::npos) {
+            std::string line = c.buffer.substr(0, pos);
+            c.buffer.erase(0, pos + 1);
+            json j = json::parse(line, nullptr, false);
+            if (j.is_discarded() || !j.is_object()) continue;
+            runs.push_back(RunRecord::fromJson(j));
+            ++c.done;
+            ++done;
+        }
+    };
+
+    while (!queue.empty() || !children.empty()) {
+        while (!queue.empty() && static_cast<int>(children.size()) < jobs) {
+            auto [a, b] = queue.front();
+            queue.pop_front();
+            if (!spawn(a, b)) {
+                err << "ringshot: cannot start " << self << "\n";
+                return 2;
+            }
+        }
+        std::vector<pollfd> fds;
+        for (const Child& c : children) fds.push_back({c.fd, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), 200) < 0 && errno != EINTR) break;
+        for (size_t i = 0; i < children.size();) {
+            Child& c = children[i];
+            bool closed = false;
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                char buf[65536];
+                ssize_t n = read(c.fd, buf, sizeof buf);
+                if (n > 0)
+                    c.buffer.append(buf, static_cast<size_t>(n));
+                else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                    closed = true;
+                take(c);
+            }
+            if (!closed) {
+                ++i;
+                continue;
+            }
+            close(c.fd);
+            int status = 0;
+            waitpid(c.pid, &status, 0);
+            // A worker that died took its unplayed runs with it: they are problems.
+            for (int t = c.first + c.done; t < c.last; ++t) {
+                RunOptions ro = taskOptions(o, t);
+                RunRecord r;
+                r.skill = ro.skill.name;
+                r.skillLevel = ro.skill.level;
+                r.seed = ro.seat.seed;
+                r.startScore = ro.seat.startScore;
+                r.end = "crashed";
+                r.problem =
+                    WIFSIGNALED(status)
+                        ? std::string("the game crashed: ") + strsignal(WTERMSIG(status))
+                        : "the game stopped with status " + std::to_string(WEXITSTATUS(status));
+                runs.push_back(r);
+                ++done;
+                break;  // the one it was playing; the rest are played again below
+            }
+            if (c.first + c.done + 1 < c.last) queue.push_back({c.first + c.done + 1, c.last});
+            children.erase(children.begin() + static_cast<long>(i));
+            fds.erase(fds.begin() + static_cast<long>(i));
+        }
+        progress.update(done);
+    }
+    progress.update(done, true);
+    progress.finish();
+
+    ReportInput in;
+    in.runs = std::move(runs);
+    std::sort(in.runs.begin(), in.runs.end(), [&](const RunRecord& a, const RunRecord& b) {
+        return a.skill != b.skill ? a.skillLevel < b.skillLevel : a.seed < b.seed;
+    });
+    for (const Skill& s : o.skills) in.skills.push_back(s.name);
+    in.steps = stepList(o.dataFile);
+    in.dataFile = o.dataFile;
+    in.seed = o.seed;
+    in.maxLevels = o.maxLevels;
+    in.startScore = o.startScore;
+    in.seconds = progress.seconds();
+    in.jobs = jobs;
+    json f = figures(in);
+    printSummary(f, out);
+    if (!o.reportDir.empty()) {
+        std::string error;
+        if (!writeReport(o.reportDir, in, f, error)) {
+            err << "ringshot: " << error << "\n";
+            return 2;
+        }
+        out << "Report: " << o.reportDir << "/index.html\n";
+    }
+    return f["problems"].empty() ? 0 : 1;
+}
+
+int botMain(int argc, char** argv) {
+    BotOptions o;
+    std::string problem = parseBotOptions(argc, argv, 1, o);
+    if (!problem.empty()) {
+        std::cerr << "ringshot: " << problem << "\n(see ringshot --help)\n";
+        return 2;
+    }
+    if (o.worker) return runBotWorker(o, std::cout);
+    // The workers are this very program.
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv[0]);
+    return runBot(o, path, std::cout, std::cerr);
+}
+
+}  // namespace ringshot::bot

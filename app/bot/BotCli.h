@@ -1,0 +1,42 @@
+#pragma once
+// `ringshot --bot RUNS`: the level designer's workbench. Plays RUNS runs for each skill on
+// every core (one game per process: the game's managers are single instances), shows a
+// progress bar and a one-screen summary, and writes a report with plots, JSON and CSV.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/bot/Bot.h"
+
+namespace ringshot::bot {
+
+struct BotOptions {
+    int runs = 0;  // per skill
+    std::vector<Skill> skills;
+    std::string dataFile;
+    uint64_t seed = 1;  // run i of every skill plays seed + i
+    int maxLevels = 1000;
+    int maxThrows = 100000;
+    int startScore = 0;
+    std::string reportDir;  // empty: no report
+    int jobs = 0;           // processes at once; 0: one per core
+    // A worker plays tasks [first, last) and prints one JSON line per run.
+    bool worker = false;
+    int first = 0, last = 0;
+};
+
+// Parses the options that follow `--bot RUNS` (and the worker's own). Returns an empty string
+// when they are sound, else what is wrong.
+std::string parseBotOptions(int argc, char** argv, int from, BotOptions& out);
+
+// `self`: the path of this program, run again for the workers.
+int runBot(const BotOptions& options, const std::string& self, std::ostream& out,
+           std::ostream& err);
+int runBotWorker(const BotOptions& options, std::ostream& out);
+
+// `ringshot --bot ...` (and its workers) from the program's arguments.
+int botMain(int argc, char** argv);
+
+}  // namespace ringshot::bot

@@ -1,0 +1,318 @@
+#include "app/bot/Flight.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ringshot::bot {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDeg = kPi / 180.0;
+// The engine's solver settings and bounce threshold: a flight here is a flight there.
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 3;
+constexpr float kBounceThreshold = 1.0f;
+
+enum Kind : uintptr_t { kNone = 0, kWall = 1, kGuard = 2, kBarrier = 3 };
+
+b2Vec2 v2(P2 p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
+
+}  // namespace
+
+const char* causeName(Outcome::Kind kind) {
+    switch (kind) {
+        case Outcome::Score:
+            return "scored";
+        case Outcome::Guard:
+            return "guard";
+        case Outcome::Wall:
+            return "wall";
+        case Outcome::Barrier:
+            return "barrier";
+        case Outcome::Returned:
+            return "returned";
+        case Outcome::Fallen:
+            return "fallen";
+        case Outcome::Short:
+            return "short";
+        case Outcome::Unsettled:
+            break;
+    }
+    return "unsettled";
+}
+
+P2 Motion::centreAt(double frame) const {
+    if (centre.empty()) return {};
+    if (frame <= 0) return centre.front();
+    auto i = static_cast<size_t>(frame);
+    if (i + 1 >= centre.size()) return centre.back();
+    double f = frame - static_cast<double>(i);
+    return centre[i] + (centre[i + 1] - centre[i]) * f;
+}
+
+P2 Motion::barrierAt(const Bar& b, P2 station, double frame) const {
+    if (!b.follows) return b.centre;
+    P2 t = centreAt(frame);
+    if (std::fabs(t.y - station.y) < 1e-6) return b.centre;
+    return {(t.x - station.x) * b.above / (t.y - station.y) + station.x, station.y + b.above};
+}
+
+// Strikes as the game counts them: once per body the ball starts touching.
+struct FlightModel::Listener : b2ContactListener {
+    b2Body* ball = nullptr;
+    bool struckGuard = false;
+    int bounces = 0;
+    Kind last = kNone;
+    std::vector<std::pair<b2Body*, int>> touching;
+
+    void reset(b2Body* b) {
+        ball = b;
+        struckGuard = false;
+        bounces = 0;
+        last = kNone;
+        touching.clear();
+    }
+    b2Body* other(b2Contact* c) const {
+        b2Body* a = c->GetFixtureA()->GetBody();
+        b2Body* b = c->GetFixtureB()->GetBody();
+        if (a == ball) return b;
+        if (b == ball) return a;
+        return nullptr;
+    }
+    void BeginContact(b2Contact* c) override {
+        b2Body* o = other(c);
+        if (!o) return;
+        for (auto& t : touching)
+            if (t.first == o) {
+                ++t.second;
+                return;
+            }
+        touching.push_back({o, 1});
+        auto kind = static_cast<Kind>(o->GetUserData().pointer);
+        if (kind == kGuard) {
+            struckGuard = true;
+        } else if (kind == kWall || kind == kBarrier) {
+            ++bounces;
+        }
+        if (kind != kNone) last = kind;
+    }
+    void EndContact(b2Contact* c) override {
+        b2Body* o = other(c);
+        if (!o) return;
+        for (size_t i = 0; i < touching.size(); ++i)
+            if (touching[i].first == o && --touching[i].second <= 0) {
+                touching[i] = touching.back();
+                touching.pop_back();
+                return;
+            }
+    }
+};
+
+FlightModel::FlightModel(const Rules& rules)
+    : rules_(rules),
+      world_(std::make_unique<b2World>(v2(rules.gravity))),
+      listener_(std::make_unique<Listener>()) {
+    world_->SetAllowSleeping(false);
+    world_->SetContactListener(listener_.get());
+}
+
+FlightModel::~FlightModel() {
+    world_.reset();  // the bodies go with it
+}
+
+void FlightModel::setScenery(const Scenery& s) {
+    scenery_ = s;
+    if (ball_) world_->DestroyBody(ball_);
+    ball_ = nullptr;
+    if (walls_) world_->DestroyBody(walls_);
+    for (b2Body* b : guardBodies_) world_->DestroyBody(b);
+    for (b2Body* b : barrierBodies_) world_->DestroyBody(b);
+    guardBodies_.clear();
+    guardOffsets_.clear();
+    barrierBodies_.clear();
+
+    b2BodyDef wd;
+    wd.type = b2_staticBody;
+    wd.userData.pointer = kWall;
+    walls_ = world_->CreateBody(&wd);
+    for (int side : {-1, 1}) {
+        b2EdgeShape e;
+        float x = static_cast<float>(side * s.wallX);
+        e.SetTwoSided({x, static_cast<float>(s.wallY - 40)}, {x, static_cast<float>(s.wallY + 40)});
+        b2FixtureDef fd;
+        fd.shape = &e;
+        fd.friction = 0;
+        fd.restitution = static_cast<float>(rules_.wallBounce);
+        fd.restitutionThreshold = kBounceThreshold;
+        walls_->CreateFixture(&fd);
+    }
+
+    // Every guard but the open one, each an arc of edges around the ring's centre.
+    const int n = s.guards;
+    const double span = n > 0 ? 360.0 / n : 0;
+    for (int k = 0; k < n; ++k) {
+        if (k == s.selected) continue;
+        b2BodyDef gd;
+        gd.type = b2_kinematicBody;
+        gd.userData.pointer = kGuard;
+        b2Body* body = world_->CreateBody(&gd);
+        double a0 = -span / 2 + rules_.guardGap / 2, a1 = span / 2 - rules_.guardGap / 2;
+        const int segs = rules_.guardSegments;
+        for (int i = 0; i < segs; ++i) {
+            double t0 = (a0 + (a1 - a0) * i / segs) * kDeg;
+            double t1 = (a0 + (a1 - a0) * (i + 1) / segs) * kDeg;
+            b2EdgeShape e;
+            e.SetTwoSided(
+                v2({rules_.guardRadius * std::cos(t0), rules_.guardRadius * std::sin(t0)}),
+                v2({rules_.guardRadius * std::cos(t1), rules_.guardRadius * std::sin(t1)}));
+            e.m_radius = static_cast<float>(rules_.guardThickness / 2);
+            b2FixtureDef fd;
+            fd.shape = &e;
+            fd.friction = 0;
+            fd.restitution = static_cast<float>(rules_.guardBounce);
+            fd.restitutionThreshold = kBounceThreshold;
+            body->CreateFixture(&fd);
+        }
+        guardBodies_.push_back(body);
+        guardOffsets_.push_back(span * k);
+    }
+
+    for (const Motion::Bar& bar : s.motion.barriers) {
+        if (!(bar.width > 0) || !(bar.height > 0)) continue;
+        b2BodyDef bd;
+        bd.type = b2_kinematicBody;
+        bd.userData.pointer = kBarrier;
+        b2Body* body = world_->CreateBody(&bd);
+        b2PolygonShape box;
+        box.SetAsBox(static_cast<float>(bar.width / 2), static_cast<float>(bar.height / 2));
+        b2FixtureDef fd;
+        fd.shape = &box;
+        fd.friction = 0;
+        fd.restitution = static_cast<float>(rules_.barrierBounce);
+        fd.restitutionThreshold = kBounceThreshold;
+        body->CreateFixture(&fd);
+        barrierBodies_.push_back(body);
+    }
+}
+
+// Puts the moving things where they are at `frame` (teleport) and gives them the speed that
+// takes them to where they are `dt` seconds later.
+void FlightModel::poseMovers(double frame, double dt, bool teleport) {
+    const Motion& m = scenery_.motion;
+    const double next = frame + dt / m.frameTime;
+    P2 c0 = m.centreAt(frame), c1 = m.centreAt(next);
+    double r0 = m.rotationAt(frame), r1 = m.rotationAt(next);
+    b2Vec2 vel = v2((c1 - c0) * (1.0 / dt));
+    float spin = static_cast<float>((r1 - r0) * kDeg / dt);
+    for (size_t i = 0; i < guardBodies_.size(); ++i) {
+        b2Body* b = guardBodies_[i];
+        if (teleport) b->SetTransform(v2(c0), static_cast<float>((r0 + guardOffsets_[i]) * kDeg));
+        b->SetLinearVelocity(vel);
+        b->SetAngularVelocity(spin);
+    }
+    size_t bi = 0;
+    for (const Motion::Bar& bar : m.barriers) {
+        if (!(bar.width > 0) || !(bar.height > 0)) continue;
+        b2Body* b = barrierBodies_[bi++];
+        P2 p0 = m.barrierAt(bar, scenery_.station, frame);
+        P2 p1 = m.barrierAt(bar, scenery_.station, next);
+        if (teleport) b->SetTransform(v2(p0), static_cast<float>(bar.angle * kDeg));
+        b->SetLinearVelocity(v2((p1 - p0) * (1.0 / dt)));
+    }
+}
+
+Outcome FlightModel::fly(P2 start, P2 velocity, int releaseFrame, double maxSeconds) {
+    ++flights_;
+    if (ball_) world_->DestroyBody(ball_);
+    b2BodyDef bd;
+    bd.type = b2_dynamicBody;
+    bd.position = v2(start);
+    bd.linearVelocity = v2(velocity);
+    bd.bullet = true;
+    bd.fixedRotation = true;
+    bd.gravityScale = static_cast<float>(rules_.ballGravityScale);
+    bd.linearDamping = static_cast<float>(std::max(0.0, rules_.ballDrag));
+    ball_ = world_->CreateBody(&bd);
+    b2CircleShape circle;
+    circle.m_radius = static_cast<float>(rules_.ballRadius);
+    b2FixtureDef fd;
+    fd.shape = &circle;
+    fd.density = 0;
+    fd.friction = 0;
+    fd.restitution = static_cast<float>(std::clamp(rules_.ballBounce, 0.0, 1.0));
+    fd.restitutionThreshold = kBounceThreshold;
+    ball_->CreateFixture(&fd);
+    b2MassData md;
+    md.mass = static_cast<float>(rules_.ballMass > 0 ? rules_.ballMass : 1);
+    md.center.SetZero();
+    md.I = 0.1f * md.mass;
+    ball_->SetMassData(&md);
+    listener_->reset(ball_);
+
+    const Motion& m = scenery_.motion;
+    const double dt = rules_.physicsStep;
+    const double ft = m.frameTime;
+    const double rb = rules_.ballRadius, rt = rules_.triggerRadius;
+    const double lossY = scenery_.station.y - rt - 2 * rb;
+    // The physics of the frame after the release moves the guards from where they were drawn
+    // the frame before it: they follow their drawing one frame behind.
+    const double frame0 = releaseFrame - 1;
+    bool leftStation = length(start - scenery_.station) >= rb + rt;
+    bool rose = false;
+    Outcome out;
+    poseMovers(frame0, dt, true);
+    const int steps = static_cast<int>(maxSeconds / dt);
+    for (int k = 0; k < steps; ++k) {
+        const double t = k * dt;
+        if (k > 0) poseMovers(frame0 + t / ft, dt, false);
+        world_->Step(static_cast<float>(dt), kVelocityIterations, kPositionIterations);
+        b2Vec2 bp = ball_->GetPosition();
+        P2 p{bp.x, bp.y};
+        out.apex = std::max(out.apex, p.y);
+        out.time = t + dt;
+        out.struckGuard = listener_->struckGuard;
+        out.bounces = listener_->bounces;
+        P2 c = m.centreAt(frame0 + (t + dt) / ft);
+        if (length(p - c) < rb + rt) {
+            out.kind = Outcome::Score;
+            return out;
+        }
+        double ds = length(p - scenery_.station);
+        bool back = false;
+        if (!leftStation) {
+            if (ds >= rb + rt)
+                leftStation = true;
+            else if (ball_->GetLinearVelocity().y > 0)
+                rose = true;
+            else if (rose)
+                back = true;
+        } else if (ds < rb + rt) {
+            back = true;
+        }
+        bool lost = leftStation && p.y < lossY;
+        if (back || lost) {
+            switch (listener_->last) {
+                case kGuard:
+                    out.kind = Outcome::Guard;
+                    break;
+                case kWall:
+                    out.kind = Outcome::Wall;
+                    break;
+                case kBarrier:
+                    out.kind = Outcome::Barrier;
+                    break;
+                default:
+                    out.kind = back                                  ? Outcome::Returned
+                               : out.apex < c.y - rules_.guardRadius ? Outcome::Short
+                                                                     : Outcome::Fallen;
+            }
+            return out;
+        }
+    }
+    return out;
+}
+
+}  // namespace ringshot::bot

@@ -1,0 +1,92 @@
+#pragma once
+// A seat at the game for the bot: the real game on the headless runtime, seen only through
+// `state` and played only through the commands of the headless command line (pointer drags,
+// taps on buttons, closing an advertisement). Every command is written down in that syntax,
+// so `ringshot --headless --replay` plays the same game again.
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "app/bot/Sight.h"
+#include "app/scene/GameScene.h"
+
+namespace platform {
+class HeadlessRuntime;
+}
+
+namespace ringshot::bot {
+
+struct SeatOptions {
+    std::string dataFile;  // designer data over the shipped data; may be empty
+    uint64_t seed = 1;
+    int startScore = 0;  // 0: a fresh run
+    // The data and animations as loaded from those files, to build many games from one load.
+    const nlohmann::json* data = nullptr;
+    const nlohmann::json* animations = nullptr;
+};
+
+class Seat {
+  public:
+    explicit Seat(const SeatOptions& options);
+    ~Seat();
+    Seat(const Seat&) = delete;
+    Seat& operator=(const Seat&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+    const nlohmann::json& data() const { return data_; }
+
+    // The `state` command.
+    nlohmann::json state();
+    Sight look() { return readSight(state()); }
+
+    // `frames N`, `drag X1 Y1 X2 Y2 SECONDS` (the finger takes `moveFrames` frames),
+    // `click HANDLER` (false when no such button is in reach), `ad reward`, `ad close`.
+    void frames(int n);
+    void drag(P2 from, P2 to, int moveFrames);
+    bool click(const std::string& handler);
+    void adReward();
+    void adClose();
+
+    // The interstitial or rewarded advertisement on screen, if any.
+    bool adOnScreen() const;
+    bool rewardedOnScreen() const;
+    bool ended() const;  // the game asked to quit
+    long frameCount() const;
+
+    // What a player hears: the strikes since the last call.
+    struct Heard {
+        int wall = 0, barrier = 0, guard = 0;
+    };
+    Heard takeHeard();
+
+    // The commands so far, one a line, with a comment naming the options they need.
+    std::string script() const;
+    // The number of lines of the script up to now.
+    int mark();
+
+  private:
+    void frame();
+    void note(const std::string& line);
+
+    SeatOptions options_;
+    std::unique_ptr<platform::HeadlessRuntime> runtime_;
+    GameScene scene_;
+    nlohmann::json data_;
+    bool ok_ = false;
+    bool started_ = false;
+    std::string error_;
+    std::ostringstream script_;
+    int pendingFrames_ = 0;
+    int lines_ = 0;
+    Heard heard_;
+};
+
+// The options line that replays a script: `--seed N [--data FILE] [--start-score N]`.
+std::string replayOptions(const SeatOptions& options);
+
+}  // namespace ringshot::bot

@@ -1,0 +1,132 @@
+#include "app/bot/Sight.h"
+
+#include <cmath>
+
+namespace ringshot::bot {
+
+using nlohmann::json;
+
+double length(P2 a) { return std::hypot(a.x, a.y); }
+
+namespace {
+
+double num(const json& j, const char* key, double fallback) {
+    if (!j.is_object()) return fallback;
+    auto it = j.find(key);
+    return it != j.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
+bool flag(const json& j, const char* key) {
+    if (!j.is_object()) return false;
+    auto it = j.find(key);
+    return it != j.end() && it->is_boolean() && it->get<bool>();
+}
+
+P2 pair(const json& j) {
+    if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number())
+        return {j[0].get<double>(), j[1].get<double>()};
+    return {};
+}
+
+// The member, or null: no copies of the state's parts.
+const json& sub(const json& j, const char* key) {
+    static const json none;
+    if (!j.is_object()) return none;
+    auto it = j.find(key);
+    return it != j.end() ? *it : none;
+}
+
+P2 point(const json& j) { return {num(j, "x", 0), num(j, "y", 0)}; }
+
+const json& section(const json& data, const char* name) {
+    static const json empty = json::object();
+    auto it = data.find(name);
+    return it != data.end() && it->is_object() ? *it : empty;
+}
+
+}  // namespace
+
+Rules readRules(const json& data) {
+    Rules r;
+    const json& gm = section(data, "GameManeger");
+    r.pushforce = num(gm, "pushforce", r.pushforce);
+    r.ratioMoveBallInTrajectory = num(gm, "ratioMoveBallInTrajectory", 0);
+    r.minDistance = num(gm, "minDistance", 0);
+    r.maxDistance = num(gm, "maxDistance", 1);
+    const json& b = section(data, "Ball");
+    r.ballRadius = num(b, "radius", 0.5);
+    r.ballMass = num(b, "mass", 1);
+    r.ballGravityScale = num(b, "gravityScale", 1);
+    r.ballDrag = num(b, "linearDrag", 0);
+    r.ballBounce = num(b, "bounciness", 0);
+    r.wallBounce = num(section(data, "Walls"), "bounciness", 0.6);
+    const json& t = section(data, "Target");
+    r.triggerRadius = num(t, "triggerRadius", 0.5);
+    r.guardRadius = num(t, "guardRadius", 0.6);
+    r.guardThickness = num(t, "guardThickness", 0.09);
+    r.guardGap = num(t, "guardGapDegrees", 6);
+    r.guardSegments = std::max(2, static_cast<int>(num(t, "guardArcSegments", 24)));
+    r.guardBounce = num(t, "guardBounciness", 0.5);
+    r.barrierBounce = num(section(data, "Barrier"), "bounciness", 0);
+    const json& p = section(data, "Physics");
+    if (p.contains("gravity")) r.gravity = pair(p["gravity"]);
+    const json& a = section(data, "Application");
+    r.physicsStep = num(a, "fixedTimeStep", r.physicsStep);
+    return r;
+}
+
+bool Sight::readyToThrow() const {
+    return dragArea && !dragging && !ballSimulated && !ballGliding && !menuUp() &&
+           targetScale > 0.999 && stationScale > 0.999 && selectedGuard >= 0 &&
+           length(ball - station) < 1e-3;
+}
+
+Sight readSight(const json& s) {
+    Sight v;
+    v.frame = static_cast<long>(num(s, "frame", 0));
+    v.score = static_cast<int>(num(s, "score", 0));
+    v.numberLevel = static_cast<int>(num(s, "numberLevel", 0));
+    v.dragArea = flag(s, "dragArea");
+    v.dragging = flag(s, "dragging");
+    if (const json& b = sub(s, "ball"); b.is_object()) {
+        v.ball = point(b);
+        v.ballSimulated = flag(b, "simulated");
+        v.ballGliding = flag(b, "gliding");
+    }
+    if (const json& st = sub(s, "station"); st.is_object()) {
+        v.station = point(st);
+        v.stationScale = num(st, "scale", 0);
+    }
+    if (const json& t = sub(s, "target"); t.is_object()) {
+        v.target = point(t);
+        v.targetScale = num(t, "scale", 0);
+        v.guards = static_cast<int>(num(t, "guards", 0));
+        v.selectedGuard = static_cast<int>(num(t, "selectedGuard", -1));
+        v.rotation = num(t, "rotation", 0);
+        v.gliding = flag(t, "gliding");
+        v.hasBarrier = flag(t, "barrier");
+        if (const json& g = sub(t, "glide"); g.is_array() && g.size() == 2) {
+            v.glideA = pair(g[0]);
+            v.glideB = pair(g[1]);
+        }
+    }
+    if (const json& bs = sub(s, "barriers"); bs.is_array())
+        for (const json& b : bs)
+            v.barriers.push_back(
+                {point(b), num(b, "width", 0), num(b, "height", 0), num(b, "angle", 0)});
+    if (const json& step = sub(s, "step"); step.is_string()) v.step = step;
+    v.camera = point(sub(s, "camera"));
+    if (const json& w = sub(s, "walls"); w.is_object()) v.wallX = pair(sub(w, "right")).x;
+    v.screenToWorld = pair(sub(s, "screenToWorldSize"));
+    if (const json& ui = sub(s, "ui"); ui.is_object()) {
+        v.startMenu = flag(ui, "isStartMenuShowed");
+        v.pauseMenu = flag(ui, "isPauseMenuShowed");
+        v.lossMenu = flag(ui, "isLossMenuShowed");
+        v.exitDialog = flag(ui, "isExitDialogShowed");
+        v.settingMenu = flag(ui, "isSettingMenuShowed");
+        v.countdown = flag(ui, "countdown");
+    }
+    return v;
+}
+
+}  // namespace ringshot::bot

@@ -1,0 +1,67 @@
+#pragma once
+// What the bot knows: the game's `state` as a player sees the screen, and the sizes, springs
+// and pull of the designer data, which a player learns by looking and by throwing.
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace ringshot::bot {
+
+struct P2 {
+    double x = 0, y = 0;
+};
+inline P2 operator+(P2 a, P2 b) { return {a.x + b.x, a.y + b.y}; }
+inline P2 operator-(P2 a, P2 b) { return {a.x - b.x, a.y - b.y}; }
+inline P2 operator*(P2 a, double s) { return {a.x * s, a.y * s}; }
+double length(P2 a);
+
+// The designer's values that decide a flight.
+struct Rules {
+    double pushforce = 0, ratioMoveBallInTrajectory = 0, minDistance = 0, maxDistance = 1;
+    double ballRadius = 0.5, ballMass = 1, ballGravityScale = 1, ballDrag = 0, ballBounce = 0;
+    double wallBounce = 0.6;
+    double triggerRadius = 0.5, guardRadius = 0.6, guardThickness = 0.09, guardGap = 6;
+    int guardSegments = 24;
+    double guardBounce = 0.5, barrierBounce = 0;
+    P2 gravity{0, -9.81};
+    double physicsStep = 1.0 / 120, frameTime = 1.0 / 60;
+};
+
+// Reads them from the merged designer data, with the scene's own defaults for missing keys.
+Rules readRules(const nlohmann::json& data);
+
+struct BarrierSight {
+    P2 centre;
+    double width = 0, height = 0, angle = 0;
+};
+
+// One `state` line, as the bot needs it.
+struct Sight {
+    long frame = 0;
+    int score = 0, numberLevel = 0;
+    bool dragArea = false, dragging = false;
+    P2 ball;
+    bool ballSimulated = false, ballGliding = false;
+    P2 station, target;
+    double stationScale = 0, targetScale = 0;
+    int guards = 0, selectedGuard = -1;
+    double rotation = 0;  // degrees
+    bool gliding = false, hasBarrier = false;
+    P2 glideA, glideB;
+    std::vector<BarrierSight> barriers;
+    std::string step;
+    P2 camera;
+    double wallX = 0;  // the right wall; the left one mirrors it
+    P2 screenToWorld;
+    bool startMenu = false, pauseMenu = false, lossMenu = false, exitDialog = false,
+         countdown = false, settingMenu = false;
+
+    // Resting in its station with the drag area open and the target shown: a throw can go.
+    bool readyToThrow() const;
+    bool menuUp() const { return pauseMenu || lossMenu || exitDialog || settingMenu; }
+};
+
+Sight readSight(const nlohmann::json& state);
+
+}  // namespace ringshot::bot
