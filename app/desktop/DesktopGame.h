@@ -16,7 +16,7 @@ struct DesktopGameOptions {
     bool stats = false;                  // frame-time figures when the game quits
     int startScore = 0;                  // above 0: the run starts at the level this score leads to
     std::vector<std::string> languages;  // best first; English when none has words
-    std::optional<daily::Date> daily;  // that day's run, begun at once
+    std::optional<daily::Date> daily;    // that day's run, begun at once
 };
 
 int playDesktop(const DesktopGameOptions& options, std::ostream& err);

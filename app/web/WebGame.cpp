@@ -17,8 +17,8 @@
 
 #include "app/headless/GameState.h"
 #include "app/scene/GameScene.h"
-#include "game/level/LevelDesigner.h"
 #include "game/daily/DailyRun.h"
+#include "game/level/LevelDesigner.h"
 #include "platform/ads.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
@@ -121,7 +121,7 @@ struct WebGame {
     std::unique_ptr<platform::Engine> engine;
     ringshot::GameScene scene;
     std::unique_ptr<platform::WebApp> app;
-    std::string state;  // the last answer of ringshot_state
+    std::string state;                     // the last answer of ringshot_state
     std::optional<daily::Date> dailyDate;  // ?daily=DATE
 };
 

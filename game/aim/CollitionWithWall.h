@@ -4,7 +4,7 @@
 #include "platform/scene.h"
 
 class CollitionWithWall : public platform::Component {
-public:
+  public:
     platform::Vec2 position;
 
     void start() override;

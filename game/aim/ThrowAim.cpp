@@ -5,7 +5,6 @@
 
 namespace {
 
-
 float angleGap(float a, float b) {
     float d = std::fmod(std::fabs(a - b), 360.0f);
     return d > 180 ? 360 - d : d;
@@ -36,8 +35,9 @@ std::optional<ThrowSolution> AimThroughGate(const ThrowAim& a) {
     if (!(g > 0) || !(a.pushforce > 0) || !(a.mass > 0)) return std::nullopt;
     // Room for the ball's own width on either side of the gap, and a little more.
     const float ring = a.guardRadius + a.ballRadius;
-    const float allowed =
-        a.gateHalfDegrees - std::asin(std::min(1.0f, a.ballRadius / ring)) * 180 / platform::kPi - 6.0f;
+    const float allowed = a.gateHalfDegrees -
+                          std::asin(std::min(1.0f, a.ballRadius / ring)) * 180 / platform::kPi -
+                          6.0f;
     std::optional<ThrowSolution> best;
     float bestGap = 1e9f;
     // Flights through the target's centre, by their slope there: rising, level or falling.

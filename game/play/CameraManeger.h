@@ -6,7 +6,7 @@
 class Ball;
 
 class CameraManeger : public platform::Component {
-public:
+  public:
     float distanceOfStationWithCamera = 0;
     bool _canFollowBall = false;
     bool _isShootedBall = false;

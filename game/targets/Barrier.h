@@ -4,7 +4,7 @@
 #include "platform/scene.h"
 
 class Barrier : public platform::Component {
-public:
+  public:
     platform::Vec2 main_scale{1, 1};
     bool _canShowing = false;
     bool _canHiding = false;

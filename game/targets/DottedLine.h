@@ -10,7 +10,7 @@ struct Sprite;
 }
 
 class DottedLine : public platform::Component {
-public:
+  public:
     static DottedLine* instance;
 
     float _size = 0.1f;

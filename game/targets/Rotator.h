@@ -6,7 +6,7 @@
 #include "platform/scene.h"
 
 class Rotator : public platform::Component {
-public:
+  public:
     bool can_Rotate = false;
     float _rotateSpeed = 0;  // degrees per second, sign gives the direction
     platform::GameObject* selectedGuard = nullptr;
