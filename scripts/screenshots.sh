@@ -6,11 +6,11 @@ cd "$(dirname "$0")/.."
 shots=docs/screenshots
 out=${SHOTS_OUT:-docs/images}
 mkdir -p "$out"
-shoot() {  # NAME [extra options]
+shoot() {  # NAME [extra options]; SCRIPT=NAME plays another picture's script
     local name=$1
     shift
     xvfb-run -a -s "-screen 0 1280x1024x24" build/ringshot --screenshot "$out/$name.png" \
-        --script "$shots/$name.txt" --seed 3 --screen 1170x2532 "$@" >/dev/null
+        --script "$shots/${SCRIPT:-$name}.txt" --seed 3 --screen 1170x2532 "$@" >/dev/null
 }
 # A device that has played before: the start screen shows its best score.
 played=$(mktemp -d)
@@ -21,6 +21,8 @@ shoot start --settings "$played/start.json"
 shoot aim
 shoot barrier-glide --data "$shots/barrier-glide.json"
 shoot popup
+SCRIPT=popup shoot popup-tr --lang tr
+SCRIPT=loss shoot loss-tr --lang tr
 shoot loss
 shoot loss-plain
 shoot pause

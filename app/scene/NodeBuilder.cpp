@@ -230,7 +230,8 @@ GameObject& NodeBuilder::uiNode(const DataNode& n, GameObject& parent) {
         ri.read("raycast", raw.raycastTarget);
     }
     if (DataNode tx = n.child("text"); tx.expectObject()) {
-        tx.allowKeys({"text", "word", "size", "color", "align", "font", "richText", "outline"});
+        tx.allowKeys(
+            {"text", "word", "size", "color", "align", "font", "richText", "wrap", "outline"});
         auto& text = o.addComponent<platform::Text>();
         std::string s;
         if (tx.read("text", s)) text.setText(s);
@@ -243,6 +244,7 @@ GameObject& NodeBuilder::uiNode(const DataNode& n, GameObject& parent) {
         readAlignment(tx, text);
         bool rich = false;
         if (tx.read("richText", rich)) text.setRichText(rich);
+        tx.read("wrap", text.wrap);
         std::string font = "main";
         tx.read("font", font);
         text.font = engine_.assets().get<platform::Font>(font);
