@@ -20,6 +20,7 @@
 #include "platform/sprite.h"
 #include "platform/ui.h"
 #include "scenario/scenario.h"
+#include "scenario/shipped_scene.h"
 
 namespace {
 
@@ -144,23 +145,9 @@ TEST(ColourVision, TheShippedPalettesColoursStayApartInEverySimulation) {
     EXPECT_LT(deltaE2000(seenLab(blue, kDeuteranopia), seenLab(violet, kDeuteranopia)), kApart);
 }
 
-class Symbols : public ::testing::Test {
+class Symbols : public scenario::ShippedScene {
   protected:
-    platform::HeadlessRuntime rt{options()};
-    ringshot::GameScene scene;
-
-    static platform::HeadlessRuntime::Options options() {
-        platform::HeadlessRuntime::Options o;
-        o.seed = 5;
-        return o;
-    }
-    void SetUp() override {
-        nlohmann::json data, animations;
-        platform::DataIssues issues;
-        ASSERT_TRUE(ringshot::loadGameData(ringshot::defaultDataFiles(), data, animations, issues));
-        scene = ringshot::buildGameScene(rt.engine(), data, animations, issues);
-        ASSERT_TRUE(issues.ok()) << testing::PrintToString(issues.errors);
-    }
+    Symbols() : ShippedScene(5) {}
     static platform::SpriteRenderer* symbolOn(platform::GameObject& o) {
         platform::GameObject* s = o.find("Symbol");
         return s ? s->getComponent<platform::SpriteRenderer>() : nullptr;

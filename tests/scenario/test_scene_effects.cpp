@@ -10,25 +10,16 @@
 #include "platform/headless.h"
 #include "platform/particles.h"
 #include "platform/ui.h"
+#include "scenario/shipped_scene.h"
 
 namespace {
 
-class SceneEffects : public ::testing::Test {
+class SceneEffects : public scenario::ShippedScene {
   protected:
-    platform::HeadlessRuntime rt{options()};
-    ringshot::GameScene scene;
-
-    static platform::HeadlessRuntime::Options options() {
-        platform::HeadlessRuntime::Options o;
-        o.seed = 3;
-        return o;
-    }
+    SceneEffects() : ShippedScene(3) {}
     void SetUp() override {
-        nlohmann::json data, animations;
-        platform::DataIssues issues;
-        ASSERT_TRUE(ringshot::loadGameData(ringshot::defaultDataFiles(), data, animations, issues));
-        scene = ringshot::buildGameScene(rt.engine(), data, animations, issues);
-        ASSERT_TRUE(issues.ok());
+        ShippedScene::SetUp();
+        if (HasFatalFailure()) return;
         rt.runSeconds(4);  // the opening title has played
     }
 };
