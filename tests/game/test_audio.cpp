@@ -19,22 +19,7 @@ namespace {
 
 using gametest::Trace;
 
-// Remembers every write and save, in order.
-class JournalStore : public SettingsStore {
-  public:
-    std::map<std::string, int32_t, std::less<>> values;
-    std::vector<std::string> journal;
-    bool hasKey(std::string_view key) const override { return values.count(key) > 0; }
-    int32_t getInt(std::string_view key, int32_t fallback) const override {
-        auto it = values.find(key);
-        return it == values.end() ? fallback : it->second;
-    }
-    void setInt(std::string_view key, int32_t value) override {
-        values[std::string(key)] = value;
-        journal.push_back(std::string(key) + "=" + std::to_string(value));
-    }
-    void save() override { journal.push_back("save"); }
-};
+using gametest::JournalStore;
 
 class RecordingVibrator : public Vibrator {
   public:

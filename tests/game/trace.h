@@ -1,8 +1,12 @@
 #pragma once
-// A recorder for the game's unit tests: keeps every outward effect, and answers the questions
-// the tests ask of them.
+// Recorders for the game's unit tests: every outward effect, and the settings written, with the
+// questions the tests ask of them.
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/services.h"
@@ -40,6 +44,23 @@ class Trace : public platform::Recorder {
 
   private:
     size_t taken_[16] = {};
+};
+
+// Remembers every write and save, in order.
+class JournalStore : public platform::SettingsStore {
+  public:
+    std::map<std::string, int32_t, std::less<>> values;
+    std::vector<std::string> journal;
+    bool hasKey(std::string_view key) const override { return values.count(key) > 0; }
+    int32_t getInt(std::string_view key, int32_t fallback) const override {
+        auto it = values.find(key);
+        return it == values.end() ? fallback : it->second;
+    }
+    void setInt(std::string_view key, int32_t value) override {
+        values[std::string(key)] = value;
+        journal.push_back(std::string(key) + "=" + std::to_string(value));
+    }
+    void save() override { journal.push_back("save"); }
 };
 
 }  // namespace gametest
