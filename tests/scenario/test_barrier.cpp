@@ -1,33 +1,22 @@
 // A ball that lands gently on a barrier slides off it instead of resting there for good.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "game/targets/Target.h"
 #include "game/ui/UIManeger.h"
 #include "scenario/autoplay.h"
+#include "scenario/shipped_scene.h"
 
 TEST(Barrier, ABallDroppedOnItDoesNotStayThere) {
-    auto dir =
-        std::filesystem::temp_directory_path() / ("ringshot-barrier-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto data = (dir / "steps.json").string();
-    std::ofstream(data) << R"({"LevelDesigner": {"steps": [{"name": "b", "startFrom": 1,
+    scenario::Game game(
+        2, scenario::writeOverrides("barrier.json",
+                                    R"({"LevelDesigner": {"steps": [{"name": "b", "startFrom": 1,
         "has2Guard": true, "rotateSpeeds": [20], "probabilityOfBarrierExistence": "always",
         "minHeightBarrier": 0.2, "maxHeightBarrier": 0.3, "barrierSizes": [1],
-        "minHeightOfPositionTarget": 0.3, "maxHeightOfPositionTarget": 0.5}]}})";
-    platform::HeadlessRuntime::Options o;
-    o.seed = 2;
-    platform::HeadlessRuntime rt(o);
-    ringshot::GameDataFiles files = ringshot::defaultDataFiles();
-    files.overrides = data;
-    nlohmann::json doc, animations;
-    platform::DataIssues issues;
-    ASSERT_TRUE(ringshot::loadGameData(files, doc, animations, issues));
-    ringshot::GameScene scene = ringshot::buildGameScene(rt.engine(), doc, animations, issues);
-    ASSERT_TRUE(issues.ok());
+        "minHeightOfPositionTarget": 0.3, "maxHeightOfPositionTarget": 0.5}]}})"));
+    ASSERT_TRUE(game.loaded);
+    ASSERT_TRUE(game.issues.ok());
+    platform::HeadlessRuntime& rt = game.rt;
+    ringshot::GameScene& scene = game.scene;
     scenario::AutoPlayer player(rt, scene);
     ASSERT_TRUE(player.waitUntilReady());
     ASSERT_TRUE(player.throwBall());
@@ -46,25 +35,17 @@ TEST(Barrier, ABallDroppedOnItDoesNotStayThere) {
 // A continue drops the ball back onto its station; a barrier standing low above that station
 // must not catch it on the way (nor hold it inside itself), or the player is stranded.
 TEST(Barrier, AContinueUnderALowBarrierBringsTheBallBackToItsStation) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("ringshot-barrier-low-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto data = (dir / "steps.json").string();
-    std::ofstream(data) << R"({"LevelDesigner": {"steps": [{"name": "low", "startFrom": 1,
+    const std::string steps = scenario::writeOverrides(
+        "barrier-low.json", R"({"LevelDesigner": {"steps": [{"name": "low", "startFrom": 1,
         "has2Guard": true, "rotateSpeeds": [20], "probabilityOfBarrierExistence": "always",
         "minHeightBarrier": 0, "maxHeightBarrier": 0.05, "barrierSizes": [1],
-        "minHeightOfPositionTarget": 0.6, "maxHeightOfPositionTarget": 0.7}]}})";
-    ringshot::GameDataFiles files = ringshot::defaultDataFiles();
-    files.overrides = data;
+        "minHeightOfPositionTarget": 0.6, "maxHeightOfPositionTarget": 0.7}]}})");
     int stranded = 0, tried = 0;
     for (uint64_t seed = 1; seed <= 12; ++seed) {
-        platform::HeadlessRuntime::Options o;
-        o.seed = seed;
-        platform::HeadlessRuntime rt(o);
-        nlohmann::json doc, animations;
-        platform::DataIssues issues;
-        ASSERT_TRUE(ringshot::loadGameData(files, doc, animations, issues));
-        ringshot::GameScene scene = ringshot::buildGameScene(rt.engine(), doc, animations, issues);
+        scenario::Game game(seed, steps);
+        ASSERT_TRUE(game.loaded);
+        platform::HeadlessRuntime& rt = game.rt;
+        ringshot::GameScene& scene = game.scene;
         scenario::AutoPlayer player(rt, scene);
         ASSERT_TRUE(player.waitUntilReady());
         ASSERT_TRUE(player.throwBall());

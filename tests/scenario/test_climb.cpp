@@ -1,10 +1,7 @@
 // A whole climb: an aiming player throws level after level through barriers and glides; the
 // script it writes replays through the command line to the same result.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <utility>
 #include <vector>
@@ -14,6 +11,7 @@
 #include "game/ui/UIManeger.h"
 #include "scenario/autoplay.h"
 #include "scenario/scenario.h"
+#include "scenario/shipped_scene.h"
 
 namespace {
 
@@ -43,13 +41,8 @@ const char* kChanceSteps = R"({"LevelDesigner": {"steps": [
    "maxHeightOfPositionTarget": 0.5}
 ]}})";
 
-std::string dataFile(const char* name = "steps.json", const char* steps = kSteps) {
-    auto dir =
-        std::filesystem::temp_directory_path() / ("ringshot-climb-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto path = (dir / name).string();
-    std::ofstream(path) << steps;
-    return path;
+std::string dataFile(const char* name = "climb.json", const char* steps = kSteps) {
+    return scenario::writeOverrides(name, steps);
 }
 
 // What chance decided for a level, as the state shows it.
@@ -61,16 +54,11 @@ nlohmann::json drawn(const nlohmann::json& state) {
 // each throw was made at and the script of the whole run, with a `state` before each throw.
 std::pair<std::vector<nlohmann::json>, std::string> playLevels(const std::string& steps,
                                                                uint64_t seed, int throws) {
-    ringshot::GameDataFiles files = ringshot::defaultDataFiles();
-    files.overrides = steps;
-    platform::HeadlessRuntime::Options o;
-    o.seed = seed;
-    platform::HeadlessRuntime rt(o);
-    nlohmann::json data, animations;
-    platform::DataIssues issues;
-    EXPECT_TRUE(ringshot::loadGameData(files, data, animations, issues));
-    ringshot::GameScene scene = ringshot::buildGameScene(rt.engine(), data, animations, issues);
-    EXPECT_TRUE(issues.ok());
+    scenario::Game game(seed, steps);
+    EXPECT_TRUE(game.loaded);
+    EXPECT_TRUE(game.issues.ok());
+    platform::HeadlessRuntime& rt = game.rt;
+    ringshot::GameScene& scene = game.scene;
     scenario::AutoPlayer player(rt, scene);
     std::vector<nlohmann::json> levels;
     for (int i = 0; i < throws; ++i) {
@@ -93,19 +81,15 @@ std::pair<std::vector<nlohmann::json>, std::string> playLevels(const std::string
 }  // namespace
 
 TEST(Climb, AnAimingPlayerClimbsThroughBarriersAndGlides) {
-    ringshot::GameDataFiles files = ringshot::defaultDataFiles();
-    files.overrides = dataFile();
+    const std::string steps = dataFile();
     std::string script;
     nlohmann::json end;
     {
-        platform::HeadlessRuntime::Options o;
-        o.seed = 5;
-        platform::HeadlessRuntime rt(o);
-        nlohmann::json data, animations;
-        platform::DataIssues issues;
-        ASSERT_TRUE(ringshot::loadGameData(files, data, animations, issues));
-        ringshot::GameScene scene = ringshot::buildGameScene(rt.engine(), data, animations, issues);
-        ASSERT_TRUE(issues.ok()) << issues.errors.front();
+        scenario::Game game(5, steps);
+        ASSERT_TRUE(game.loaded);
+        ASSERT_TRUE(game.issues.ok()) << game.issues.errors.front();
+        platform::HeadlessRuntime& rt = game.rt;
+        ringshot::GameScene& scene = game.scene;
 
         scenario::AutoPlayer player(rt, scene);
         bool sawBarrier = false, sawGlide = false;
@@ -140,7 +124,7 @@ TEST(Climb, AnAimingPlayerClimbsThroughBarriersAndGlides) {
     // The same throws from standard input give the same game.
     ringshot::HeadlessOptions cli;
     cli.seed = 5;
-    cli.dataFile = files.overrides;
+    cli.dataFile = steps;
     auto replay = scenario::run(script + "state\n", cli);
     EXPECT_EQ(replay.last()["score"], end["score"]);
     EXPECT_EQ(replay.last()["ball"], end["ball"]);
@@ -149,26 +133,19 @@ TEST(Climb, AnAimingPlayerClimbsThroughBarriersAndGlides) {
 TEST(Climb, ARestartFromALaterLevelGivesTheFirstLevelOfAFreshRun) {
     // Turning pairs of guards first, then three: the ring that was the target of the second
     // level is the target again, with three guards, at the fifth, where the run restarts.
-    auto dir =
-        std::filesystem::temp_directory_path() / ("ringshot-restart-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    ringshot::GameDataFiles files = ringshot::defaultDataFiles();
-    files.overrides = (dir / "steps.json").string();
-    std::ofstream(files.overrides) << R"({"LevelDesigner": {"steps": [
+    const std::string steps =
+        scenario::writeOverrides("restart.json", R"({"LevelDesigner": {"steps": [
       {"name": "two", "startFrom": 1, "has2Guard": true, "rotateSpeeds": [60, -60],
        "minHeightOfPositionTarget": 0.2, "maxHeightOfPositionTarget": 0.4},
       {"name": "three", "startFrom": 3, "has3Guard": true, "rotateSpeeds": [30, -30],
-       "minHeightOfPositionTarget": 0.2, "maxHeightOfPositionTarget": 0.4}]}})";
+       "minHeightOfPositionTarget": 0.2, "maxHeightOfPositionTarget": 0.4}]}})");
 
     // The first level as a run sees it: a fresh start, then after a restart from level 4.
     auto firstLevel = [&](bool restart) {
-        platform::HeadlessRuntime::Options o;
-        o.seed = 3;
-        platform::HeadlessRuntime rt(o);
-        nlohmann::json data, animations;
-        platform::DataIssues issues;
-        EXPECT_TRUE(ringshot::loadGameData(files, data, animations, issues));
-        ringshot::GameScene scene = ringshot::buildGameScene(rt.engine(), data, animations, issues);
+        scenario::Game game(3, steps);
+        EXPECT_TRUE(game.loaded);
+        platform::HeadlessRuntime& rt = game.rt;
+        ringshot::GameScene& scene = game.scene;
         scenario::AutoPlayer player(rt, scene);
         rt.runSeconds(4);
         if (restart) {

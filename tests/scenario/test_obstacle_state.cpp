@@ -1,34 +1,23 @@
 // What `state` shows of the obstacles: the barrier as drawn and the two ends of a glide.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "app/headless/GameState.h"
 #include "scenario/autoplay.h"
+#include "scenario/shipped_scene.h"
 
 TEST(ObstacleState, TheBarrierAndTheGlideAreShownWhereTheyAre) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("ringshot-obstacles-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    ringshot::GameDataFiles files = ringshot::defaultDataFiles();
-    files.overrides = (dir / "steps.json").string();
-    std::ofstream(files.overrides) << R"({"LevelDesigner": {"steps": [{"name": "both",
+    scenario::Game game(4, scenario::writeOverrides("obstacles.json",
+                                                    R"({"LevelDesigner": {"steps": [{"name": "both",
         "startFrom": 1, "has2Guard": true, "rotateSpeeds": [20],
         "probabilityOfBarrierExistence": "always", "minHeightBarrier": 0.2,
         "maxHeightBarrier": 0.3, "barrierSizes": [0.6], "ProbabilityOfCanMoveBarrier": "always",
         "ProbabilityValueOfIsMoveTarget": "always", "minRangeOfSpaceMove": [0.3, 0.1],
         "maxRangeOfSpaceMove": [0.4, 0.2], "smoothTimesForMove": [1],
-        "minHeightOfPositionTarget": 0.3, "maxHeightOfPositionTarget": 0.5}]}})";
-    platform::HeadlessRuntime::Options o;
-    o.seed = 4;
-    platform::HeadlessRuntime rt(o);
-    nlohmann::json data, animations;
-    platform::DataIssues issues;
-    ASSERT_TRUE(ringshot::loadGameData(files, data, animations, issues));
-    ringshot::GameScene scene = ringshot::buildGameScene(rt.engine(), data, animations, issues);
-    ASSERT_TRUE(issues.ok());
+        "minHeightOfPositionTarget": 0.3, "maxHeightOfPositionTarget": 0.5}]}})"));
+    ASSERT_TRUE(game.loaded);
+    ASSERT_TRUE(game.issues.ok());
+    platform::HeadlessRuntime& rt = game.rt;
+    ringshot::GameScene& scene = game.scene;
 
     // The first level has neither.
     rt.runSeconds(3);
