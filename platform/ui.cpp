@@ -697,7 +697,7 @@ void UISystem::drawNode(const Node& n, const CanvasSpan& s, std::vector<DrawQuad
                 outlining = true;
                 constexpr int kSteps = 12;
                 for (int i = 0; i < kSteps; ++i) {
-                    const float a = 6.2831853f * static_cast<float>(i) / kSteps;
+                    const float a = 2 * kPi * static_cast<float>(i) / kSteps;
                     shift = {text.outlineWidth * std::cos(a) + text.outlineOffset.x,
                              text.outlineWidth * std::sin(a) + text.outlineOffset.y};
                     drawLines(top);

@@ -22,7 +22,7 @@ float entryGap(const ThrowAim& a, platform::Vec2 p, platform::Vec2 v) {
         if (std::fabs(p.x) > wall) return -1;
         platform::Vec2 rel = p - a.target;
         if (rel.magnitude() <= ring)
-            return angleGap(std::atan2(rel.y, rel.x) * 180 / platform::kPi, a.gateDegrees);
+            return angleGap(std::atan2(rel.y, rel.x) * platform::kRadToDeg, a.gateDegrees);
         if (p.y < a.target.y - ring && v.y < 0) return -1;  // fell past it
     }
     return -1;
@@ -36,7 +36,7 @@ std::optional<ThrowSolution> AimThroughGate(const ThrowAim& a) {
     // Room for the ball's own width on either side of the gap, and a little more.
     const float ring = a.guardRadius + a.ballRadius;
     const float allowed = a.gateHalfDegrees -
-                          std::asin(std::min(1.0f, a.ballRadius / ring)) * 180 / platform::kPi -
+                          std::asin(std::min(1.0f, a.ballRadius / ring)) * platform::kRadToDeg -
                           6.0f;
     std::optional<ThrowSolution> best;
     float bestGap = 1e9f;

@@ -45,17 +45,19 @@ void Trajectory::UpdateDots(platform::Vec3 ballPos, platform::Vec2 ForceAplided,
     // Runs every frame of aiming: writes positions and colours only.
     _timeStamp = _dotsSpacing;
     for (size_t k = 0; k < _dotsList.size(); ++k) {
-        float t = _timeStamp;
-        // Up to a wall: x = ballPos.x + t * ForceAplided.x.
-        float x = foldAtWalls(ballPos.x, ForceAplided.x, t);
-        float g = engine().physics().gravity().magnitude();
-        float y = ballPos.y + t * ForceAplided.y - 0.5f * g * t * t;
-        _pos = {x, y};
-        _dotsList[k]->setPosition({x, y, 0});
+        _pos = pointAt(ballPos.xy(), ForceAplided, _timeStamp);
+        _dotsList[k]->setPosition({_pos.x, _pos.y, 0});
         _dotsColor.a = alpha_Of_color;
         if (_dotRenderers[k]) _dotRenderers[k]->color = _dotsColor;
         _timeStamp += _dotsSpacing;
     }
+}
+
+platform::Vec2 Trajectory::pointAt(platform::Vec2 start, platform::Vec2 velocity, float t) const {
+    // Up to a wall: x = start.x + t * velocity.x.
+    const float x = foldAtWalls(start.x, velocity.x, t);
+    const float g = engine().physics().gravity().magnitude();
+    return {x, start.y + t * velocity.y - 0.5f * g * t * t};
 }
 
 float Trajectory::foldAtWalls(float x, float vx, float t) const {

@@ -38,4 +38,6 @@ class Trajectory : public platform::Component {
     void UpdateDots(platform::Vec3 ballPos, platform::Vec2 ForceAplided, float alpha_Of_color);
     // Where a ball starting at x with horizontal speed vx is after t seconds between the walls.
     float foldAtWalls(float x, float vx, float t) const;
+    // Where a ball launched from `start` at `velocity` is after `t` seconds, as the dots show it.
+    platform::Vec2 pointAt(platform::Vec2 start, platform::Vec2 velocity, float t) const;
 };

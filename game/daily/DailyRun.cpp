@@ -49,10 +49,7 @@ void DailyRun::update() {
     const UIManeger* ui = UIManeger::instance;
     const GameManeger* gm = GameManeger::Instance;
     const bool show = ui && ui->isStartMenuShowed && gm && gm->_started;
-    if (_entry && show != entryShown_) {
-        entryShown_ = show;
-        _entry->setActive(show);
-    }
+    if (_entry && show != _entry->activeSelf()) _entry->setActive(show);
 }
 
 void DailyRun::DailyBtnClick() {
@@ -124,23 +121,20 @@ void DailyRun::scored(int32_t total) {
 
 void DailyRun::showPanel() {
     if (_streakTxt) {
-        std::string words = streakWords_;
-        replaceAll(words, "{date}", daily::formatDate(date));
-        replaceAll(words, "{streak}", std::to_string(streak));
-        replaceAll(words, "{best}", std::to_string(best));
-        _streakTxt->setText(std::move(words));
+        _streakTxt->setText(fill(streakWords_));
     }
     if (_lossPanel) _lossPanel->setActive(true);
 }
 
-std::string DailyRun::resultLine() const {
-    std::string line = _resultLine;
-    replaceAll(line, "{date}", daily::formatDate(date));
-    replaceAll(line, "{score}", std::to_string(lastScore));
-    replaceAll(line, "{best}", std::to_string(best));
-    replaceAll(line, "{streak}", std::to_string(streak));
-    return line;
+std::string DailyRun::fill(std::string words) const {
+    replaceAll(words, "{date}", daily::formatDate(date));
+    replaceAll(words, "{score}", std::to_string(lastScore));
+    replaceAll(words, "{best}", std::to_string(best));
+    replaceAll(words, "{streak}", std::to_string(streak));
+    return words;
 }
+
+std::string DailyRun::resultLine() const { return fill(_resultLine); }
 
 std::string DailyRun::shareAddress() const {
     if (_link.empty()) return {};

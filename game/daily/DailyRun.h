@@ -71,8 +71,9 @@ class DailyRun : public platform::Component {
     platform::Random generator_{0};
     std::string entryWords_;
     std::string streakWords_;
-    bool entryShown_ = false;
     uint32_t confirmation_ = 0;  // which confirmation the running wait may clear
     void showPanel();
+    // The words with {date}, {score}, {best} and {streak} filled in.
+    std::string fill(std::string words) const;
     platform::Routine clearConfirmation(uint32_t which);
 };

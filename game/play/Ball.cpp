@@ -152,7 +152,9 @@ float Ball::dropHeight(platform::Vec2 stationPos) const {
     const float r = _ballColloderDiameter / 2;
     float h = kDrop;
     for (const platform::GameObject* o : scene().roots()) {
-        if (o->isDestroyed() || !o->activeInHierarchy() || !o->compareTag("Barrier")) continue;
+        if (o->isDestroyed() || !o->activeInHierarchy() ||
+            !o->compareTag(LevelDesigner::BARRIER_TAG))
+            continue;
         auto* sr = o->getComponent<platform::SpriteRenderer>();
         if (!sr) continue;
         // At its full size, even while it grows in or pulses.

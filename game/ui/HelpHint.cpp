@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/aim/ThrowAim.h"
+#include "game/aim/Trajectory.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "game/play/GameManeger.h"
@@ -68,10 +69,9 @@ void HelpHint::AimAtTarget() {
             from = a.station;
             to = from - s->pull;
             // The dots as the aim shows them at this pull.
-            const platform::Vec2 g = a.gravity;
-            for (size_t k = 0; k < _dots.size(); ++k) {
+            for (size_t k = 0; k < _dots.size() && gm->_trajectory; ++k) {
                 const float t = _dotsSpacing * static_cast<float>(k + 1);
-                platform::Vec2 p = s->start + s->velocity * t + g * (0.5f * t * t);
+                const platform::Vec2 p = gm->_trajectory->pointAt(s->start, s->velocity, t);
                 _dots[k]->gameObject().setPosition({p.x, p.y, 0});
             }
         }
@@ -80,6 +80,7 @@ void HelpHint::AimAtTarget() {
 }
 
 void HelpHint::update() {
+    if (!hasGesture) return;  // posed hidden when the gesture was lost
     _time += engine().time().unscaledDeltaTime();
     if (_time >= kCycle) _time -= kCycle * std::floor(_time / kCycle);
     pose(_time);
