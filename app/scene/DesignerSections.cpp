@@ -56,7 +56,8 @@ std::vector<SectionKeys> designerTables() {
             keys("AudioAndVibrationManeger.sounds[]", kSoundFields),
             keys("AdsManeger", kAdsFields),
             keys("VFXManeger", kVFXManegerFields),
-            keys("VFXManeger.burst", kBurstFields)};
+            keys("VFXManeger.burst", kBurstFields),
+            keys("ColourSymbols", kColourSymbolsFields)};
 }
 
 }  // namespace ringshot

@@ -350,6 +350,23 @@ inline constexpr Field<DailyRun> kDailyFields[] = {
     {"confirmationTime", &DailyRun::_confirmationTime, Range{0.1, 60}},
 };
 
+// ColourSymbols: a symbol per palette colour on its guards and the ball, and their switch.
+struct ColourSymbolsSection {
+    bool shownByDefault = true;  // before the player chooses
+    float guardDistance = 0.8f;  // from the ring's centre to a guard's symbol
+    platform::Color ballInk{0.106f, 0.122f, 0.231f, 1};
+    std::string switchOnSprite = "iconSymbolsOn";
+    std::string switchOffSprite = "iconSymbolsOff";
+};
+inline constexpr Field<ColourSymbolsSection> kColourSymbolsFields[] = {
+    {"sprites"},  // names, one per palette colour, looked up as sprites
+    {"shownByDefault", &ColourSymbolsSection::shownByDefault},
+    {"guardDistance", &ColourSymbolsSection::guardDistance, Range{0, 5}},
+    {"ballInk", &ColourSymbolsSection::ballInk},
+    {"switchOnSprite", &ColourSymbolsSection::switchOnSprite},
+    {"switchOffSprite", &ColourSymbolsSection::switchOffSprite},
+};
+
 // UIManeger.helpHint: the hand showing the pull gesture.
 struct HelpHintSection {
     std::string sprite = "hand";

@@ -1,5 +1,6 @@
 // The colour symbols: one sprite per palette colour, a symbol object under every guard of the
 // ring template and under the ball, and the settings switch.
+#include "app/scene/DesignerSections.h"
 #include "app/scene/GameScene.h"
 #include "app/scene/NodeBuilder.h"
 #include "game/effects/ColourSymbols.h"
@@ -13,7 +14,6 @@ namespace ringshot {
 
 using platform::DataNode;
 using platform::GameObject;
-using Range = DataNode::Range;
 
 namespace {
 
@@ -36,8 +36,8 @@ void addSymbol(platform::Scene& scene, GameObject& marked, platform::Vec2 at, in
 void buildColourSymbols(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     DataNode c = root.child("ColourSymbols");
     c.expectObject();
-    c.allowKeys({"sprites", "shownByDefault", "guardDistance", "ballInk", "switchOnSprite",
-                 "switchOffSprite"});
+    ColourSymbolsSection v;
+    readFields(c, kColourSymbolsFields, v);
     if (!out.ui || !out.levelDesigner || !out.ball) return;
     auto& symbols = out.ui->gameObject().addComponent<ColourSymbols>();
     symbols._palette = out.levelDesigner->_gameObjectsColor;
@@ -50,21 +50,15 @@ void buildColourSymbols(NodeBuilder& nodes, const DataNode& root, GameScene& out
         nodes.issues().warning(c.path() + ".sprites",
                                std::to_string(symbols._palette.size() - symbols._symbols.size()) +
                                    " colours of LevelDesigner.gameObjectsColor have no symbol");
-    c.read("shownByDefault", symbols._shownByDefault);
-    auto sprite = [&](const char* key, const char* fallback) {
-        std::string name = fallback;
-        c.read(key, name);
-        return nodes.sprite(name, c.path() + "." + key);
-    };
-    symbols._symbolsBtnOnStatusSp = sprite("switchOnSprite", "iconSymbolsOn");
-    symbols._symbolsBtnOffStatusSp = sprite("switchOffSprite", "iconSymbolsOff");
+    symbols._shownByDefault = v.shownByDefault;
+    symbols._symbolsBtnOnStatusSp = nodes.sprite(v.switchOnSprite, c.path() + ".switchOnSprite");
+    symbols._symbolsBtnOffStatusSp = nodes.sprite(v.switchOffSprite, c.path() + ".switchOffSprite");
     const std::string p = root.child("UIManeger").path() + ".elements";
     symbols._symbolsBtnImg = nodes.needComponent<platform::Image>("_symbolsBtnImg", p);
     symbols._symbolsBtnImgShodow = nodes.needComponent<platform::Image>("_symbolsBtnImgShodow", p);
 
     // Just outside each guard's arc, at its middle (a guard's arc is centred on its +x).
-    float distance = 0.8f;
-    c.read("guardDistance", distance, Range{0, 5});
+    const float distance = v.guardDistance;
     platform::Scene& scene = nodes.engine().scene();
     ColourSymbol onGuard;
     if (GameObject* ring = out.levelDesigner->targetTemplate.root())
@@ -75,8 +69,7 @@ void buildColourSymbols(NodeBuilder& nodes, const DataNode& root, GameScene& out
             }
     ColourSymbol onBall;
     onBall._inked = true;
-    onBall._ink = platform::Color{0.106f, 0.122f, 0.231f, 1};
-    c.read("ballInk", onBall._ink);
+    onBall._ink = v.ballInk;
     GameObject& ball = out.ball->gameObject();
     auto* ballRenderer = ball.getComponent<platform::SpriteRenderer>();
     addSymbol(scene, ball, {0, 0}, ballRenderer ? ballRenderer->sortingOrder + 1 : 21, onBall);
