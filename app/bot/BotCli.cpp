@@ -19,6 +19,7 @@
 
 #include "app/bot/Report.h"
 #include "app/scene/GameScene.h"
+#include "game/level/LevelDesigner.h"
 
 extern char** environ;
 
@@ -132,20 +133,10 @@ std::vector<std::pair<std::string, int>> stepList(const std::string& dataFile) {
     json data, animations;
     platform::DataIssues issues;
     if (!loadGameData(files, data, animations, issues)) return steps;
-    const json* list = nullptr;
-    if (auto ld = data.find("LevelDesigner"); ld != data.end() && ld->is_object())
-        if (auto s = ld->find("steps"); s != ld->end() && s->is_array()) list = &*s;
-    if (!list) return steps;
-    for (size_t i = 0; i < list->size(); ++i) {
-        const json& st = (*list)[i];
-        std::string name = st.is_object() ? st.value("name", "") : "";
-        if (name.find_first_not_of(" \t\r\n") == std::string::npos)
-            name = "step " + std::to_string(i);
-        int from = st.is_object() && st.value("startFrom", json()).is_number_integer()
-                       ? st["startFrom"].get<int>()
-                       : 0;
-        steps.push_back({name, from});
-    }
+    std::vector<Step> read;
+    readSteps(platform::rootNode(data, issues).child("LevelDesigner"), read);
+    for (size_t i = 0; i < read.size(); ++i)
+        steps.push_back({stepName(read[i].name, i), read[i].startFrom});
     return steps;
 }
 

@@ -22,28 +22,6 @@ b2Vec2 v2(P2 p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
 
 }  // namespace
 
-const char* causeName(Outcome::Kind kind) {
-    switch (kind) {
-        case Outcome::Score:
-            return "scored";
-        case Outcome::Guard:
-            return "guard";
-        case Outcome::Wall:
-            return "wall";
-        case Outcome::Barrier:
-            return "barrier";
-        case Outcome::Returned:
-            return "returned";
-        case Outcome::Fallen:
-            return "fallen";
-        case Outcome::Short:
-            return "short";
-        case Outcome::Unsettled:
-            break;
-    }
-    return "unsettled";
-}
-
 P2 Motion::centreAt(double frame) const {
     if (centre.empty()) return {};
     if (frame <= 0) return centre.front();
@@ -60,54 +38,20 @@ P2 Motion::barrierAt(const Bar& b, P2 station, double frame) const {
     return {(t.x - station.x) * b.above / (t.y - station.y) + station.x, station.y + b.above};
 }
 
-// Strikes as the game counts them: once per body the ball starts touching.
+// Whether the ball touched a guard on its way.
 struct FlightModel::Listener : b2ContactListener {
     b2Body* ball = nullptr;
     bool struckGuard = false;
-    int bounces = 0;
-    Kind last = kNone;
-    std::vector<std::pair<b2Body*, int>> touching;
 
     void reset(b2Body* b) {
         ball = b;
         struckGuard = false;
-        bounces = 0;
-        last = kNone;
-        touching.clear();
-    }
-    b2Body* other(b2Contact* c) const {
-        b2Body* a = c->GetFixtureA()->GetBody();
-        b2Body* b = c->GetFixtureB()->GetBody();
-        if (a == ball) return b;
-        if (b == ball) return a;
-        return nullptr;
     }
     void BeginContact(b2Contact* c) override {
-        b2Body* o = other(c);
-        if (!o) return;
-        for (auto& t : touching)
-            if (t.first == o) {
-                ++t.second;
-                return;
-            }
-        touching.push_back({o, 1});
-        auto kind = static_cast<Kind>(o->GetUserData().pointer);
-        if (kind == kGuard) {
-            struckGuard = true;
-        } else if (kind == kWall || kind == kBarrier) {
-            ++bounces;
-        }
-        if (kind != kNone) last = kind;
-    }
-    void EndContact(b2Contact* c) override {
-        b2Body* o = other(c);
-        if (!o) return;
-        for (size_t i = 0; i < touching.size(); ++i)
-            if (touching[i].first == o && --touching[i].second <= 0) {
-                touching[i] = touching.back();
-                touching.pop_back();
-                return;
-            }
+        b2Body* a = c->GetFixtureA()->GetBody();
+        b2Body* b = c->GetFixtureB()->GetBody();
+        b2Body* o = a == ball ? b : b == ball ? a : nullptr;
+        if (o && static_cast<Kind>(o->GetUserData().pointer) == kGuard) struckGuard = true;
     }
 };
 
@@ -225,7 +169,6 @@ void FlightModel::poseMovers(double frame, double dt, bool teleport) {
 }
 
 Outcome FlightModel::fly(P2 start, P2 velocity, int releaseFrame, double maxSeconds) {
-    ++flights_;
     if (ball_) world_->DestroyBody(ball_);
     b2BodyDef bd;
     bd.type = b2_dynamicBody;
@@ -271,10 +214,7 @@ Outcome FlightModel::fly(P2 start, P2 velocity, int releaseFrame, double maxSeco
         world_->Step(static_cast<float>(dt), kVelocityIterations, kPositionIterations);
         b2Vec2 bp = ball_->GetPosition();
         P2 p{bp.x, bp.y};
-        out.apex = std::max(out.apex, p.y);
-        out.time = t + dt;
         out.struckGuard = listener_->struckGuard;
-        out.bounces = listener_->bounces;
         P2 c = m.centreAt(frame0 + (t + dt) / ft);
         if (length(p - c) < rb + rt) {
             out.kind = Outcome::Score;
@@ -294,21 +234,7 @@ Outcome FlightModel::fly(P2 start, P2 velocity, int releaseFrame, double maxSeco
         }
         bool lost = leftStation && p.y < lossY;
         if (back || lost) {
-            switch (listener_->last) {
-                case kGuard:
-                    out.kind = Outcome::Guard;
-                    break;
-                case kWall:
-                    out.kind = Outcome::Wall;
-                    break;
-                case kBarrier:
-                    out.kind = Outcome::Barrier;
-                    break;
-                default:
-                    out.kind = back                                  ? Outcome::Returned
-                               : out.apex < c.y - rules_.guardRadius ? Outcome::Short
-                                                                     : Outcome::Fallen;
-            }
+            out.kind = Outcome::Missed;
             return out;
         }
     }

@@ -41,15 +41,10 @@ struct Scenery {
 };
 
 struct Outcome {
-    enum Kind { Score, Guard, Wall, Barrier, Returned, Fallen, Short, Unsettled };
+    enum Kind { Score, Missed, Unsettled };  // missed: back in its station, or fallen
     Kind kind = Unsettled;
-    double time = 0;  // seconds of flight until the outcome
     bool struckGuard = false;
-    int bounces = 0;  // walls and barriers before the outcome
-    double apex = -1e9;
 };
-
-const char* causeName(Outcome::Kind kind);
 
 class FlightModel {
   public:
@@ -61,10 +56,6 @@ class FlightModel {
     void setScenery(const Scenery& scenery);
     // The throw released in frame `releaseFrame` (from now), leaving `start` at `velocity`.
     Outcome fly(P2 start, P2 velocity, int releaseFrame, double maxSeconds = 3.0);
-
-    const Rules& rules() const { return rules_; }
-    const Scenery& scenery() const { return scenery_; }
-    long flights() const { return flights_; }
 
   private:
     struct Listener;
@@ -79,7 +70,6 @@ class FlightModel {
     std::vector<double> guardOffsets_;  // degrees from the rotator
     std::vector<b2Body*> barrierBodies_;
     b2Body* ball_ = nullptr;
-    long flights_ = 0;
 };
 
 }  // namespace ringshot::bot

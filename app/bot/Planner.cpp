@@ -475,21 +475,19 @@ Plan Planner::choose(int minWait, int maxWait) {
               [](const Candidate& x, const Candidate& y) { return x.value > y.value; });
 
     Plan plan;
+    double fallbackMargin = -1e9;  // the fallback's margin, weighed against the others' value
     for (const Candidate& t : tops) {
         Outcome o = fly(t.pull, t.wait);
         if (o.kind == Outcome::Score && !o.struckGuard) {
             plan.found = true;
             plan.pull = t.pull;
             plan.wait = t.wait;
-            plan.margin = t.margin;
-            plan.predicted = o;
             return plan;
         }
-        if (!plan.found && t.value > plan.margin) {
+        if (!plan.found && t.value > fallbackMargin) {
             plan.pull = t.pull;
             plan.wait = t.wait;
-            plan.margin = t.margin;
-            plan.predicted = o;
+            fallbackMargin = t.margin;
         }
     }
     if (tops.empty()) {
@@ -497,7 +495,6 @@ Plan Planner::choose(int minWait, int maxWait) {
         if (overall.value > -1e9) {
             plan.pull = overall.pull;
             plan.wait = overall.wait;
-            plan.margin = overall.margin;
         } else {
             P2 to = scenery_.motion.centre.empty() ? P2{0, 1} : scenery_.motion.centre.front();
             P2 d = to - scenery_.station;
@@ -505,7 +502,6 @@ Plan Planner::choose(int minWait, int maxWait) {
             plan.pull = l > 0 ? d * (0.7 * rules_.maxDistance / l) : P2{0, rules_.maxDistance};
             plan.wait = minWait;
         }
-        plan.predicted = fly(plan.pull, plan.wait);
     }
     return plan;
 }

@@ -11,11 +11,9 @@
 namespace ringshot::bot {
 
 struct Plan {
-    bool found = false;    // flown ahead: it scores without touching a guard
-    P2 pull;               // the launch direction times the pull's length (world units)
-    int wait = 0;          // frames to wait before the press
-    double margin = -1e9;  // degrees to spare on either side of the open guard
-    Outcome predicted;
+    bool found = false;  // flown ahead: it scores without touching a guard
+    P2 pull;             // the launch direction times the pull's length (world units)
+    int wait = 0;        // frames to wait before the press
 };
 
 class Planner {
@@ -36,8 +34,6 @@ class Planner {
     int releaseFrame(int wait) const { return wait + dragFrames_ + 2; }
     P2 startOf(P2 pull) const;
     P2 velocityOf(P2 pull) const;
-    const Scenery& scenery() const { return scenery_; }
-    FlightModel& model() { return model_; }
 
   private:
     struct Candidate {

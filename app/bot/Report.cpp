@@ -33,6 +33,11 @@ double percentile(std::vector<double> v, double p) {
     return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
 }
 
+// The middle of a spread of figures and its tenth and ninetieth percentiles.
+json spread(const std::vector<double>& v) {
+    return {{"median", median(v)}, {"p10", percentile(v, 0.1)}, {"p90", percentile(v, 0.9)}};
+}
+
 std::string fixed(double v, int digits) {
     std::ostringstream s;
     s << std::fixed << std::setprecision(digits) << v;
@@ -134,28 +139,19 @@ json figures(const ReportInput& in) {
         f["options"]["runsPerSkill"] = runs;
         double throwSum = 0;
         for (double t : throws) throwSum += t;
-        skillsJson[skill] = {
-            {"level", level},
-            {"color", skillColor(level)},
-            {"runs", runs},
-            {"throws", throwSum},
-            {"continues", continues},
-            {"ends", ends},
-            {"impossibleLevels", impossible},
-            {"score",
-             {{"median", median(scores)},
-              {"p10", percentile(scores, 0.1)},
-              {"p90", percentile(scores, 0.9)},
-              {"max", scores.empty() ? 0.0 : *std::max_element(scores.begin(), scores.end())}}},
-            {"levels",
-             {{"median", median(levels)},
-              {"p10", percentile(levels, 0.1)},
-              {"p90", percentile(levels, 0.9)}}},
-            {"scoresBeforeFirstLoss",
-             {{"median", median(before)},
-              {"p10", percentile(before, 0.1)},
-              {"p90", percentile(before, 0.9)}}},
-            {"scores", scores}};
+        skillsJson[skill] = {{"level", level},
+                             {"color", skillColor(level)},
+                             {"runs", runs},
+                             {"throws", throwSum},
+                             {"continues", continues},
+                             {"ends", ends},
+                             {"impossibleLevels", impossible},
+                             {"score", spread(scores)},
+                             {"levels", spread(levels)},
+                             {"scoresBeforeFirstLoss", spread(before)},
+                             {"scores", scores}};
+        skillsJson[skill]["score"]["max"] =
+            scores.empty() ? 0.0 : *std::max_element(scores.begin(), scores.end());
     }
 
     // Survival: the share of runs that scored at least n levels.
@@ -336,17 +332,45 @@ std::string svgOpen(const std::string& title) {
     return s.str();
 }
 
-// Under the title, left to right.
-std::string legend(const std::vector<Series>& series) {
+// Left to right, under the title unless placed elsewhere: `top` is the swatches' top edge.
+std::string legend(const std::vector<Series>& series, int top = 29, int gap = 24) {
     std::ostringstream s;
     int x = kL;
     for (const Series& se : series) {
-        s << "<rect x=\"" << x << "\" y=\"29\" width=\"10\" height=\"10\" fill=\"" << se.color
-          << "\"/><text x=\"" << x + 13 << "\" y=\"38\">" << escape(se.name) << "</text>";
-        x += 24 + 7 * static_cast<int>(se.name.size());
+        s << "<rect x=\"" << x << "\" y=\"" << top << "\" width=\"10\" height=\"10\" fill=\""
+          << se.color << "\"/><text x=\"" << x + 13 << "\" y=\"" << top + 9 << "\">"
+          << escape(se.name) << "</text>";
+        x += gap + 7 * static_cast<int>(se.name.size());
     }
     return s.str();
 }
+
+// Bars in groups along the x axis: where each group's k-th bar stands, and the group's label.
+struct BarLayout {
+    double gw, bw;
+    BarLayout(size_t groups, size_t series)
+        : gw((kW - kL - kR) / static_cast<double>(std::max<size_t>(1, groups))),
+          bw(gw * 0.8 / static_cast<double>(std::max<size_t>(1, series))) {}
+    double left(size_t g, size_t k) const {
+        double gx = kL + gw * static_cast<double>(g);
+        return gx + gw * 0.1 + bw * static_cast<double>(k);
+    }
+    std::string label(size_t g, const std::string& text) const {
+        std::ostringstream s;
+        s << "<text x=\"" << fixed(kL + gw * static_cast<double>(g) + gw / 2, 1) << "\" y=\""
+          << kH - kB + 16 << "\" text-anchor=\"middle\">" << escape(text) << "</text>";
+        return s.str();
+    }
+    // One bar, its hover text `title` already escaped.
+    std::string bar(double x, double y, double h, const std::string& color,
+                    const std::string& title) const {
+        std::ostringstream s;
+        s << "<rect x=\"" << fixed(x, 1) << "\" y=\"" << fixed(y, 1) << "\" width=\""
+          << fixed(bw - 1, 1) << "\" height=\"" << fixed(h, 1) << "\" fill=\"" << color
+          << "\"><title>" << title << "</title></rect>";
+        return s.str();
+    }
+};
 
 // The y axis from 0 to top, with a few labelled lines.
 std::string yAxis(double top, bool percent) {
@@ -380,23 +404,17 @@ std::string groupedBars(const std::string& title, const std::vector<std::string>
     top = percent ? std::max(0.05, std::min(1.0, niceTop(top))) : niceTop(top);
     std::ostringstream s;
     s << svgOpen(title) << legend(series) << yAxis(top, percent);
-    const double plotW = kW - kL - kR, plotH = kH - kT - kB;
-    const double gw = plotW / std::max<size_t>(1, groups.size());
-    const double bw = gw * 0.8 / std::max<size_t>(1, series.size());
+    const double plotH = kH - kT - kB;
+    const BarLayout layout(groups.size(), series.size());
     for (size_t g = 0; g < groups.size(); ++g) {
-        double gx = kL + gw * static_cast<double>(g);
         for (size_t k = 0; k < series.size(); ++k) {
             double v = g < series[k].values.size() ? series[k].values[g] : 0;
             double h = top > 0 ? plotH * v / top : 0;
-            double x = gx + gw * 0.1 + bw * static_cast<double>(k);
-            s << "<rect x=\"" << fixed(x, 1) << "\" y=\"" << fixed(kH - kB - h, 1) << "\" width=\""
-              << fixed(bw - 1, 1) << "\" height=\"" << fixed(h, 1) << "\" fill=\""
-              << series[k].color << "\"><title>" << escape(series[k].name) << ", "
-              << escape(groups[g]) << ": " << (percent ? fixed(100 * v, 1) + "%" : fixed(v, 1))
-              << "</title></rect>";
+            s << layout.bar(layout.left(g, k), kH - kB - h, h, series[k].color,
+                            escape(series[k].name) + ", " + escape(groups[g]) + ": " +
+                                (percent ? fixed(100 * v, 1) + "%" : fixed(v, 1)));
         }
-        s << "<text x=\"" << fixed(gx + gw / 2, 1) << "\" y=\"" << kH - kB + 16
-          << "\" text-anchor=\"middle\">" << escape(groups[g]) << "</text>";
+        s << layout.label(g, groups[g]);
     }
     s << "</svg>";
     return s.str();
@@ -444,40 +462,28 @@ std::string causeBars(const json& f, const std::vector<std::string>& skills) {
                  }() +
                  ")")
       << yAxis(1.0, true);
-    s << "<g transform=\"translate(0," << kH - 22 << ")\">";
-    int x = kL;
-    for (const Series& l : legendSeries) {
-        s << "<rect x=\"" << x << "\" y=\"0\" width=\"10\" height=\"10\" fill=\"" << l.color
-          << "\"/><text x=\"" << x + 13 << "\" y=\"9\">" << l.name << "</text>";
-        x += 20 + 7 * static_cast<int>(l.name.size());
-    }
-    s << "</g>";
+    s << "<g transform=\"translate(0," << kH - 22 << ")\">" << legend(legendSeries, 0, 20)
+      << "</g>";
     const json& steps = f["steps"];
-    const double plotW = kW - kL - kR, plotH = kH - kT - kB;
-    const double gw = plotW / std::max<size_t>(1, steps.size());
-    const double bw = gw * 0.8 / std::max<size_t>(1, skills.size());
+    const double plotH = kH - kT - kB;
+    const BarLayout layout(steps.size(), skills.size());
     for (size_t g = 0; g < steps.size(); ++g) {
-        double gx = kL + gw * static_cast<double>(g);
         for (size_t k = 0; k < skills.size(); ++k) {
             const json& m = steps[g]["skills"][skills[k]]["misses"];
             double total = 0;
             for (const char* c : kCauses) total += m.value(c, 0);
             double y = kH - kB;
-            double bx = gx + gw * 0.1 + bw * static_cast<double>(k);
+            double bx = layout.left(g, k);
             for (const char* c : kCauses) {
                 double share = total > 0 ? m.value(c, 0) / total : 0;
                 double h = plotH * share;
                 y -= h;
                 if (h <= 0) continue;
-                s << "<rect x=\"" << fixed(bx, 1) << "\" y=\"" << fixed(y, 1) << "\" width=\""
-                  << fixed(bw - 1, 1) << "\" height=\"" << fixed(h, 1) << "\" fill=\""
-                  << kCauseColors.at(c) << "\"><title>" << escape(skills[k]) << ", " << c << ": "
-                  << fixed(100 * share, 1) << "%</title></rect>";
+                s << layout.bar(bx, y, h, kCauseColors.at(c),
+                                escape(skills[k]) + ", " + c + ": " + fixed(100 * share, 1) + "%");
             }
         }
-        s << "<text x=\"" << fixed(gx + gw / 2, 1) << "\" y=\"" << kH - kB + 16
-          << "\" text-anchor=\"middle\">" << escape(steps[g]["name"].get<std::string>())
-          << "</text>";
+        s << layout.label(g, steps[g]["name"].get<std::string>());
     }
     s << "</svg>";
     return s.str();

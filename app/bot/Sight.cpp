@@ -119,12 +119,10 @@ Sight readSight(const json& s) {
     if (const json& w = sub(s, "walls"); w.is_object()) v.wallX = pair(sub(w, "right")).x;
     v.screenToWorld = pair(sub(s, "screenToWorldSize"));
     if (const json& ui = sub(s, "ui"); ui.is_object()) {
-        v.startMenu = flag(ui, "isStartMenuShowed");
         v.pauseMenu = flag(ui, "isPauseMenuShowed");
         v.lossMenu = flag(ui, "isLossMenuShowed");
         v.exitDialog = flag(ui, "isExitDialogShowed");
         v.settingMenu = flag(ui, "isSettingMenuShowed");
-        v.countdown = flag(ui, "countdown");
     }
     return v;
 }

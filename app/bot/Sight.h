@@ -54,8 +54,7 @@ struct Sight {
     P2 camera;
     double wallX = 0;  // the right wall; the left one mirrors it
     P2 screenToWorld;
-    bool startMenu = false, pauseMenu = false, lossMenu = false, exitDialog = false,
-         countdown = false, settingMenu = false;
+    bool pauseMenu = false, lossMenu = false, exitDialog = false, settingMenu = false;
 
     // Resting in its station with the drag area open and the target shown: a throw can go.
     bool readyToThrow() const;

@@ -65,6 +65,10 @@ platform::SpriteRenderer* rendererOf(GameObject* o) {
 
 }  // namespace
 
+std::string stepName(std::string_view name, size_t index) {
+    return blank(name) ? "step " + std::to_string(index) : std::string(name);
+}
+
 // ---------------- creation ----------------
 
 void LevelDesigner::awake() {
@@ -144,7 +148,7 @@ void LevelDesigner::checkDataOfSteps() {
 
     for (size_t i = 0; i < _steps.size(); ++i) {
         Step& s = _steps[i];
-        if (blank(s.name)) s.name = "step " + std::to_string(i);
+        s.name = stepName(s.name, i);
         const std::string& name = s.name;
 
         if (!s.has2Guard && !s.has3Guard && !s.has4Guard)

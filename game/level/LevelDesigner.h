@@ -3,7 +3,9 @@
 // validates the steps, places walls and the catcher strip, recycles three rings as station,
 // target and waiting ring, and configures every new target.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/level/GuardType.h"
@@ -17,6 +19,9 @@ namespace platform {
 class Camera;
 class Random;
 }  // namespace platform
+
+// The name a step is shown by: its own, or "step i" after its index when that is blank.
+std::string stepName(std::string_view name, size_t index);
 
 class LevelDesigner : public platform::Component {
   public:
