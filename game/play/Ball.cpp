@@ -39,6 +39,22 @@ float circleRadius(const platform::GameObject& o) {
     return c ? c->worldRadius() : 0.0f;
 }
 
+// How far from its centre a ring stops or catches a ball, at the size it grows to: its
+// guards' outer edge, or its catch area when that is wider.
+float ringReach(const platform::GameObject& o, const Target& ring) {
+    float reach = 0;
+    if (auto* c = o.getComponent<platform::CircleCollider2D>()) reach = c->radius;
+    for (const platform::GameObject* rot : {ring._rotator90, ring._rotator120, ring._rotator180}) {
+        if (!rot) continue;
+        for (const platform::GameObject* g : rot->children())
+            if (auto* e = g->getComponent<platform::EdgeCollider2D>())
+                for (const platform::Vec2& p : e->points)
+                    reach = std::max(reach, p.magnitude() + e->edgeRadius);
+    }
+    const platform::Vec3 full = ring._localScale;
+    return reach * std::max(std::fabs(full.x), std::fabs(full.y));
+}
+
 void setPress(platform::GameObject& gate, bool pressed) {
     if (auto* a = gate.getComponent<platform::Animator>()) a->setBool("press", pressed);
 }
@@ -169,6 +185,25 @@ float Ball::dropHeight(platform::Vec2 stationPos) const {
         const float underside = c.y - half.y - stationPos.y;
         if (c.y + half.y <= stationPos.y) continue;  // below the station
         h = std::min(h, std::max(kLowest, underside - r - kClearance));
+    }
+    // Nor into a ring above: a drop that reaches the next target's catch area would score a
+    // throw nobody made (a continue after a loss, with the target close above the station).
+    const LevelDesigner* ld = LevelDesigner::Instance;
+    if (!ld) return h;
+    for (const platform::GameObject* o : {ld->target, ld->_nextTarget}) {
+        if (!o || o->isDestroyed() || !o->activeInHierarchy()) continue;
+        const Target* ring = o->getComponent<Target>();
+        if (!ring) continue;
+        const platform::Vec3 c = o->position();
+        if (c.y <= stationPos.y + 1e-3f) continue;  // the station itself, or a ring below it
+        const float reach = ringReach(*o, *ring);
+        // A gliding ring sweeps its whole path while the ball falls.
+        float halfSpan = reach;
+        if (ring->_canMove)
+            halfSpan += std::fabs(ring->_scendPoint.x - ring->_firstPoint.x) / 2 +
+                        std::fabs(c.x - (ring->_firstPoint.x + ring->_scendPoint.x) / 2);
+        if (std::fabs(c.x - stationPos.x) >= halfSpan + r) continue;
+        h = std::min(h, std::max(kLowest, c.y - reach - stationPos.y - r - kClearance));
     }
     return h;
 }

@@ -162,6 +162,33 @@ TEST(Menus, ALossWithTheOfferContinuesAfterARewardedAdvertisement) {
     EXPECT_EQ(s[2]["ui"]["countdown"], false);
 }
 
+TEST(Menus, AContinueDropsTheBallOntoItsStationNeverIntoTheTargetAbove) {
+    // Levels where the next target stands close above the second station: the ball put back
+    // over its station must not fall into the target and score a throw nobody made.
+    for (uint64_t seed : {8u, 19u, 147u}) {
+        SCOPED_TRACE(seed);
+        ringshot::HeadlessOptions o;
+        o.seed = seed;
+        o.screen = {1170, 2532};
+        const std::string scored = std::string(kStart) + kCleanThrow + "run 2\n";
+        const auto at = scenario::run(scored + "state\n", o).last()["station"];
+        ASSERT_TRUE(at.is_object());
+        const double x = at["x"], y = at["y"];
+        const std::string lose = "drag " + std::to_string(x) + " " + std::to_string(y) + " " +
+                                 std::to_string(x) + " " + std::to_string(y + 2) + " 0.3\nrun 4\n";
+        auto r = scenario::run(
+            scored + lose + "state\nclick ContinueBtnClick\nad reward\nrun 3\nstate\n", o);
+        auto s = r.states();
+        ASSERT_EQ(s.size(), 2u) << r.out;
+        ASSERT_EQ(s[0]["ui"]["isLossMenuShowed"], true);
+        EXPECT_EQ(s[1]["score"], s[0]["score"]);
+        EXPECT_EQ(s[1]["numberLevel"], s[0]["numberLevel"]);
+        EXPECT_NEAR(s[1]["ball"]["x"].get<double>(), x, 1e-3);
+        EXPECT_NEAR(s[1]["ball"]["y"].get<double>(), y, 1e-3);
+        EXPECT_EQ(s[1]["ball"]["simulated"], false);
+    }
+}
+
 TEST(Menus, TheCountdownRunsOutThenTheRestartShowsAnInterstitial) {
     auto r = scenario::run(std::string(kStart) + kCleanThrow + kLose +
                                "run 5.5\nstate\nclick RestartBtnClick\nad close\nrun 4\nstate\n",
