@@ -249,7 +249,9 @@ Planner::Candidate Planner::sketch(P2 pull, int minWait, int maxWait) {
     const double bounce = std::max(rules_.wallBounce, rules_.ballBounce);
     const double rOut = rules_.guardRadius + rules_.guardThickness / 2 + rb;
     const double rIn = rules_.guardRadius - rules_.guardThickness / 2 - rb;
-    const double rTrig = rules_.triggerRadius + rb;
+    // The gate is judged over the whole band of the guards, even where the catch area reaches
+    // into it: a throw that only grazes the band would clip a guard at the slightest slip.
+    const double rTrig = std::min(rules_.triggerRadius + rb, std::max(rIn, 0.0));
     const P2 g = rules_.gravity * rules_.ballGravityScale;
     const bool glides = m.centre.size() > 1;
     const P2 fixedCentre = m.centre.empty() ? P2{} : m.centre.front();

@@ -410,8 +410,8 @@ TEST(CommandLine, TheTargetsRotationIsPrintedWithinOneTurn) {
         EXPECT_GE(a, 0.0);
         EXPECT_LT(a, 360.0);
     }
-    // -118.5 degrees then, as the guards stand.
-    EXPECT_NEAR(double(s[0]["target"]["rotation"]), 241.5, 1e-3);
+    // -81 degrees then, as the guards stand.
+    EXPECT_NEAR(double(s[0]["target"]["rotation"]), 279, 1e-3);
 }
 
 TEST(CommandLine, TheStateTellsWhichAdvertisementIsOnScreen) {
