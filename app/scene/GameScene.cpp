@@ -277,6 +277,11 @@ struct Builder {
         const float guardRadius = v.guardRadius, thickness = v.guardThickness,
                     gap = v.guardGapDegrees, bounce = v.guardBounciness;
         const int32_t segments = std::max(v.guardArcSegments, 2);
+        // A catch area past the guards' outer edge takes a ball that only touched a closed guard.
+        if (v.triggerRadius >= guardRadius + thickness / 2)
+            issues().warning(t.path() + ".triggerRadius",
+                             "reaches the guards' outer edge (guardRadius + guardThickness / 2): a "
+                             "ball touching a closed guard from outside counts as in");
 
         auto& target = ringRoot.addComponent<Target>();
         target._showAndHideAnimationSpeed = v.showAndHideAnimationSpeed;

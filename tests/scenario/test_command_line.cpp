@@ -200,6 +200,16 @@ TEST(CommandLine, ValuesTheGameCannotRunWithAreClampedWithALocatedWarning) {
     }
 }
 
+TEST(CommandLine, ACatchAreaPastTheGuardsIsWarnedOf) {
+    const char* warning = "Target.triggerRadius: reaches the guards' outer edge";
+    // The guards' outer edge stands at 0.6 + 0.09 / 2 with the shipped values.
+    EXPECT_NE(validate(R"({"Target": {"triggerRadius": 0.65}})").err.find(warning),
+              std::string::npos);
+    EXPECT_EQ(validate(R"({"Target": {"triggerRadius": 0.64}})").err.find(warning),
+              std::string::npos);
+    EXPECT_EQ(validate("{}").err.find(warning), std::string::npos);
+}
+
 TEST(CommandLine, MalformedCommandsAreReportedAndSkipped) {
     auto r = scenario::run("bogus\nrun\nrun x\nclick NoSuchHandler\nframes 2\nstate\n");
     EXPECT_TRUE(r.has("error: unknown command bogus")) << r.out;
