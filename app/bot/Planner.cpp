@@ -15,20 +15,34 @@ constexpr double kSafeWorth = 60;   // degrees of margin a throw that never slip
 double wrap180(double a) { return std::remainder(a, 360.0); }
 
 // One step of the engine's critically damped smoothing (no speed limit).
-P2 smoothStep(P2 c, P2 goal, P2& v, double T, double dt) {
-    T = std::max(0.0001, T);
-    double omega = 2.0 / T, x = omega * dt;
-    double e = 1.0 / (1.0 + x + 0.48 * x * x + 0.235 * x * x * x);
-    P2 d = c - goal;
-    P2 q = (v + d * omega) * dt;
-    v = (v - q * omega) * e;
-    P2 result = (c - d) + (d + q) * e;
-    P2 toGoal = goal - c, past = result - goal;
-    if (toGoal.x * past.x + toGoal.y * past.y > 0) {
-        result = goal;
-        v = {};
+// The engine's smoothing towards a goal with smoothing time T, a frame of dt at a time. Its
+// factors depend on T alone: worked out once for the thousands of frames of a glide.
+struct Smoother {
+    double omega, e, dt;
+    Smoother(double T, double frame) : dt(frame) {
+        T = std::max(0.0001, T);
+        omega = 2.0 / T;
+        const double x = omega * dt;
+        e = 1.0 / (1.0 + x + 0.48 * x * x + 0.235 * x * x * x);
     }
-    return result;
+    P2 step(P2 c, P2 goal, P2& v) const {
+        P2 d = c - goal;
+        P2 q = (v + d * omega) * dt;
+        v = (v - q * omega) * e;
+        P2 result = (c - d) + (d + q) * e;
+        P2 toGoal = goal - c, past = result - goal;
+        if (toGoal.x * past.x + toGoal.y * past.y > 0) {
+            result = goal;
+            v = {};
+        }
+        return result;
+    }
+};
+
+// Close enough to a glide's end to turn back (0.1 units).
+bool atEnd(P2 c, P2 end) {
+    P2 d = end - c;
+    return d.x * d.x + d.y * d.y < 0.01;
 }
 
 double distanceToSegment(P2 p, P2 a, P2 b) {
@@ -139,9 +153,10 @@ void Planner::fitGlide(const std::vector<Sight>& watch) {
         P2 ends[2] = {glideA_, glideB_};
         int goal = 1;
         seq.push_back(c);
+        const Smoother smooth(T, dt);
         for (int i = 0; i < frames; ++i) {
-            c = smoothStep(c, ends[goal], v, T, dt);
-            if (length(ends[goal] - c) < 0.1) goal = 1 - goal;
+            c = smooth.step(c, ends[goal], v);
+            if (atEnd(c, ends[goal])) goal = 1 - goal;
             seq.push_back(c);
         }
     };
@@ -193,14 +208,13 @@ void Planner::fitGlide(const std::vector<Sight>& watch) {
     const P2 ends[2] = {glideA_, glideB_};
     auto fromSeen = [&](int goal, double T, std::vector<P2>* ahead, int frames) {
         P2 c = obs[0];
-        double omega = 2.0 / std::max(0.0001, T), x = omega * dt;
-        double e = 1.0 / (1.0 + x + 0.48 * x * x + 0.235 * x * x * x);
+        const Smoother smooth(T, dt);
         P2 d0 = c - ends[goal];
-        P2 v = ((obs[1] - ends[goal]) * (1.0 / e) - d0) * (1.0 / dt) - d0 * omega;
+        P2 v = ((obs[1] - ends[goal]) * (1.0 / smooth.e) - d0) * (1.0 / dt) - d0 * smooth.omega;
         double err = 0;
         for (size_t i = 1; i < k + static_cast<size_t>(frames); ++i) {
-            c = smoothStep(c, ends[goal], v, T, dt);
-            if (length(ends[goal] - c) < 0.1) goal = 1 - goal;
+            c = smooth.step(c, ends[goal], v);
+            if (atEnd(c, ends[goal])) goal = 1 - goal;
             if (i < k) {
                 P2 d = c - obs[i];
                 err += d.x * d.x + d.y * d.y;

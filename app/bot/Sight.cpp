@@ -6,7 +6,7 @@ namespace ringshot::bot {
 
 using nlohmann::json;
 
-double length(P2 a) { return std::hypot(a.x, a.y); }
+double length(P2 a) { return std::sqrt(a.x * a.x + a.y * a.y); }
 
 namespace {
 
