@@ -49,7 +49,7 @@ drag((-1.4063, -0.5), (-2.7063, -1.2), 0.3, (0, 0))     # scores: the next level
 time.sleep(4)
 drag((1.4063, 0.5), (1.4063, 2.5), 0.3, (0, 3.5))       # loses
 time.sleep(7)                                            # the continue countdown runs out
-tap_ui(0, -300)                                          # restart: the interstitial
+tap_ui(0, -100)                                          # restart: the interstitial
 time.sleep(3)
 key(0xff1b)                                              # Escape closes the ad
 time.sleep(3)
