@@ -279,7 +279,7 @@ void printSummary(const json& f, std::ostream& out) {
     out << "(medians; before loss: scoring throws before the first loss menu)\n\n";
     out << std::left << std::setw(16) << "step";
     for (auto it = skills.begin(); it != skills.end(); ++it)
-        out << std::right << std::setw(24) << (it.key() + " lvls/rate/tries");
+        out << std::right << std::setw(26) << (it.key() + " lvls/rate/tries");
     out << "\n";
     for (const json& step : f["steps"]) {
         out << std::left << std::setw(16) << step["name"].get<std::string>().substr(0, 15);
@@ -288,7 +288,7 @@ void printSummary(const json& f, std::ostream& out) {
             std::string cell = std::to_string(p["levels"].get<int>()) + " / " +
                                fixed(100 * p["successRate"].get<double>(), 1) + "% / " +
                                fixed(p["medianTries"], 1);
-            out << std::right << std::setw(24) << cell;
+            out << std::right << std::setw(26) << cell;
         }
         out << "\n";
     }
