@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Smaller PNGs for the web page, with the same pixels.
 
-    web-png.py IN.png OUT.png
+    web-png.py [--stored] IN.png OUT.png
 
 The bakers write PNGs with stb_image_write, whose compressor is quick rather than small. This
 rewrites one losslessly: 8-bit, not interlaced, with its colour type narrowed when it can be
 (grey when red, green and blue always agree, no alpha when every pixel is opaque), every row
 filter tried, and zlib at its strongest. Phones download every byte of the font atlas.
+
+--stored leaves the filtered rows uncompressed (zlib's stored blocks), for a PNG that travels
+inside a file the host compresses as a whole: brotli packs the font atlas's rows a fifth
+smaller than deflate does, and cannot see into deflated ones.
 """
 import struct
 import sys
@@ -82,7 +86,7 @@ def narrow(rows, bpp):
     return out, len(keep), {1: 0, 2: 4, 3: 2, 4: 6}[len(keep)]
 
 
-def encode(rows, width, height, bpp, ctype):
+def encode(rows, width, height, bpp, ctype, stored=False):
     filtered = {k: [] for k in range(5)}
     prev = bytes(width * bpp)
     for line in rows:
@@ -94,7 +98,8 @@ def encode(rows, width, height, bpp, ctype):
     candidates.append(b"".join(min((filtered[k][y] for k in range(5)),
                                    key=lambda r: sum(v if v < 128 else 256 - v for v in r[1:]))
                                for y in range(height)))
-    best = min((zlib.compress(c, 9) for c in candidates), key=len)
+    best = min(candidates, key=lambda c: len(zlib.compress(c, 9)))
+    best = zlib.compress(best, 0 if stored else 9)
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
@@ -104,12 +109,16 @@ def encode(rows, width, height, bpp, ctype):
 
 
 def main():
-    if len(sys.argv) != 3:
-        fail("usage: web-png.py IN.png OUT.png")
-    width, height, bpp, rows = read_png(sys.argv[1])
+    args = sys.argv[1:]
+    stored = args[:1] == ["--stored"]
+    if stored:
+        args = args[1:]
+    if len(args) != 2:
+        fail("usage: web-png.py [--stored] IN.png OUT.png")
+    width, height, bpp, rows = read_png(args[0])
     rows, bpp, ctype = narrow(rows, bpp)
-    with open(sys.argv[2], "wb") as f:
-        f.write(encode(rows, width, height, bpp, ctype))
+    with open(args[1], "wb") as f:
+        f.write(encode(rows, width, height, bpp, ctype, stored))
 
 
 main()

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/animation.h"
 #include "platform/assets.h"
@@ -514,16 +512,13 @@ AnimationLoadResult AnimationLibrary::loadText(std::string_view text, Assets& as
 AnimationLoadResult AnimationLibrary::loadFile(const std::string& path, Assets& assets,
                                                std::string_view where) {
     std::error_code ec;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in.is_open() || in.bad()) {
+    std::string text;
+    if (!std::filesystem::is_regular_file(path, ec) || !readWholeFile(path, text)) {
         AnimationLoadResult result;
         result.errors.push_back(path + ": cannot read the file");
         return result;
     }
-    return parseAndLoad(text.str(), assets, path, where);
+    return parseAndLoad(text, assets, path, where);
 }
 
 }  // namespace platform

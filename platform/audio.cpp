@@ -8,9 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "platform/data.h"
 #include "platform/engine.h"
 
 namespace platform {
@@ -61,10 +60,8 @@ bool readableSoundFile(const std::string& path, DataIssues& issues) {
 
 std::optional<AudioClip> loadWav(const std::string& path, DataIssues& issues) {
     if (!readableSoundFile(path, issues)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    if (!in.eof() && in.fail()) {
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, bytes)) {
         issues.error(path, "cannot be read");
         return std::nullopt;
     }

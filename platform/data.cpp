@@ -4,10 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
-#include <sstream>
 
 namespace platform {
 
@@ -202,14 +200,39 @@ std::optional<json> loadJsonFile(const std::string& path, DataIssues& issues) {
         issues.error(path, "is not a file");
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!readWholeFile(path, text)) {
         issues.error(path, "cannot be read");
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parseJson(ss.str(), path, issues);
+    return parseJson(text, path, issues);
+}
+
+namespace {
+template <class Bytes>
+bool readBytes(const std::string& path, Bytes& out) {
+    out.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buffer[16384];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        out.insert(out.end(), buffer, buffer + n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+}  // namespace
+
+bool readWholeFile(const std::string& path, std::string& out) { return readBytes(path, out); }
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+    return readBytes(path, out);
+}
+
+std::string formatNumber(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
 }
 
 std::optional<Color> parseColor(std::string_view t) {

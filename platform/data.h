@@ -34,6 +34,14 @@ std::optional<nlohmann::json> parseJson(std::string_view text, const std::string
 // Reads and parses a file; a missing or unreadable file is an error.
 std::optional<nlohmann::json> loadJsonFile(const std::string& path, DataIssues& issues);
 
+// A whole file's bytes, read with C stdio: iostreams would bring the whole of the C++ locale
+// library into the web build. False when it cannot be opened or read.
+bool readWholeFile(const std::string& path, std::string& out);
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& out);
+
+// A number as a stream prints it by default: six significant digits, "%g".
+std::string formatNumber(double v);
+
 // Parses "#RRGGBB" or "#RRGGBBAA".
 std::optional<Color> parseColor(std::string_view text);
 std::string formatColor(Color c);  // "#RRGGBBAA"

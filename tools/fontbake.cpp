@@ -1,6 +1,9 @@
 // Bakes a TrueType font into a signed-distance atlas (a grey PNG) and the glyph table that
 // platform::Font::loadFromJson reads. Run by the build:
-//   fontbake <font.ttf> <out.png> <out.json> [--size 48] [--spread 6] [--atlas 512]
+//   fontbake <font.ttf> <out.png> <out.json> [--size 48] [--spread 6] [--atlas 512] [--coarse]
+// --coarse keeps the distance exact only near the edge (for an atlas that is downloaded: the
+// coarse far field compresses better, and only text drawn small reads it, where half a pixel is
+// far below a screen pixel).
 #include <stb_image_write.h>
 #include <stb_truetype.h>
 
@@ -39,6 +42,17 @@ std::vector<uint32_t> wantedCodepoints() {
     return cps;
 }
 
+// Distances more than 1.5 atlas pixels from the edge, rounded to half pixels.
+void coarsen(unsigned char* sdf, size_t n, int spread) {
+    const double perPixel = 128.0 / spread, near = 1.5 * perPixel, step = 0.5 * perPixel;
+    for (size_t i = 0; i < n; ++i) {
+        const double d = sdf[i] - 128.0;
+        if (std::abs(d) <= near) continue;
+        sdf[i] = static_cast<unsigned char>(
+            std::clamp(std::lround(128 + std::round(d / step) * step), 0L, 255L));
+    }
+}
+
 struct Baked {
     uint32_t cp;
     int w = 0, h = 0, xoff = 0, yoff = 0;
@@ -60,7 +74,14 @@ int main(int argc, char** argv) {
             "[--atlas N]");
     float size = 48;
     int spread = 6, atlasSize = 512;
-    for (int i = 4; i + 1 < argc; i += 2) {
+    bool coarse = false;
+    for (int i = 4; i < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--coarse")) {
+            coarse = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) return fail(std::string(argv[i]) + " needs a value");
         if (!std::strcmp(argv[i], "--size"))
             size = std::stof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--spread"))
@@ -99,6 +120,7 @@ int main(int argc, char** argv) {
         g.sdf = stbtt_GetCodepointSDF(&info, scale, int(cp), spread, 128, 128.0f / spread, &g.w,
                                       &g.h, &g.xoff, &g.yoff);
         if (!g.sdf) g.w = g.h = g.xoff = g.yoff = 0;  // blank glyphs: an advance only
+        if (g.sdf && coarse) coarsen(g.sdf, size_t(g.w) * g.h, spread);
         glyphs.push_back(g);
     }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 
 #include "platform/content/synth.h"
@@ -367,8 +366,7 @@ void readSequence(const DataNode& n, Reading& r) {
         }
         if (!notesNode.get(text)) continue;
 
-        std::istringstream in(text);
-        std::string token;
+        std::string_view rest = text, token;
         int tokenNo = 0;
         double pos = 0;  // beats
         size_t heldFrom = 0, heldCount = 0;
@@ -379,15 +377,28 @@ void readSequence(const DataNode& n, Reading& r) {
                     r.layers[k].duration = static_cast<float>(heldBeats * beat * gate);
             heldCount = 0;
         };
-        auto tokenName = [&] { return "token " + std::to_string(tokenNo) + " \"" + token + "\""; };
-        while (in >> token) {
+        auto tokenName = [&] {
+            return "token " + std::to_string(tokenNo) + " \"" + std::string(token) + "\"";
+        };
+        // Tokens are split at white space, as a stream would split them.
+        auto nextToken = [&] {
+            auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+            size_t from = 0;
+            while (from < rest.size() && space(rest[from])) ++from;
+            size_t to = from;
+            while (to < rest.size() && !space(rest[to])) ++to;
+            token = rest.substr(from, to - from);
+            rest.remove_prefix(to);
+            return !token.empty();
+        };
+        while (nextToken()) {
             ++tokenNo;
             if (token == "|") {
                 double inBar = std::fmod(pos, barBeats);
                 if (inBar > 1e-6 && barBeats - inBar > 1e-6) {
-                    std::ostringstream m;
-                    m << tokenName() << ": the bar line falls " << inBar << " beats into a bar";
-                    track.issues().warning(notesNode.path(), m.str());
+                    track.issues().warning(notesNode.path(), tokenName() + ": the bar line falls " +
+                                                                 formatNumber(inBar) +
+                                                                 " beats into a bar");
                 }
                 continue;
             }
@@ -458,9 +469,9 @@ void readSequence(const DataNode& n, Reading& r) {
         }
         finishHeld();
         if (hasBars && pos > endBeats + 1e-6) {
-            std::ostringstream m;
-            m << "runs " << pos - endBeats << " beats past the last bar; those notes are cut";
-            track.issues().warning(notesNode.path(), m.str());
+            track.issues().warning(notesNode.path(),
+                                   "runs " + formatNumber(pos - endBeats) +
+                                       " beats past the last bar; those notes are cut");
         }
         longest = std::max(longest, pos);
     }

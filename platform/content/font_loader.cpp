@@ -2,10 +2,9 @@
 
 #include <stb_image.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "platform/data.h"
 #include "platform/sprite.h"
 
 namespace platform {
@@ -71,12 +70,10 @@ const Font* load(std::span<const uint8_t> png, std::string_view text, Assets& as
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out, DataIssues& issues) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!readWholeFile(path, out)) {
         issues.error(path, "cannot be read");
         return false;
     }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
 

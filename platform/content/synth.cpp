@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <sstream>
 #include <tuple>
 #include <vector>
 
@@ -327,18 +326,16 @@ std::optional<AudioClip> synthesizeClip(const std::string& name, const nlohmann:
         }
     }
     if (seconds > kMaxClipSeconds) {
-        std::ostringstream m;
-        m << "would last " << seconds << " s; a clip lasts at most " << kMaxClipSeconds << " s";
-        issues.error(where, m.str());
+        issues.error(where, "would last " + formatNumber(seconds) + " s; a clip lasts at most " +
+                                formatNumber(kMaxClipSeconds) + " s");
         return std::nullopt;
     }
     // Start-up must stay quick: a typo like a duration of 100 on every note is refused.
     double noteSeconds = 0;
     for (const Layer& L : r.layers) noteSeconds += double(L.duration) + L.env.release;
     if (noteSeconds > kMaxNoteSeconds) {
-        std::ostringstream m;
-        m << "has " << noteSeconds << " s of notes in all; at most " << kMaxNoteSeconds;
-        issues.error(where, m.str());
+        issues.error(where, "has " + formatNumber(noteSeconds) + " s of notes in all; at most " +
+                                formatNumber(kMaxNoteSeconds));
         return std::nullopt;
     }
     const size_t len = static_cast<size_t>(std::lround(seconds * r.rate));

@@ -363,6 +363,19 @@ TEST(SynthErrors, WarningsKeepTheClip) {
     EXPECT_TRUE(issues.errors.empty());
 }
 
+// A note list may run over lines and tabs; a fraction of a beat reads as a designer writes it.
+TEST(SynthErrors, NotesSplitAtAnyWhiteSpace) {
+    DataIssues issues;
+    auto clip = synthesizeClip("x", json::parse(R"({"bars": 1, "tempo": 60,
+        "tracks": [{"instrument": {}, "step": 0.5, "notes": "A4\t.\n .  |\n"}]})"),
+                               issues, "Clips.x");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->frames(), 4u * 44100);
+    EXPECT_EQ(issues.warnings,
+              std::vector<std::string>{"Clips.x.tracks[0].notes: token 4 \"|\": the bar line falls "
+                                       "1.5 beats into a bar"});
+}
+
 TEST(SynthErrors, ABadClipIsLeftOutAndTheOthersAreMade) {
     Assets assets;
     DataIssues issues;
