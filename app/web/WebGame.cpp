@@ -350,6 +350,7 @@ void makeSprites(void*) {
     if (g.data.contains("Sprites")) {
         platform::RasterOptions o;
         o.resolutionScale = ringshot::SceneContent{}.spriteResolution;
+        o.powerOfTwo = false;
         platform::rasterizeSprites(g.data["Sprites"], g.engine->assets(), g.issues, "Sprites", o);
         // Made: the scene finds them by name.
         g.data.erase("Sprites");

@@ -278,25 +278,36 @@ TEST(SpriteAtlas, PackerFitsEverythingWithoutOverlap) {
 
     int w = 0, h = 0;
     const int padding = 2;
-    ASSERT_TRUE(packAtlas(rects, 2048, padding, w, h));
-    EXPECT_EQ(w & (w - 1), 0);
-    EXPECT_EQ(h & (h - 1), 0);
-    long area = 0;
-    for (size_t i = 0; i < rects.size(); ++i) {
-        const PackRect& a = rects[i];
-        area += long(a.w) * a.h;
-        ASSERT_GE(a.x, 0);
-        ASSERT_GE(a.y, 0);
-        ASSERT_LE(a.x + a.w, w);
-        ASSERT_LE(a.y + a.h, h);
-        for (size_t j = 0; j < i; ++j) {
-            const PackRect& b = rects[j];
-            bool apart = a.x + a.w + padding <= b.x || b.x + b.w + padding <= a.x ||
-                         a.y + a.h + padding <= b.y || b.y + b.h + padding <= a.y;
-            ASSERT_TRUE(apart) << i << " and " << j;
+    for (bool powerOfTwo : {true, false}) {
+        SCOPED_TRACE(powerOfTwo);
+        ASSERT_TRUE(packAtlas(rects, 2048, padding, w, h, powerOfTwo));
+        EXPECT_EQ(w & (w - 1), 0);
+        if (powerOfTwo) {
+            EXPECT_EQ(h & (h - 1), 0);
+        } else {
+            EXPECT_EQ(h % 4, 0);  // rows stay aligned for the upload
+        }
+        long area = 0, lowest = 0;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const PackRect& a = rects[i];
+            area += long(a.w) * a.h;
+            lowest = std::max(lowest, long(a.y + a.h));
+            ASSERT_GE(a.x, 0);
+            ASSERT_GE(a.y, 0);
+            ASSERT_LE(a.x + a.w, w);
+            ASSERT_LE(a.y + a.h, h);
+            for (size_t j = 0; j < i; ++j) {
+                const PackRect& b = rects[j];
+                bool apart = a.x + a.w + padding <= b.x || b.x + b.w + padding <= a.x ||
+                             a.y + a.h + padding <= b.y || b.y + b.h + padding <= a.y;
+                ASSERT_TRUE(apart) << i << " and " << j;
+            }
+        }
+        EXPECT_LT(double(w) * h, area * 2.5) << "too much wasted: " << w << "x" << h;
+        if (!powerOfTwo) {
+            EXPECT_LT(h - lowest, 4) << "rows below the last sprite";
         }
     }
-    EXPECT_LT(double(w) * h, area * 2.5) << "too much wasted: " << w << "x" << h;
 
     // What does not fit is left unplaced, and said so.
     std::vector<PackRect> big = {{60, 60}, {60, 60}, {200, 10}};
