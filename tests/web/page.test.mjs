@@ -149,6 +149,10 @@ test('a throw with touch scores, and the best score and switches outlive a reloa
   assert.equal(await game.page.evaluate(() => window.ringshot.sound()), 'running');
   await game.tap('SettingBtnClick');
   await game.until('(s) => !s.ui.isSettingMenuShowed');
+  // The menus' sprites are drawn after the first frame, or at once by a frame that shows one
+  // sooner: never drawn without their pixels.
+  assert.ok((await game.page.evaluate(() => window.ringshot.timings.steps))['sprites-late'] >= 0);
+  assert.deepEqual(game.warnings.filter((w) => /texture/.test(w)), []);
 
   // Press on the ball, pull to (-2.7063, -1.2) over 0.3 s, let go.
   let s = await game.state();
