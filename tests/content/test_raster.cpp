@@ -387,3 +387,49 @@ TEST(SpriteRaster, GameRecipesFitOneAtlas) {
         }
     }
 }
+
+TEST(SpriteAtlas, SpritesSplitOverTwoAtlasesDrawAsInOne) {
+    DataIssues issues;
+    auto data = loadJsonFile(RINGSHOT_SOURCE_DIR "/assets/ringshot.json", issues);
+    ASSERT_TRUE(data);
+    const nlohmann::json& section = (*data)["Sprites"];
+    RasterOptions options;
+    options.resolutionScale = 2;
+    Assets one;
+    ASSERT_TRUE(rasterizeSprites(section, one, issues, "Sprites", options));
+
+    std::vector<sprite_recipe::Recipe> recipes, first, late;
+    ASSERT_TRUE(readSpriteRecipes(section, issues, "Sprites", recipes));
+    ASSERT_EQ(recipes.size(), section.size());
+    for (size_t i = 0; i < recipes.size(); ++i) (i % 3 ? late : first).push_back(recipes[i]);
+    Assets two;
+    options.powerOfTwo = false;
+    SpriteAtlas a(std::move(first), two, issues, options);
+    options.atlasName = "late";
+    SpriteAtlas b(std::move(late), two, issues, options);
+    ASSERT_TRUE(issues.ok()) << testing::PrintToString(issues.errors);
+
+    // Placed, not drawn: every sprite has its size and its atlas, which has no pixels yet.
+    for (const auto& r : recipes) {
+        const Sprite* s = two.get<Sprite>(r.name);
+        ASSERT_TRUE(s) << r.name;
+        EXPECT_EQ(s->sizePixels, one.get<Sprite>(r.name)->sizePixels) << r.name;
+        EXPECT_TRUE(s->texture == &a.texture() || s->texture == &b.texture()) << r.name;
+    }
+    EXPECT_TRUE(a.texture().rgba.empty());
+    a.draw();
+    EXPECT_FALSE(a.texture().rgba.empty());
+    EXPECT_TRUE(b.texture().rgba.empty());
+    b.draw();
+    EXPECT_EQ(b.texture().height % 4, 0);
+
+    for (const auto& r : recipes) {
+        const Sprite& s1 = *one.get<Sprite>(r.name);
+        const Sprite& s2 = *two.get<Sprite>(r.name);
+        const int w = int(std::lround(s1.uv.w * s1.texture->width));
+        const int h = int(std::lround(s1.uv.h * s1.texture->height));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(pixel(s1, x, y), pixel(s2, x, y)) << r.name << " at " << x << ", " << y;
+    }
+}
