@@ -124,7 +124,7 @@ struct WebGame {
     std::optional<platform::SpriteAtlas> firstSprites, lateSprites;
     platform::DataIssues issues;
     size_t nextClip = 0;
-    double clipsStarted = 0;
+    double clipsStarted = 0, lateStarted = 0;
     std::unique_ptr<platform::Engine> engine;
     ringshot::GameScene scene;
     std::unique_ptr<platform::WebApp> app;
@@ -337,12 +337,20 @@ platform::RasterOptions spriteOptions(const char* atlas) {
     return o;
 }
 
-void drawLateSprites() {
+// The late sprites a few milliseconds a task, so touches are answered in between; then the
+// sounds.
+void drawSomeLateSprites(void*) {
     WebGame& g = *game;
-    if (!g.lateSprites || g.lateSprites->drawn()) return;
     const double t = emscripten_get_now();
-    g.lateSprites->draw();
-    step("sprites-late", t, 1);
+    bool more = g.lateSprites.has_value();
+    while (more && emscripten_get_now() - t < 8) more = g.lateSprites->drawNext();
+    if (more) {
+        emscripten_async_call(drawSomeLateSprites, nullptr, 0);
+        return;
+    }
+    step("sprites-late", g.lateStarted, 1);
+    g.clipsStarted = emscripten_get_now();
+    emscripten_async_call(makeNextClip, nullptr, 0);
 }
 
 // A frame about to show a sprite not drawn yet: drawn now.
@@ -352,17 +360,12 @@ void beforeDraw(const platform::DrawList& list) {
     const platform::Texture* late = &g.lateSprites->texture();
     for (const auto* quads : {&list.world, &list.ui})
         for (const platform::DrawQuad& q : *quads)
-            if (q.texture == late) return drawLateSprites();
+            if (q.texture == late) return g.lateSprites->draw();
 }
 
 void afterFirstFrame() {
-    emscripten_async_call(
-        [](void*) {
-            drawLateSprites();
-            game->clipsStarted = emscripten_get_now();
-            emscripten_async_call(makeNextClip, nullptr, 0);
-        },
-        nullptr, 0);
+    game->lateStarted = emscripten_get_now();
+    emscripten_async_call(drawSomeLateSprites, nullptr, 0);
 }
 
 // The sprites the scene shows at first in one atlas, drawn now, the others in another, drawn

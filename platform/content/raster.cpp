@@ -497,16 +497,27 @@ SpriteAtlas::SpriteAtlas(std::vector<Recipe> recipes, Assets& assets, DataIssues
     }
 }
 
-void SpriteAtlas::draw() {
-    if (drawn_) return;
-    drawn_ = true;
+bool SpriteAtlas::drawNext() {
     Texture& atlas = *atlas_;
-    atlas.rgba.assign(size_t(atlas.width) * atlas.height * 4, 0);
-    atlas.version++;
-    std::vector<float> row;
-    for (size_t i = 0; i < recipes_.size(); ++i) {
-        const PackRect& b = boxes_[i];
-        if (b.x >= 0) drawRecipe(recipes_[i], b.w, b.h, row, atlas, b.x, b.y, padding_ / 2);
+    if (next_ == 0 && !drawn_) atlas.rgba.assign(size_t(atlas.width) * atlas.height * 4, 0);
+    while (next_ < recipes_.size()) {
+        const PackRect& b = boxes_[next_];
+        const Recipe& r = recipes_[next_++];
+        if (b.x < 0) continue;
+        drawRecipe(r, b.w, b.h, row_, atlas, b.x, b.y, padding_ / 2);
+        break;
+    }
+    if (next_ < recipes_.size()) return true;
+    if (!drawn_) {
+        drawn_ = true;
+        atlas.version++;
+        row_ = {};
+    }
+    return false;
+}
+
+void SpriteAtlas::draw() {
+    while (drawNext()) {
     }
 }
 

@@ -78,7 +78,10 @@ class SpriteAtlas {
   public:
     SpriteAtlas(std::vector<sprite_recipe::Recipe> recipes, Assets& assets, DataIssues& issues,
                 const RasterOptions& options = {});
-    void draw();  // once; later calls do nothing
+    void draw();  // what is left; once drawn, calls do nothing
+    // Draws the next sprite; true while some are left. The texture takes a new version once
+    // all are drawn.
+    bool drawNext();
     bool drawn() const { return drawn_; }
     const Texture& texture() const { return *atlas_; }
 
@@ -87,6 +90,8 @@ class SpriteAtlas {
     std::vector<PackRect> boxes_;
     Texture* atlas_ = nullptr;
     int padding_;
+    size_t next_ = 0;
+    std::vector<float> row_;
     bool drawn_ = false;
 };
 
