@@ -1,7 +1,9 @@
 // The game in a web page (Emscripten). The shipped data and the baked font are in the page's
 // file system (/assets, /content); the browser's services stand in for the desktop's. main()
-// reads the data and returns; the sprites, then the font and the scene, follow as tasks of their
-// own, then the browser's frame loop starts. The game lives as long as the page.
+// reads the data and places the sprites and returns; the font, the scene, then the pixels of the
+// sprites the scene shows at first follow as tasks of their own, then the browser's frame loop
+// starts. The other sprites are drawn after the first frame, or at once when a frame needs one
+// sooner. The game lives as long as the page.
 #include <GLES2/gl2.h>
 #include <emscripten/emscripten.h>
 
@@ -18,6 +20,7 @@
 #include "app/headless/GameState.h"
 #include "app/scene/GameScene.h"
 #include "game/daily/DailyRun.h"
+#include "game/effects/ColourSymbols.h"
 #include "game/level/LevelDesigner.h"
 #include "platform/ads.h"
 #include "platform/assets.h"
@@ -27,6 +30,8 @@
 #include "platform/content/raster.h"
 #include "platform/content/synth.h"
 #include "platform/openal/openal_audio.h"
+#include "platform/particles.h"
+#include "platform/sprite.h"
 #include "platform/ui.h"
 #include "platform/web/web_app.h"
 #include "platform/web/web_browser.h"
@@ -115,9 +120,11 @@ struct WebGame {
     std::unique_ptr<platform::OpenALAudioDevice> sound;
     std::unique_ptr<LateClips> lateSound;
     nlohmann::json data, animations, clipRecipes;
+    std::vector<platform::sprite_recipe::Recipe> spriteRecipes;
+    std::optional<platform::SpriteAtlas> firstSprites, lateSprites;
     platform::DataIssues issues;
     size_t nextClip = 0;
-    double clipsStarted = 0;
+    double clipsStarted = 0, lateStarted = 0;
     std::unique_ptr<platform::Engine> engine;
     ringshot::GameScene scene;
     std::unique_ptr<platform::WebApp> app;
@@ -291,9 +298,102 @@ void makeNextClip(void*) {
     emscripten_async_call(makeNextClip, nullptr, 0);
 }
 
-void afterFirstFrame() {
-    game->clipsStarted = emscripten_get_now();
+void addSpriteOf(const platform::Component& c, std::vector<std::string>& names) {
+    const platform::Sprite* sprite = nullptr;
+    if (auto* r = dynamic_cast<const platform::SpriteRenderer*>(&c))
+        sprite = r->sprite;
+    else if (auto* i = dynamic_cast<const platform::Image*>(&c))
+        sprite = i->sprite;
+    else if (auto* p = dynamic_cast<const platform::ParticleSystem*>(&c))
+        sprite = p->sprite;
+    if (sprite) names.push_back(sprite->name);
+}
+
+void addSpritesOfTree(const platform::GameObject& o, std::vector<std::string>& names) {
+    for (const auto& c : o.components()) addSpriteOf(*c, names);
+    for (const platform::GameObject* child : o.children()) addSpritesOfTree(*child, names);
+}
+
+// The sprites the first frame is likely to show: those of the scene's active renderers, images
+// and particles, and of the level it lays out then (its targets and their symbols).
+std::vector<std::string> spritesInSight(const WebGame& g) {
+    std::vector<std::string> names;
+    const platform::Scene& scene = g.engine->scene();
+    for (const platform::Component* c : scene.allComponents())
+        if (c->enabled && c->gameObject().activeInHierarchy()) addSpriteOf(*c, names);
+    if (g.scene.levelDesigner && g.scene.levelDesigner->targetTemplate)
+        addSpritesOfTree(*g.scene.levelDesigner->targetTemplate.root(), names);
+    if (const auto* symbols = scene.findComponent<ColourSymbols>())
+        for (const platform::Sprite* s : symbols->_symbols)
+            if (s) names.push_back(s->name);
+    return names;
+}
+
+platform::RasterOptions spriteOptions(const char* atlas) {
+    platform::RasterOptions o;
+    o.resolutionScale = ringshot::SceneContent{}.spriteResolution;
+    o.powerOfTwo = false;
+    o.atlasName = atlas;
+    return o;
+}
+
+// The late sprites a few milliseconds a task, so touches are answered in between; then the
+// sounds.
+void drawSomeLateSprites(void*) {
+    WebGame& g = *game;
+    const double t = emscripten_get_now();
+    bool more = g.lateSprites.has_value();
+    while (more && emscripten_get_now() - t < 8) more = g.lateSprites->drawNext();
+    if (more) {
+        emscripten_async_call(drawSomeLateSprites, nullptr, 0);
+        return;
+    }
+    step("sprites-late", g.lateStarted, 1);
+    g.clipsStarted = emscripten_get_now();
     emscripten_async_call(makeNextClip, nullptr, 0);
+}
+
+// A frame about to show a sprite not drawn yet: drawn now.
+void beforeDraw(const platform::DrawList& list) {
+    WebGame& g = *game;
+    if (!g.lateSprites || g.lateSprites->drawn()) return;
+    const platform::Texture* late = &g.lateSprites->texture();
+    for (const auto* quads : {&list.world, &list.ui})
+        for (const platform::DrawQuad& q : *quads)
+            if (q.texture == late) return g.lateSprites->draw();
+}
+
+void afterFirstFrame() {
+    game->lateStarted = emscripten_get_now();
+    emscripten_async_call(drawSomeLateSprites, nullptr, 0);
+}
+
+// The sprites the scene shows at first in one atlas, drawn now, the others in another, drawn
+// after the first frame.
+void drawSprites(void*) {
+    WebGame& g = *game;
+    const double t = emscripten_get_now();
+    const size_t errors = g.issues.errors.size();
+    const std::vector<std::string> seen = spritesInSight(g);
+    std::vector<platform::sprite_recipe::Recipe> first, late;
+    for (auto& r : g.spriteRecipes)
+        (std::find(seen.begin(), seen.end(), r.name) != seen.end() ? first : late)
+            .push_back(std::move(r));
+    g.spriteRecipes.clear();
+    g.firstSprites.emplace(std::move(first), g.engine->assets(), g.issues,
+                           spriteOptions("sprites"));
+    g.lateSprites.emplace(std::move(late), g.engine->assets(), g.issues,
+                          spriteOptions("sprites-late"));
+    if (g.issues.errors.size() > errors) {
+        for (size_t i = errors; i < g.issues.errors.size(); ++i)
+            g.engine->log().error(g.issues.errors[i]);
+        fail(g.issues.errors[errors]);
+        return;
+    }
+    g.firstSprites->draw();
+    step("sprites", t, 0.95);
+    g.app->start();
+    ringshot_web_notify("ready", nullptr);
 }
 
 void buildScene(void*) {
@@ -304,7 +404,7 @@ void buildScene(void*) {
     if (const platform::Font* font = platform::loadBakedFont(
             "/content/font-main.png", "/content/font-main.json", engine.assets(), issues))
         engine.ui().setDefaultFont(font);
-    step("font", t, 0.75);
+    step("font", t, 0.45);
 
     t = emscripten_get_now();
     ringshot::SceneContent content;
@@ -333,29 +433,15 @@ void buildScene(void*) {
     platform::WebOptions options;
     options.ads = &g.ads;
     options.onFirstFrame = afterFirstFrame;
+    options.beforeDraw = beforeDraw;
     g.app = std::make_unique<platform::WebApp>(engine, options);
     std::string error;
     if (!g.app->open(error)) {
         fail(error);
         return;
     }
-    step("scene", t, 0.95);
-    g.app->start();
-    ringshot_web_notify("ready", nullptr);
-}
-
-void makeSprites(void*) {
-    WebGame& g = *game;
-    const double t = emscripten_get_now();
-    if (g.data.contains("Sprites")) {
-        platform::RasterOptions o;
-        o.resolutionScale = ringshot::SceneContent{}.spriteResolution;
-        platform::rasterizeSprites(g.data["Sprites"], g.engine->assets(), g.issues, "Sprites", o);
-        // Made: the scene finds them by name.
-        g.data.erase("Sprites");
-    }
-    step("sprites", t, 0.6);
-    emscripten_async_call(buildScene, nullptr, 0);
+    step("scene", t, 0.7);
+    emscripten_async_call(drawSprites, nullptr, 0);
 }
 
 }  // namespace
@@ -402,7 +488,15 @@ int main() {
                 g.engine->assets().add(it.key(), std::move(silent));
             }
     }
-    step("data", t, 0.5);
-    emscripten_async_call(makeSprites, nullptr, 0);
+    // The scene needs the sprites' sizes, not their pixels: all are placed in one atlas for now,
+    // its problems reported when they are placed for good.
+    if (g.data.contains("Sprites")) {
+        platform::readSpriteRecipes(g.data["Sprites"], g.issues, "Sprites", g.spriteRecipes);
+        platform::DataIssues again;
+        platform::SpriteAtlas(g.spriteRecipes, g.engine->assets(), again, spriteOptions("sprites"));
+        g.data.erase("Sprites");
+    }
+    step("data", t, 0.35);
+    emscripten_async_call(buildScene, nullptr, 0);
     return 0;
 }

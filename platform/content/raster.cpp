@@ -51,14 +51,18 @@ int packShelves(std::span<PackRect> rects, int width, int maxHeight, int padding
     return all ? used : -1;
 }
 
-bool packAtlas(std::span<PackRect> rects, int maxSize, int padding, int& width, int& height) {
+bool packAtlas(std::span<PackRect> rects, int maxSize, int padding, int& width, int& height,
+               bool powerOfTwo) {
     long bestArea = -1;
     int bestW = 0, bestH = 0;
     for (int w = 16; w <= maxSize; w *= 2) {
         int used = packShelves(rects, w, maxSize, padding);
         if (used < 0) continue;
         int h = 16;
-        while (h < used) h *= 2;
+        if (powerOfTwo)
+            while (h < used) h *= 2;
+        else
+            h = std::max(h, (used + 3) / 4 * 4);
         long area = long(w) * h;
         // Prefer the smaller area, then the squarer shape.
         if (bestArea < 0 || area < bestArea ||
@@ -74,7 +78,7 @@ bool packAtlas(std::span<PackRect> rects, int maxSize, int padding, int& width, 
         std::vector<PackRect> placed(rects.begin(), rects.end());
         for (PackRect& r : placed)
             if (r.x < 0) r.w = r.h = 0;
-        packAtlas(placed, maxSize, padding, width, height);
+        packAtlas(placed, maxSize, padding, width, height, powerOfTwo);
         for (size_t i = 0; i < rects.size(); ++i) {
             rects[i].x = placed[i].x;
             rects[i].y = placed[i].y;
@@ -245,61 +249,82 @@ void shapeBounds(const Layer& L, Vec2& lo, Vec2& hi) {
 
 // ---------------- Drawing ----------------
 
-// Draws the layers of one recipe into `px` (premultiplied floats, W x H, row 0 on top).
-void drawRecipe(const Recipe& r, int W, int H, std::vector<float>& px) {
-    px.assign(size_t(W) * H * 4, 0.0f);
-    if (r.plain) {
-        std::fill(px.begin(), px.end(), 1.0f);
-        return;
-    }
+struct Turn {
+    float c, s;
+};
+
+// One layer's pass over the sprite: its copies' turns and the pixel box it can touch.
+struct LayerPass {
+    const Layer* layer;
+    size_t firstTurn, turnCount;
+    bool plainTurn, exact;
+    int px0, px1, py0, py1;
+    float edge, solid;
+};
+
+// Clamped as floats: designer numbers can be far outside any int.
+int column(float v, int limit) { return int(std::clamp(v, 0.0f, float(limit))); }
+
+// Draws one recipe straight into its box of the atlas, a row at a time: each row's layers are
+// composed in premultiplied floats (`row`, W pixels), then stored as bytes, so the float pixels
+// never leave the cache. Then repeats the border pixels `extra` pixels outwards so filtering at
+// the sprite's edge never reads a neighbour.
+void drawRecipe(const Recipe& r, int W, int H, std::vector<float>& row, Texture& atlas, int ax,
+                int ay, int extra) {
     const float sx = W / r.raster.x, sy = H / r.raster.y;
     const float invSx = 1 / sx, invSy = 1 / sy;
     const float scale = 0.5f * (sx + sy);  // recipe pixels to atlas pixels, for edge widths
-    struct Turn {
-        float c, s;
-    };
+    const float halfW = 0.5f * r.raster.x, halfH = 0.5f * r.raster.y;
     std::vector<Turn> turns;
-    for (const Layer& L : r.layers) {
-        // A point of the sprite into the layer's own frame (undoing one copy's turn).
-        const bool plainTurn = L.repeat == 1 && L.rotate == 0;
-        auto turn = [&L](const Turn& t, Vec2 p) {
-            Vec2 d = p - L.pivot;
-            return L.pivot + Vec2{t.c * d.x + t.s * d.y, -t.s * d.x + t.c * d.y};
-        };
-        turns.clear();
-        for (int k = 0; k < L.repeat; ++k) {
-            float a = (L.rotate + k * 360.0f / L.repeat) * kDeg;
-            turns.push_back({std::cos(a), std::sin(a)});
-        }
-        // Pixel box of the layer: its rotated corners, plus a pixel for the soft edge.
-        Vec2 lo, hi;
-        shapeBounds(L, lo, hi);
-        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-        for (const Turn& t : turns) {
-            const Vec2 corners[4] = {lo, {hi.x, lo.y}, hi, {lo.x, hi.y}};
-            for (Vec2 c : corners) {
-                c -= L.pivot;
-                Vec2 w = L.pivot + Vec2{t.c * c.x - t.s * c.y, t.s * c.x + t.c * c.y};
-                x0 = std::min(x0, w.x), x1 = std::max(x1, w.x);
-                y0 = std::min(y0, w.y), y1 = std::max(y1, w.y);
+    std::vector<LayerPass> passes;
+    if (!r.plain) {
+        for (const Layer& L : r.layers) {
+            LayerPass pass{&L, turns.size(), size_t(L.repeat), L.repeat == 1 && L.rotate == 0,
+                           // The ellipse's distance is an estimate; stepping over pixels needs
+                           // a true bound.
+                           L.kind != Kind::Ellipse, 0, 0, 0, 0, 0, 0};
+            for (int k = 0; k < L.repeat; ++k) {
+                float a = (L.rotate + k * 360.0f / L.repeat) * kDeg;
+                turns.push_back({std::cos(a), std::sin(a)});
             }
+            // Pixel box of the layer: its rotated corners, plus a pixel for the soft edge.
+            Vec2 lo, hi;
+            shapeBounds(L, lo, hi);
+            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+            for (size_t k = pass.firstTurn; k < turns.size(); ++k) {
+                const Turn& t = turns[k];
+                const Vec2 corners[4] = {lo, {hi.x, lo.y}, hi, {lo.x, hi.y}};
+                for (Vec2 c : corners) {
+                    c -= L.pivot;
+                    Vec2 w = L.pivot + Vec2{t.c * c.x - t.s * c.y, t.s * c.x + t.c * c.y};
+                    x0 = std::min(x0, w.x), x1 = std::max(x1, w.x);
+                    y0 = std::min(y0, w.y), y1 = std::max(y1, w.y);
+                }
+            }
+            pass.px0 = column(std::floor((x0 + halfW) * sx) - 1, W);
+            pass.px1 = column(std::ceil((x1 + halfW) * sx) + 1, W);
+            pass.py0 = column(std::floor((halfH - y1) * sy) - 1, H);
+            pass.py1 = column(std::ceil((halfH - y0) * sy) + 1, H);
+            pass.edge = std::max(1.0f, L.feather * scale);  // atlas pixels over which 0..1
+            pass.solid = 0.5f * pass.edge / scale;  // recipe pixels from the edge to full or none
+            passes.push_back(pass);
         }
-        const float halfW = 0.5f * r.raster.x, halfH = 0.5f * r.raster.y;
-        // Clamped as floats: designer numbers can be far outside any int.
-        auto column = [](float v, int limit) { return int(std::clamp(v, 0.0f, float(limit))); };
-        const int px0 = column(std::floor((x0 + halfW) * sx) - 1, W);
-        const int px1 = column(std::ceil((x1 + halfW) * sx) + 1, W);
-        const int py0 = column(std::floor((halfH - y1) * sy) - 1, H);
-        const int py1 = column(std::ceil((halfH - y0) * sy) + 1, H);
+    }
 
-        const float edge = std::max(1.0f, L.feather * scale);  // atlas pixels over which 0..1
-        const float solid = 0.5f * edge / scale;  // recipe pixels from the edge to full or none
-        // The ellipse's distance is an estimate; stepping over pixels needs a true bound.
-        const bool exact = L.kind != Kind::Ellipse;
-        const Color c = L.color;
-        for (int y = py0; y < py1; ++y) {
-            const float fy = halfH - (y + 0.5f) * invSy;
-            Color rowColor = c;
+    const size_t stride = size_t(atlas.width) * 4;
+    for (int y = 0; y < H; ++y) {
+        row.assign(size_t(W) * 4, r.plain ? 1.0f : 0.0f);
+        const float fy = halfH - (y + 0.5f) * invSy;
+        for (const LayerPass& pass : passes) {
+            if (y < pass.py0 || y >= pass.py1) continue;
+            const Layer& L = *pass.layer;
+            const std::span<const Turn> layerTurns(turns.data() + pass.firstTurn, pass.turnCount);
+            // A point of the sprite into the layer's own frame (undoing one copy's turn).
+            auto turn = [&L](const Turn& t, Vec2 p) {
+                Vec2 d = p - L.pivot;
+                return L.pivot + Vec2{t.c * d.x + t.s * d.y, -t.s * d.x + t.c * d.y};
+            };
+            Color rowColor = L.color;
             if (L.kind == Kind::Gradient) {
                 float t = (y + 0.5f) / H;
                 rowColor = {
@@ -307,7 +332,7 @@ void drawRecipe(const Recipe& r, int W, int H, std::vector<float>& px) {
                     L.top.b + (L.bottom.b - L.top.b) * t, L.top.a + (L.bottom.a - L.top.a) * t};
             }
             auto paint = [&](int x, float cover) {
-                float* o = &px[(size_t(y) * W + x) * 4];
+                float* o = &row[size_t(x) * 4];
                 const float a = rowColor.a * cover;
                 if (L.cut) {
                     for (int k = 0; k < 4; ++k) o[k] *= 1 - a;
@@ -320,7 +345,9 @@ void drawRecipe(const Recipe& r, int W, int H, std::vector<float>& px) {
                 }
             };
             const bool opaque = !L.cut && rowColor.a >= 1;
-            for (int x = px0; x < px1; ++x) {
+            const int px1 = pass.px1;
+            const float solid = pass.solid, edge = pass.edge;
+            for (int x = pass.px0; x < px1; ++x) {
                 const Vec2 p{(x + 0.5f) * invSx - halfW, fy};
                 if (L.kind == Kind::Gradient) {
                     paint(x, 1);
@@ -328,7 +355,7 @@ void drawRecipe(const Recipe& r, int W, int H, std::vector<float>& px) {
                 }
                 if (L.kind == Kind::Glow) {
                     float best = 0;
-                    for (const Turn& t : turns) {
+                    for (const Turn& t : layerTurns) {
                         float u = length(turn(t, p) - L.center) / L.radius;
                         u = std::clamp((u - L.core) / (1 - L.core), 0.0f, 1.0f);
                         best = std::max(best, std::pow(1 - u, L.falloff));
@@ -337,15 +364,15 @@ void drawRecipe(const Recipe& r, int W, int H, std::vector<float>& px) {
                     continue;
                 }
                 float d = 1e30f;
-                if (plainTurn)
+                if (pass.plainTurn)
                     d = shapeDistance(L, p);
                 else
-                    for (const Turn& t : turns) d = std::min(d, shapeDistance(L, turn(t, p)));
+                    for (const Turn& t : layerTurns) d = std::min(d, shapeDistance(L, turn(t, p)));
                 d -= L.round;
                 if (L.stroke > 0) d = std::fabs(d) - 0.5f * L.stroke;
                 const float cover = std::clamp(0.5f - d * scale / edge, 0.0f, 1.0f);
                 if (cover > 0) paint(x, cover);
-                if (!exact) continue;
+                if (!pass.exact) continue;
                 // The distance changes by at most a pixel per pixel: far from the edge the next
                 // pixels are surely empty (skipped) or surely covered (painted without looking).
                 if (d >= solid) {
@@ -353,7 +380,7 @@ void drawRecipe(const Recipe& r, int W, int H, std::vector<float>& px) {
                 } else if (d <= -solid) {
                     int run = std::min(column((-solid - d) * sx, W), px1 - 1 - x);
                     if (opaque) {
-                        float* o = &px[(size_t(y) * W + x + 1) * 4];
+                        float* o = &row[size_t(x + 1) * 4];
                         for (int k = 0; k < run; ++k, o += 4)
                             o[0] = rowColor.r, o[1] = rowColor.g, o[2] = rowColor.b, o[3] = 1;
                     } else {
@@ -363,20 +390,15 @@ void drawRecipe(const Recipe& r, int W, int H, std::vector<float>& px) {
                 }
             }
         }
-    }
-}
-
-// Copies a drawn sprite into the atlas, then repeats its border pixels `extra` pixels outwards so
-// filtering at the sprite's edge never reads a neighbour.
-void blit(const std::vector<float>& px, int w, int h, Texture& atlas, int ax, int ay, int extra) {
-    const size_t stride = size_t(atlas.width) * 4;
-    for (int y = 0; y < h; ++y) {
-        // The atlas starts out clear, so empty pixels (most of them) need no work. Drawing keeps
-        // every value at 0 or more; only rounding can pass 1.
-        const float* s = &px[size_t(y) * w * 4];
+        // Every pixel of the box is stored, empty ones too. Drawing keeps every value at 0 or
+        // more; only rounding can pass 1.
+        const float* s = row.data();
         uint8_t* d = &atlas.rgba[(ay + y) * stride + size_t(ax) * 4];
-        for (int x = 0; x < w; ++x, s += 4, d += 4) {
-            if (s[3] <= 0) continue;
+        for (int x = 0; x < W; ++x, s += 4, d += 4) {
+            if (s[3] <= 0) {
+                d[0] = d[1] = d[2] = d[3] = 0;
+                continue;
+            }
             const int a = int(std::min(s[3], 1.0f) * 255.0f + 0.5f);
             d[0] = uint8_t(std::min(int(s[0] * 255.0f + 0.5f), a));
             d[1] = uint8_t(std::min(int(s[1] * 255.0f + 0.5f), a));
@@ -384,53 +406,56 @@ void blit(const std::vector<float>& px, int w, int h, Texture& atlas, int ax, in
             d[3] = uint8_t(a);
         }
     }
-    const int x0 = std::max(0, ax - extra), x1 = std::min(atlas.width, ax + w + extra);
-    const int y0 = std::max(0, ay - extra), y1 = std::min(atlas.height, ay + h + extra);
+
+    const int x0 = std::max(0, ax - extra), x1 = std::min(atlas.width, ax + W + extra);
+    const int y0 = std::max(0, ay - extra), y1 = std::min(atlas.height, ay + H + extra);
     auto pixel = [&](int x, int y) { return &atlas.rgba[y * stride + size_t(x) * 4]; };
-    for (int y = ay; y < ay + h; ++y) {
+    for (int y = ay; y < ay + H; ++y) {
         for (int x = x0; x < ax; ++x) std::copy_n(pixel(ax, y), 4, pixel(x, y));
-        for (int x = ax + w; x < x1; ++x) std::copy_n(pixel(ax + w - 1, y), 4, pixel(x, y));
+        for (int x = ax + W; x < x1; ++x) std::copy_n(pixel(ax + W - 1, y), 4, pixel(x, y));
     }
     for (int y = y0; y < ay; ++y) std::copy_n(pixel(x0, ay), (x1 - x0) * 4, pixel(x0, y));
-    for (int y = ay + h; y < y1; ++y)
-        std::copy_n(pixel(x0, ay + h - 1), (x1 - x0) * 4, pixel(x0, y));
+    for (int y = ay + H; y < y1; ++y)
+        std::copy_n(pixel(x0, ay + H - 1), (x1 - x0) * 4, pixel(x0, y));
 }
 
 }  // namespace
 
-bool rasterizeSprites(const json& section, Assets& assets, DataIssues& issues,
-                      const std::string& where, const RasterOptions& options) {
-    const size_t errorsBefore = issues.errors.size();
+bool readSpriteRecipes(const json& section, DataIssues& issues, const std::string& where,
+                       std::vector<Recipe>& recipes) {
     DataNode root(&section, where, &issues);
     if (!root.json() || !root.expectObject()) {
         if (!root.json()) issues.error(where, "missing");
         return false;
     }
+    for (auto it = section.begin(); it != section.end(); ++it)
+        if (auto r = readRecipe(root.child(it.key()), it.key())) recipes.push_back(std::move(*r));
+    return true;
+}
+
+SpriteAtlas::SpriteAtlas(std::vector<Recipe> recipes, Assets& assets, DataIssues& issues,
+                         const RasterOptions& options)
+    : recipes_(std::move(recipes)), padding_(options.padding) {
     const float scale = options.resolutionScale > 0 ? options.resolutionScale : 1.0f;
     if (!(options.resolutionScale > 0))
-        issues.error(where, "the resolution scale must be greater than 0");
+        issues.error("Sprites", "the resolution scale must be greater than 0");
 
     // Each recipe with the atlas pixels it needs.
-    std::vector<Recipe> recipes;
-    std::vector<PackRect> boxes;
-    for (auto it = section.begin(); it != section.end(); ++it) {
-        auto r = readRecipe(root.child(it.key()), it.key());
-        if (!r) continue;
+    for (const Recipe& r : recipes_) {
         // Capped before rounding so absurd sizes still end in the "does not fit" message.
         auto pixels = [&](float v) {
             return v > 0 ? std::max(1, int(std::lround(std::min(v * scale, 1e7f)))) : 0;
         };
-        boxes.push_back({pixels(r->raster.x), pixels(r->raster.y)});
-        recipes.push_back(std::move(*r));
+        boxes_.push_back({pixels(r.raster.x), pixels(r.raster.y)});
     }
 
     int atlasW = 0, atlasH = 0;
     const int maxSize = std::max(16, options.maxAtlasSize);
-    if (!packAtlas(boxes, maxSize, options.padding, atlasW, atlasH)) {
-        for (size_t i = 0; i < recipes.size(); ++i) {
-            const PackRect& b = boxes[i];
+    if (!packAtlas(boxes_, maxSize, options.padding, atlasW, atlasH, options.powerOfTwo)) {
+        for (size_t i = 0; i < recipes_.size(); ++i) {
+            const PackRect& b = boxes_[i];
             if (b.x >= 0 || b.w == 0) continue;
-            const std::string& path = recipes[i].path;
+            const std::string& path = recipes_[i].path;
             std::string atlas = std::to_string(maxSize) + "x" + std::to_string(maxSize);
             if (b.w > maxSize || b.h > maxSize)
                 issues.error(path, std::to_string(b.w) + "x" + std::to_string(b.h) +
@@ -448,13 +473,13 @@ bool rasterizeSprites(const json& section, Assets& assets, DataIssues& issues,
     atlas->width = atlasW;
     atlas->height = atlasH;
     atlas->sdf = false;
-    atlas->rgba.assign(size_t(atlasW) * atlasH * 4, 0);
+    atlas->rgba.clear();
     atlas->version++;
+    atlas_ = atlas;
 
-    std::vector<float> scratch;
-    for (size_t i = 0; i < recipes.size(); ++i) {
-        const Recipe& r = recipes[i];
-        const PackRect& b = boxes[i];
+    for (size_t i = 0; i < recipes_.size(); ++i) {
+        const Recipe& r = recipes_[i];
+        const PackRect& b = boxes_[i];
         Sprite* sprite = assets.get<Sprite>(r.name);
         if (!sprite) sprite = &assets.add<Sprite>(r.name, Sprite{});
         sprite->name = r.name;
@@ -466,12 +491,42 @@ bool rasterizeSprites(const json& section, Assets& assets, DataIssues& issues,
             sprite->uv = {0, 0, 1, 1};
             continue;
         }
-        drawRecipe(r, b.w, b.h, scratch);
-        blit(scratch, b.w, b.h, *atlas, b.x, b.y, options.padding / 2);
         sprite->texture = atlas;
         sprite->uv = {float(b.x) / atlasW, float(b.y) / atlasH, float(b.w) / atlasW,
                       float(b.h) / atlasH};
     }
+}
+
+bool SpriteAtlas::drawNext() {
+    Texture& atlas = *atlas_;
+    if (next_ == 0 && !drawn_) atlas.rgba.assign(size_t(atlas.width) * atlas.height * 4, 0);
+    while (next_ < recipes_.size()) {
+        const PackRect& b = boxes_[next_];
+        const Recipe& r = recipes_[next_++];
+        if (b.x < 0) continue;
+        drawRecipe(r, b.w, b.h, row_, atlas, b.x, b.y, padding_ / 2);
+        break;
+    }
+    if (next_ < recipes_.size()) return true;
+    if (!drawn_) {
+        drawn_ = true;
+        atlas.version++;
+        row_ = {};
+    }
+    return false;
+}
+
+void SpriteAtlas::draw() {
+    while (drawNext()) {
+    }
+}
+
+bool rasterizeSprites(const json& section, Assets& assets, DataIssues& issues,
+                      const std::string& where, const RasterOptions& options) {
+    const size_t errorsBefore = issues.errors.size();
+    std::vector<Recipe> recipes;
+    if (!readSpriteRecipes(section, issues, where, recipes)) return false;
+    SpriteAtlas(std::move(recipes), assets, issues, options).draw();
     return issues.errors.size() == errorsBefore;
 }
 

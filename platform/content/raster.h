@@ -32,9 +32,12 @@
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/assets.h"
+#include "platform/content/sprite_recipe.h"
 #include "platform/data.h"
+#include "platform/sprite.h"
 
 namespace platform {
 
@@ -43,6 +46,16 @@ struct RasterOptions {
     std::string atlasName = "sprites";
     int maxAtlasSize = 2048;
     int padding = 2;  // between sprites; each sprite's border pixels are copied into it
+    // Off: the atlas is only as tall as the sprites need (a multiple of 4 rows), fewer bytes to
+    // make and upload where the GPU takes any size without mipmaps (WebGL clamps and filters
+    // linearly, as the renderer asks).
+    bool powerOfTwo = true;
+};
+
+// A box to place; x and y (the upper-left corner, y down) are set by the packer.
+struct PackRect {
+    int w = 0, h = 0;
+    int x = -1, y = -1;
 };
 
 // Rasterises every entry of a "Sprites" section into one atlas Texture (stored under
@@ -53,10 +66,33 @@ struct RasterOptions {
 bool rasterizeSprites(const nlohmann::json& spritesSection, Assets& assets, DataIssues& issues,
                       const std::string& where = "Sprites", const RasterOptions& options = {});
 
-// A box to place; x and y (the upper-left corner, y down) are set by the packer.
-struct PackRect {
-    int w = 0, h = 0;
-    int x = -1, y = -1;
+// The same in two steps, for a page that draws some sprites late: the recipes of a "Sprites"
+// section (appended to `recipes`; false when the section is not an object), then an atlas of
+// any of them.
+bool readSpriteRecipes(const nlohmann::json& spritesSection, DataIssues& issues,
+                       const std::string& where, std::vector<sprite_recipe::Recipe>& recipes);
+
+// An atlas planned: on making, each recipe's Sprite has its size and its place in the atlas
+// texture (options.atlasName), which has its size but no pixels until draw() makes them.
+class SpriteAtlas {
+  public:
+    SpriteAtlas(std::vector<sprite_recipe::Recipe> recipes, Assets& assets, DataIssues& issues,
+                const RasterOptions& options = {});
+    void draw();  // what is left; once drawn, calls do nothing
+    // Draws the next sprite; true while some are left. The texture takes a new version once
+    // all are drawn.
+    bool drawNext();
+    bool drawn() const { return drawn_; }
+    const Texture& texture() const { return *atlas_; }
+
+  private:
+    std::vector<sprite_recipe::Recipe> recipes_;
+    std::vector<PackRect> boxes_;
+    Texture* atlas_ = nullptr;
+    int padding_;
+    size_t next_ = 0;
+    std::vector<float> row_;
+    bool drawn_ = false;
 };
 
 // Shelf packing, tallest first, into a strip `width` pixels wide with at least `padding` pixels
@@ -64,8 +100,9 @@ struct PackRect {
 // need more than maxHeight.
 int packShelves(std::span<PackRect> rects, int width, int maxHeight, int padding);
 
-// The smallest power-of-two atlas (each side up to maxSize) the boxes fit in, packed; false when
-// they do not fit.
-bool packAtlas(std::span<PackRect> rects, int maxSize, int padding, int& width, int& height);
+// The smallest atlas (each side up to maxSize; a power of two wide, and tall unless powerOfTwo is
+// off) the boxes fit in, packed; false when they do not fit.
+bool packAtlas(std::span<PackRect> rects, int maxSize, int padding, int& width, int& height,
+               bool powerOfTwo = true);
 
 }  // namespace platform

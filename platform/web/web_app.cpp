@@ -230,6 +230,7 @@ bool WebApp::frame(double now) {
     }
     buildFrameDrawList(*engine_, list_);
     adOverlay_.draw(list_);
+    if (options_.beforeDraw) options_.beforeDraw(list_);
     const CanvasLayout& l = pointer_.layout();
     renderer_.render(list_, l.pixelWidth, l.pixelHeight);
     if (!firstFrameShown_) {
@@ -246,6 +247,7 @@ void WebApp::benchFrame(float dt, bool draw) {
     if (!draw) return;
     buildFrameDrawList(*engine_, list_);
     adOverlay_.draw(list_);
+    if (options_.beforeDraw) options_.beforeDraw(list_);
     const CanvasLayout& l = pointer_.layout();
     renderer_.render(list_, l.pixelWidth, l.pixelHeight);
 }

@@ -31,6 +31,9 @@ struct WebOptions {
     AdScreenOptions adScreen;
     // Called once the first frame is on screen: where work it does not need can start.
     void (*onFirstFrame)() = nullptr;
+    // Called with each frame's list before it is drawn: where a texture it uses can still be
+    // made.
+    void (*beforeDraw)(const DrawList& list) = nullptr;
 };
 
 class WebApp : private PointerSink {

@@ -278,25 +278,36 @@ TEST(SpriteAtlas, PackerFitsEverythingWithoutOverlap) {
 
     int w = 0, h = 0;
     const int padding = 2;
-    ASSERT_TRUE(packAtlas(rects, 2048, padding, w, h));
-    EXPECT_EQ(w & (w - 1), 0);
-    EXPECT_EQ(h & (h - 1), 0);
-    long area = 0;
-    for (size_t i = 0; i < rects.size(); ++i) {
-        const PackRect& a = rects[i];
-        area += long(a.w) * a.h;
-        ASSERT_GE(a.x, 0);
-        ASSERT_GE(a.y, 0);
-        ASSERT_LE(a.x + a.w, w);
-        ASSERT_LE(a.y + a.h, h);
-        for (size_t j = 0; j < i; ++j) {
-            const PackRect& b = rects[j];
-            bool apart = a.x + a.w + padding <= b.x || b.x + b.w + padding <= a.x ||
-                         a.y + a.h + padding <= b.y || b.y + b.h + padding <= a.y;
-            ASSERT_TRUE(apart) << i << " and " << j;
+    for (bool powerOfTwo : {true, false}) {
+        SCOPED_TRACE(powerOfTwo);
+        ASSERT_TRUE(packAtlas(rects, 2048, padding, w, h, powerOfTwo));
+        EXPECT_EQ(w & (w - 1), 0);
+        if (powerOfTwo) {
+            EXPECT_EQ(h & (h - 1), 0);
+        } else {
+            EXPECT_EQ(h % 4, 0);  // rows stay aligned for the upload
+        }
+        long area = 0, lowest = 0;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const PackRect& a = rects[i];
+            area += long(a.w) * a.h;
+            lowest = std::max(lowest, long(a.y + a.h));
+            ASSERT_GE(a.x, 0);
+            ASSERT_GE(a.y, 0);
+            ASSERT_LE(a.x + a.w, w);
+            ASSERT_LE(a.y + a.h, h);
+            for (size_t j = 0; j < i; ++j) {
+                const PackRect& b = rects[j];
+                bool apart = a.x + a.w + padding <= b.x || b.x + b.w + padding <= a.x ||
+                             a.y + a.h + padding <= b.y || b.y + b.h + padding <= a.y;
+                ASSERT_TRUE(apart) << i << " and " << j;
+            }
+        }
+        EXPECT_LT(double(w) * h, area * 2.5) << "too much wasted: " << w << "x" << h;
+        if (!powerOfTwo) {
+            EXPECT_LT(h - lowest, 4) << "rows below the last sprite";
         }
     }
-    EXPECT_LT(double(w) * h, area * 2.5) << "too much wasted: " << w << "x" << h;
 
     // What does not fit is left unplaced, and said so.
     std::vector<PackRect> big = {{60, 60}, {60, 60}, {200, 10}};
@@ -374,5 +385,51 @@ TEST(SpriteRaster, GameRecipesFitOneAtlas) {
             EXPECT_EQ(at(360.0f / n), 0) << n;
             EXPECT_EQ(at(180.0f / n), 0) << n;  // the gap between guards
         }
+    }
+}
+
+TEST(SpriteAtlas, SpritesSplitOverTwoAtlasesDrawAsInOne) {
+    DataIssues issues;
+    auto data = loadJsonFile(RINGSHOT_SOURCE_DIR "/assets/ringshot.json", issues);
+    ASSERT_TRUE(data);
+    const nlohmann::json& section = (*data)["Sprites"];
+    RasterOptions options;
+    options.resolutionScale = 2;
+    Assets one;
+    ASSERT_TRUE(rasterizeSprites(section, one, issues, "Sprites", options));
+
+    std::vector<sprite_recipe::Recipe> recipes, first, late;
+    ASSERT_TRUE(readSpriteRecipes(section, issues, "Sprites", recipes));
+    ASSERT_EQ(recipes.size(), section.size());
+    for (size_t i = 0; i < recipes.size(); ++i) (i % 3 ? late : first).push_back(recipes[i]);
+    Assets two;
+    options.powerOfTwo = false;
+    SpriteAtlas a(std::move(first), two, issues, options);
+    options.atlasName = "late";
+    SpriteAtlas b(std::move(late), two, issues, options);
+    ASSERT_TRUE(issues.ok()) << testing::PrintToString(issues.errors);
+
+    // Placed, not drawn: every sprite has its size and its atlas, which has no pixels yet.
+    for (const auto& r : recipes) {
+        const Sprite* s = two.get<Sprite>(r.name);
+        ASSERT_TRUE(s) << r.name;
+        EXPECT_EQ(s->sizePixels, one.get<Sprite>(r.name)->sizePixels) << r.name;
+        EXPECT_TRUE(s->texture == &a.texture() || s->texture == &b.texture()) << r.name;
+    }
+    EXPECT_TRUE(a.texture().rgba.empty());
+    a.draw();
+    EXPECT_FALSE(a.texture().rgba.empty());
+    EXPECT_TRUE(b.texture().rgba.empty());
+    b.draw();
+    EXPECT_EQ(b.texture().height % 4, 0);
+
+    for (const auto& r : recipes) {
+        const Sprite& s1 = *one.get<Sprite>(r.name);
+        const Sprite& s2 = *two.get<Sprite>(r.name);
+        const int w = int(std::lround(s1.uv.w * s1.texture->width));
+        const int h = int(std::lround(s1.uv.h * s1.texture->height));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(pixel(s1, x, y), pixel(s2, x, y)) << r.name << " at " << x << ", " << y;
     }
 }

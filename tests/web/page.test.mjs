@@ -44,6 +44,8 @@ before(async () => {
   browser = await chromium.launch({
     executablePath,
     headless: true,
+    // Kept as a phone's browser keeps it: a tab left can come back from the back/forward cache.
+    ignoreDefaultArgs: ['--disable-back-forward-cache'],
     // WebGL through SwiftShader (no GPU here); sound waits for a gesture, as on a phone.
     args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
       '--autoplay-policy=user-gesture-required', '--disable-background-networking',
@@ -149,6 +151,10 @@ test('a throw with touch scores, and the best score and switches outlive a reloa
   assert.equal(await game.page.evaluate(() => window.ringshot.sound()), 'running');
   await game.tap('SettingBtnClick');
   await game.until('(s) => !s.ui.isSettingMenuShowed');
+  // The menus' sprites are drawn after the first frame, or at once by a frame that shows one
+  // sooner: never drawn without their pixels.
+  assert.ok((await game.page.evaluate(() => window.ringshot.timings.steps))['sprites-late'] >= 0);
+  assert.deepEqual(game.warnings.filter((w) => /texture/.test(w)), []);
 
   // Press on the ball, pull to (-2.7063, -1.2) over 0.3 s, let go.
   let s = await game.state();
@@ -393,6 +399,60 @@ test('a lost WebGL context is rebuilt and the game goes on', async (t) => {
   await game.page.screenshot({ path: path.join(shots, 'restored.png') });
   assert.deepEqual(game.problems, []);
   assert.deepEqual(game.warnings.filter((w) => /WebGL/.test(w)), []);
+});
+
+test('a tab restored from the back/forward cache goes on where it was', async (t) => {
+  const game = await openGame(t);
+  await game.load();
+  await game.until(atRest.toString());
+  await game.page.evaluate(() => {
+    window.addEventListener('pageshow', (e) => { window.restored = e.persisted; });
+  });
+  const before = (await game.state()).time;
+  await game.page.goto(game.url + 'manifest.webmanifest');
+  // A page out of the cache fires no load event.
+  await game.page.goBack({ waitUntil: 'commit' });
+  await game.page.waitForFunction(() => window.restored === true, null, { timeout: 10000 });
+  await game.until('(s, t) => s.time > t + 0.3', before);
+  await game.tap('SettingBtnClick');
+  await game.until('(s) => s.ui.isSettingMenuShowed');
+  assert.deepEqual(game.problems, []);
+});
+
+test('turning the phone mid-pull and mid-flight lays the game out again and the throw goes on', async (t) => {
+  const game = await openGame(t);
+  await game.load();
+  await game.until(atRest.toString());
+  let s = await game.state();
+  const from = await game.toPage(s.ball, s);
+  const to = await game.toPage({ x: -2.7063, y: -1.2 }, s);
+  await game.touch('touchStart', from);
+  for (let i = 1; i <= 5; i++) {
+    await game.page.waitForTimeout(30);
+    await game.touch('touchMove', { x: from.x + (to.x - from.x) * i / 10, y: from.y + (to.y - from.y) * i / 10 });
+  }
+  assert.ok((await game.state()).dragging);
+  await game.page.setViewportSize({ width: 640, height: 360 });
+  await game.page.waitForTimeout(100);
+  const canvas = () => game.page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return { w: c.clientWidth, h: c.clientHeight };
+  });
+  assert.deepEqual(await canvas(), { w: 270, h: 360 });
+  // The finger goes on from where it is on the new layout, then lets go.
+  s = await game.state();
+  const here = await game.toPage({ x: s.ball.x, y: s.ball.y }, s);
+  for (let i = 1; i <= 5; i++) {
+    await game.page.waitForTimeout(30);
+    await game.touch('touchMove', { x: here.x - 4 * i, y: here.y + 2 * i });
+  }
+  await game.touch('touchEnd');
+  await game.until('(s) => s.ball.simulated && !s.dragging');
+  // Back upright while the ball flies: it comes to rest, wherever it lands.
+  await game.page.setViewportSize({ width: 360, height: 640 });
+  await game.until('(s) => !s.ball.simulated && !s.dragging', null, 10000);
+  assert.deepEqual(await canvas(), { w: 360, h: 640 });
+  assert.deepEqual(game.problems, []);
 });
 
 // A pull of the ball from one world point to another, as a finger would.
