@@ -91,6 +91,10 @@ async function main() {
       ['cpu4', { cpu: 4 }],
       ['slow4g', { cpu: 4, network: slow4g }],
     ];
+    // A phone's browser is running before the page is opened: one load first, not counted, so
+    // the first case does not pay for starting the browser's processes. Each load below is
+    // still cold (a new context: no cache of the page).
+    await load(browser, url, {});
     const firstFrame = {};
     let sample;
     for (const [name, options] of cases) {
