@@ -41,14 +41,25 @@ namespace {
 
 // The device the game plays through while its clips are still being made: a looping clip
 // (the music) asked for before it exists is held, and starts once it is made. Everything
-// else goes straight through.
+// else goes straight through. The device itself opens after the first frame (a Web Audio
+// context is slow to make); until then the loops are held and other sounds are dropped.
 class LateClips : public platform::AudioDevice {
   public:
-    explicit LateClips(platform::AudioDevice* device) : device_(device) { held_.reserve(8); }
+    LateClips() { held_.reserve(8); }
+
+    // The device is open (null: no Web Audio, so silence); the loops whose clips are made
+    // start.
+    void open(platform::AudioDevice* device) {
+        device_ = device ? device : &quiet_;
+        for (Held& h : held_)
+            if (h.clip && !h.clip->samples.empty() && !h.voice)
+                h.voice = device_->play(h.clip, h.volume, h.pitch, true);
+    }
 
     Voice play(const platform::AudioClip* clip, float volume, float pitch, bool loop) override {
-        if (!clip || !clip->samples.empty() || !loop)
+        if (device_ && (!clip || !clip->samples.empty() || !loop))
             return device_->play(clip, volume, pitch, loop);
+        if (!loop) return 0;
         held_.push_back({kHeld | next_++, 0, clip, volume, pitch});
         return held_.back().id;
     }
@@ -59,7 +70,7 @@ class LateClips : public platform::AudioDevice {
             held_.pop_back();
             return;
         }
-        device_->stop(voice);
+        if (device_) device_->stop(voice);
     }
     void setVolume(Voice voice, float volume) override {
         if (Held* h = find(voice)) {
@@ -67,7 +78,7 @@ class LateClips : public platform::AudioDevice {
             voice = h->voice;
             if (!voice) return;
         }
-        device_->setVolume(voice, volume);
+        if (device_) device_->setVolume(voice, volume);
     }
     void setPitch(Voice voice, float pitch) override {
         if (Held* h = find(voice)) {
@@ -75,17 +86,20 @@ class LateClips : public platform::AudioDevice {
             voice = h->voice;
             if (!voice) return;
         }
-        device_->setPitch(voice, pitch);
+        if (device_) device_->setPitch(voice, pitch);
     }
     bool isPlaying(Voice voice) const override {
         for (const Held& h : held_)
             if (h.id == voice) return !h.voice || device_->isPlaying(h.voice);
-        return device_->isPlaying(voice);
+        return device_ && device_->isPlaying(voice);
     }
-    void update(float dt) override { device_->update(dt); }
+    void update(float dt) override {
+        if (device_) device_->update(dt);
+    }
 
     // The clip's samples are in: what waited for it starts.
     void ready(const platform::AudioClip& clip) {
+        if (!device_) return;  // started when the device opens
         for (Held& h : held_)
             if (h.clip == &clip && !h.voice)
                 h.voice = device_->play(&clip, h.volume, h.pitch, true);
@@ -105,7 +119,8 @@ class LateClips : public platform::AudioDevice {
         return nullptr;
     }
 
-    platform::AudioDevice* device_;
+    platform::AudioDevice* device_ = nullptr;
+    platform::NullAudioDevice quiet_;
     std::vector<Held> held_;
     Voice next_ = 1;
 };
@@ -363,10 +378,19 @@ void beforeDraw(const platform::DrawList& list) {
             if (q.texture == late) return g.lateSprites->draw();
 }
 
-void afterFirstFrame() {
-    game->lateStarted = emscripten_get_now();
+// Sound if the browser has Web Audio; it starts at the player's first touch. Then the late
+// sprites.
+void openSound(void*) {
+    WebGame& g = *game;
+    std::string warning;
+    g.sound = platform::OpenALAudioDevice::open(warning);
+    if (!g.sound) g.log.warning(warning);
+    g.lateSound->open(g.sound.get());
+    g.lateStarted = emscripten_get_now();
     emscripten_async_call(drawSomeLateSprites, nullptr, 0);
 }
+
+void afterFirstFrame() { emscripten_async_call(openSound, nullptr, 0); }
 
 // The sprites the scene shows at first in one atlas, drawn now, the others in another, drawn
 // after the first frame.
@@ -463,16 +487,12 @@ int main() {
                                             : g.issues.errors[0]);
 
     g.settings = std::make_unique<platform::WebSettingsStore>(g.storage, g.log);
-    // Sound if the browser has Web Audio; it starts at the player's first touch.
-    std::string warning;
-    g.sound = platform::OpenALAudioDevice::open(warning);
-    if (!g.sound) g.log.warning(warning);
-    g.lateSound = std::make_unique<LateClips>(g.sound.get());
+    g.lateSound = std::make_unique<LateClips>();
 
     platform::EngineServices services;
     services.settings = g.settings.get();
     services.app = &g.host;
-    services.audio = g.sound ? g.lateSound.get() : nullptr;
+    services.audio = g.lateSound.get();
     services.ads = &g.ads;
     services.vibrator = &g.vibrator;
     g.engine = std::make_unique<platform::Engine>(services);

@@ -65,6 +65,8 @@ float shapeDistance(int cell, Vec2 p) {
     }
 }
 
+// Its size only: the pixels are drawn when the first ad opens (drawShapes), as most games
+// start without one.
 Texture makeShapes() {
     Texture t;
     t.name = "ad screen shapes";
@@ -72,6 +74,10 @@ Texture makeShapes() {
     t.width = kCell * kCells;
     t.height = kCell;
     t.sdf = true;
+    return t;
+}
+
+void drawShapes(Texture& t) {
     t.rgba.resize(static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4);
     for (int row = 0; row < t.height; ++row)
         for (int x = 0; x < t.width; ++x) {
@@ -83,7 +89,7 @@ Texture makeShapes() {
             uint8_t* px = &t.rgba[(static_cast<size_t>(row) * t.width + x) * 4];
             px[0] = px[1] = px[2] = px[3] = byte;
         }
-    return t;
+    ++t.version;
 }
 
 float easeOut(float t) {
@@ -254,6 +260,7 @@ AdScreen::AdScreen(AdScreenOptions options) : options_(options), shapes_(makeSha
 }
 
 void AdScreen::open(AdFormat format, std::string_view unitId) {
+    if (shapes_.rgba.empty()) drawShapes(shapes_);
     open_ = true;
     format_ = format;
     unitId_.assign(unitId);
