@@ -57,6 +57,9 @@ set(nlohmann_json_DIR "${CMAKE_CURRENT_LIST_DIR}/web/nlohmann_json" CACHE PATH
 set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR}/web/compat")
 
 # Phones download every byte: smallest code, link-time optimisation across the whole game.
+# This emcc turns -Oz into -fno-inline-functions, which leaves every std::min, vector::size and
+# allocator call a real call: filling a sprite atlas took a call a byte. -finline-functions
+# gives back the size-aware inliner, and the code is smaller for it (-10 KB brotli).
 # (The coroutine types come from the TS header, which clang 14 warns about.)
-set(CMAKE_CXX_FLAGS "-flto -Wno-deprecated-experimental-coroutine" CACHE STRING "")
+set(CMAKE_CXX_FLAGS "-flto -finline-functions -Wno-deprecated-experimental-coroutine" CACHE STRING "")
 set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "")
