@@ -249,6 +249,10 @@ EMSCRIPTEN_KEEPALIVE double ringshot_bench(int kind, int frames, int draw) {
             app.benchFrame(dt, drawn);
         }
         total = now() - start;
+        // Let go where the press began: no pull, no throw, so the next run finds the same
+        // level (a throw could score, or lose and put a menu up).
+        in.pointerMove(screen(s));
+        run(1);
         in.pointerRelease(in.pointerPosition());
     } else {
         auto launch = [&] {

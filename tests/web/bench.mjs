@@ -65,12 +65,18 @@ async function load(browser, url, { cpu = 1, network = null, keep = false } = {}
   return result;
 }
 
-// The native benchmark's ms a frame, by name ("Aiming", "Flying").
+// The native benchmark's ms a frame, by name ("Aiming", "Flying"): the median of 5 runs, as
+// the page's figure is a median too.
 function native() {
   if (!existsSync(nativeBench)) return null;
-  const out = JSON.parse(execFileSync(nativeBench, ['--benchmark_format=json'], { maxBuffer: 1 << 24 }).toString());
+  // (Its spread of a counter that is always 0 comes out as a bare NaN, which JSON lacks.)
+  const out = JSON.parse(execFileSync(nativeBench, ['--benchmark_format=json', '--benchmark_repetitions=5'],
+    { maxBuffer: 1 << 24 }).toString().replace(/\bNaN\b/g, 'null'));
   const scale = { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 };
-  return Object.fromEntries(out.benchmarks.map((b) => [b.name, b.real_time * scale[b.time_unit || 'ns']]));
+  const runs = {};
+  for (const b of out.benchmarks.filter((b) => b.run_type === 'iteration'))
+    (runs[b.run_name] ??= []).push(b.real_time * scale[b.time_unit || 'ns']);
+  return Object.fromEntries(Object.entries(runs).map(([name, ms]) => [name, median(ms)]));
 }
 
 const s = (ms) => (ms / 1000).toFixed(2) + ' s';
@@ -123,13 +129,19 @@ async function main() {
     console.log(`  first frame, slow 4G + 4x CPU ${s(firstFrame.slow4g).padStart(8)}   goal <= ${s(goals.slow4g)}    ${verdict(firstFrame.slow4g <= goals.slow4g)}`);
 
     const nat = native();
-    console.log(`\nA steady frame of play (median of 3 runs of ${benchFrames} frames; native: ${nat ? path.relative(root, nativeBench) : 'not built'}):`);
+    console.log(`\nA steady frame of play (median of 5 runs of ${benchFrames} frames; native: ${nat ? path.relative(root, nativeBench) : 'not built'}):`);
     const frame = (kind, draw) => fast.page.evaluate(([k, n, d]) => window.ringshot.bench(k, n, d), [kind, benchFrames, draw]);
-    // A first round untimed: the browser compiles the wasm quickly first and well a little later.
-    for (const kind of [0, 1]) await frame(kind, false);
+    const five = async (kind, draw) => {
+      const xs = [];
+      for (let i = 0; i < 5; ++i) xs.push(await frame(kind, draw));
+      return median(xs);
+    };
+    // Rounds untimed first: the browser compiles the wasm quickly first and well once it has
+    // run a while (the first runs of 600 frames cost up to twice the steady figure).
+    for (let i = 0; i < 3; ++i) for (const kind of [0, 1]) await frame(kind, false);
     for (const [kind, name] of [[0, 'Aiming'], [1, 'Flying']]) {
-      const bare = median([await frame(kind, false), await frame(kind, false), await frame(kind, false)]);
-      const drawn = median([await frame(kind, true), await frame(kind, true), await frame(kind, true)]);
+      const bare = await five(kind, false);
+      const drawn = await five(kind, true);
       const n = nat?.[name];
       const ratio = n ? bare / n : null;
       console.log(`  ${name.padEnd(7)} page ${bare.toFixed(3)} ms, drawn ${drawn.toFixed(3)} ms; native ${n ? n.toFixed(3) + ' ms' : '-'}` +
