@@ -113,6 +113,18 @@
     showNotice('Ringshot needs a browser with WebAssembly.');
     return;
   }
+  // Making a WebGL context takes a while on a slow phone: it is made here, while the game
+  // downloads, with the attributes the game asks for (WebApp::open); the game takes it over.
+  // Without WebGL the game says so itself.
+  try {
+    const gl = document.getElementById('canvas').getContext('webgl', {
+      alpha: false, depth: false, stencil: false, antialias: false, premultipliedAlpha: true,
+      preserveDrawingBuffer: false,
+    });
+    if (gl) game.preinitializedWebGLContext = gl;
+  } catch (e) {
+    console.warn('WebGL: ' + e);
+  }
   createRingshot(game).catch((e) => {
     console.error(e);
     showNotice('Ringshot could not load. Check the connection and try again.', 'Try again',
