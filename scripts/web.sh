@@ -112,6 +112,25 @@ box2d() {
     echo "$flags" >"$prefix/flags"
 }
 
+# Closure Compiler from the npm registry, at the version in cmake/web/closure/package-lock.json
+# (Debian's is too old for this Emscripten's glue); emcc runs it over ringshot.js.
+CLOSURE=$DEPS/closure
+closure() {
+    local want=$root/cmake/web/closure
+    if [ -x "$CLOSURE/node_modules/.bin/google-closure-compiler" ] &&
+        cmp -s "$want/package-lock.json" "$CLOSURE/installed.json"; then
+        return 0
+    fi
+    echo "== Closure Compiler (npm) =="
+    command -v npm >/dev/null 2>&1 || ensure_packages npm
+    rm -rf "$CLOSURE"
+    mkdir -p "$CLOSURE"
+    cp "$want/package.json" "$want/package-lock.json" "$CLOSURE/"
+    # install, not ci: the lock cannot list the other systems' builds, which ci insists on.
+    (cd "$CLOSURE" && npm install --no-audit --no-fund --no-save --loglevel=error)
+    cp "$want/package-lock.json" "$CLOSURE/installed.json"
+}
+
 # The font baker and the icon baker, built for this machine.
 host_tools() {
     if [ ! -f "$HOST/CMakeCache.txt" ]; then
@@ -125,6 +144,7 @@ host_tools() {
 build() {
     need_packages
     box2d
+    closure
     host_tools
     echo "== web build =="
     cmake -S "$root" -B "$WEBCMAKE" -G Ninja \
@@ -133,6 +153,7 @@ build() {
         -DRINGSHOT_WEB=ON -DRINGSHOT_TESTS=OFF -DRINGSHOT_BENCH=OFF -DRINGSHOT_DESKTOP=OFF \
         -DRINGSHOT_HOST_FONTBAKE="$HOST/tools/fontbake" \
         -DRINGSHOT_HOST_ICONBAKE="$HOST/platform/web/ringshot_iconbake" \
+        -DRINGSHOT_CLOSURE_COMPILER="$CLOSURE/node_modules/.bin/google-closure-compiler" \
         -DRINGSHOT_FONT_FILE=/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf \
         -DRINGSHOT_WEB_SITE="$SITE" >/dev/null
     cmake --build "$WEBCMAKE" -j "$(jobs)" --target ringshot_site

@@ -171,8 +171,13 @@ mergeInto(LibraryManager.library, {
   // deletes before it builds again are quiet no-ops instead of warnings about a stale context.
   ringshot_web_forget_gl__deps: ['$GL'],
   ringshot_web_forget_gl: function() {
-    ['buffers', 'programs', 'framebuffers', 'renderbuffers', 'textures', 'shaders'].forEach(
-      function(table) { GL[table] = []; });
+    // Named one by one, not by strings: the minifier renames GL's tables.
+    GL.buffers = [];
+    GL.programs = [];
+    GL.framebuffers = [];
+    GL.renderbuffers = [];
+    GL.textures = [];
+    GL.shaders = [];
   },
 
   ringshot_web_quit__deps: ['$RingshotWeb'],
