@@ -156,6 +156,11 @@ std::optional<AudioClip> loadWav(const std::string& path, DataIssues& issues) {
 
 std::optional<AudioClip> loadOgg(const std::string& path, DataIssues& issues) {
     if (!readableSoundFile(path, issues)) return std::nullopt;
+#ifdef RINGSHOT_NO_OGG
+    // A page packed without recordings has no decoder; its build adds one when they come.
+    issues.error(path, "cannot be played: this build has no Ogg Vorbis decoder");
+    return std::nullopt;
+#else
     int channels = 0, rate = 0;
     short* output = nullptr;
     int frames = stb_vorbis_decode_filename(path.c_str(), &channels, &rate, &output);
@@ -184,6 +189,7 @@ std::optional<AudioClip> loadOgg(const std::string& path, DataIssues& issues) {
     for (size_t i = 0; i < count; ++i) clip.samples[i] = static_cast<float>(output[i]) / 32768.0f;
     std::free(output);
     return clip;
+#endif
 }
 
 // ---- NullAudioDevice ----

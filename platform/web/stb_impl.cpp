@@ -9,5 +9,8 @@
 #define STBI_NO_STDIO
 #include <stb_image.h>
 
-// A designer's Ogg Vorbis recordings (the shipped sounds are synthesised).
+// A designer's Ogg Vorbis recordings (the shipped sounds are synthesised), when the page holds
+// any.
+#ifndef RINGSHOT_NO_OGG
 #include <stb_vorbis.h>
+#endif
