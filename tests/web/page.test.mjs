@@ -114,6 +114,15 @@ async function openGame(t, options = {}, edit = undefined) {
       await game.touch('touchEnd');
       await page.waitForTimeout(60);
     },
+    // A finger down at `from` (page pixels), then moved toward `to` a tenth at a time, 30 ms
+    // apart, for `tenths` tenths; still down.
+    async drag(from, to, tenths = 10) {
+      await game.touch('touchStart', from);
+      for (let i = 1; i <= tenths; i++) {
+        await page.waitForTimeout(30);
+        await game.touch('touchMove', { x: from.x + (to.x - from.x) * i / 10, y: from.y + (to.y - from.y) * i / 10 });
+      }
+    },
     // World units to the page's CSS pixels: the camera shows 10 units of height.
     async toPage(world, s) {
       const r = await page.evaluate(() => {
@@ -162,11 +171,7 @@ test('a throw with touch scores, and the best score and switches outlive a reloa
   assert.equal(s.station.y, -0.5);
   const from = await game.toPage(s.ball, s);
   const to = await game.toPage({ x: -2.7063, y: -1.2 }, s);
-  await game.touch('touchStart', from);
-  for (let i = 1; i <= 10; i++) {
-    await game.page.waitForTimeout(30);
-    await game.touch('touchMove', { x: from.x + (to.x - from.x) * i / 10, y: from.y + (to.y - from.y) * i / 10 });
-  }
+  await game.drag(from, to);
   s = await game.state();
   assert.ok(s.dragging, 'the pull is an aim');
   await game.touch('touchEnd');
@@ -186,12 +191,7 @@ test('a throw with touch scores, and the best score and switches outlive a reloa
   // From the second station a pull upward throws the ball down: lost. The loss menu offers to
   // go on after a rewarded ad, which plays over the game until its close button is tapped.
   const lose = { from: await game.toPage(s.ball, s), to: await game.toPage({ x: s.ball.x, y: s.ball.y + 2 }, s) };
-  await game.touch('touchStart', lose.from);
-  for (let i = 1; i <= 10; i++) {
-    await game.page.waitForTimeout(30);
-    await game.touch('touchMove', { x: lose.from.x + (lose.to.x - lose.from.x) * i / 10,
-      y: lose.from.y + (lose.to.y - lose.from.y) * i / 10 });
-  }
+  await game.drag(lose.from, lose.to);
   await game.touch('touchEnd');
   await game.until('(s) => s.ui.isLossMenuShowed', null, 8000);
   await game.tap('ContinueBtnClick');
@@ -426,11 +426,7 @@ test('turning the phone mid-pull and mid-flight lays the game out again and the 
   let s = await game.state();
   const from = await game.toPage(s.ball, s);
   const to = await game.toPage({ x: -2.7063, y: -1.2 }, s);
-  await game.touch('touchStart', from);
-  for (let i = 1; i <= 5; i++) {
-    await game.page.waitForTimeout(30);
-    await game.touch('touchMove', { x: from.x + (to.x - from.x) * i / 10, y: from.y + (to.y - from.y) * i / 10 });
-  }
+  await game.drag(from, to, 5);  // half the pull
   assert.ok((await game.state()).dragging);
   await game.page.setViewportSize({ width: 640, height: 360 });
   await game.page.waitForTimeout(100);
@@ -459,11 +455,7 @@ test('turning the phone mid-pull and mid-flight lays the game out again and the 
 async function pull(game, fromWorld, toWorld) {
   const s = await game.state();
   const from = await game.toPage(fromWorld, s), to = await game.toPage(toWorld, s);
-  await game.touch('touchStart', from);
-  for (let i = 1; i <= 10; i++) {
-    await game.page.waitForTimeout(30);
-    await game.touch('touchMove', { x: from.x + (to.x - from.x) * i / 10, y: from.y + (to.y - from.y) * i / 10 });
-  }
+  await game.drag(from, to);
   await game.touch('touchEnd');
 }
 
