@@ -158,9 +158,16 @@ bool RectTransform::animate(std::string_view property, const float* v, int count
 // ---------------- CanvasGroup, graphics ----------------
 
 bool CanvasGroup::animate(std::string_view property, const float* v, int count) {
-    if (property != "alpha" || count < 1) return false;
-    alpha = v[0];
-    return true;
+    if (count < 1) return false;
+    if (property == "alpha") {
+        alpha = v[0];
+        return true;
+    }
+    if (property == "interactable") {
+        interactable = v[0] > 0.5f;
+        return true;
+    }
+    return false;
 }
 
 bool Graphic::animate(std::string_view property, const float* v, int count) {

@@ -141,6 +141,7 @@ json gameState(const GameScene& s, platform::Engine& engine,
                    {"isPauseMenuShowed", ui->_isPauseMenuShowed},
                    {"isLossMenuShowed", ui->_isLossMenuShowed},
                    {"isExitDialogShowed", ui->_isExitDialogShowed},
+                   {"isAboutMenuShowed", ui->_isAboutMenuShowed},
                    {"countdown", ui->_canStartTimerOfContinueWithAds},
                    // What the start screen and the loss menu say of the best score.
                    {"startBest", ui->_startMenuBest && ui->_startMenuBest->activeSelf() &&

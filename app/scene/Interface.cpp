@@ -126,6 +126,8 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     ui._lossMenuScoreTxt = nodes.needComponent<platform::Text>("_lossMenuScoreTxt", p);
     ui._lossMenuBestScoreTxt = nodes.needComponent<platform::Text>("_lossMenuBestScoreTxt", p);
     ui._lossMenuNewBest = nodes.need("_lossMenuNewBest", p);
+    ui._rewardVideoFailedTxt = nodes.needComponent<platform::Text>("_rewardVideoFailedTxt", p);
+    ui._rewardVideoFailedWord = nodes.word("loss.videoFailed", p);
     ui._startMenuBest = nodes.need("_startMenuBest", p);
     ui._startMenuBestScoreTxt = nodes.needComponent<platform::Text>("_startMenuBestScoreTxt", p);
     ui._HelpEfect = &help;

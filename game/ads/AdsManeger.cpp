@@ -209,11 +209,13 @@ void AdsManeger::rewardAd_OnUserEarnedReward(const platform::Reward&) {
     if (_isRewardAdShowing) _isRewardReceived = true;
 }
 
-// The loss menu keeps its offer; the spent ad is replaced, so that continue either shows the
-// new one or, with none loaded, turns the menu into its restart form.
+// The loss menu keeps its offer, says the video could not play and lets its countdown go on;
+// the spent ad is replaced, so that continue either shows the new one or, with none loaded,
+// turns the menu into its restart form.
 void AdsManeger::rewardAd_OnAdFailedToShow(const platform::AdError&) {
     _isRewardAdShowing = false;
     _isRewardReceived = false;
+    if (UIManeger::instance) UIManeger::instance->ShowRewardVideoFailed();
     reloadRewardAdIfSpent();
 }
 

@@ -187,17 +187,36 @@ void UIManeger::hideExitMenu() {
     trigger("Exit menu (hide)");
 }
 
-void UIManeger::showAboutMenu() { trigger("About meno (show)"); }
+void UIManeger::showAboutMenu() {
+    _isAboutMenuShowed = true;
+    trigger("About meno (show)");
+}
 
-void UIManeger::hideAboutmenu() { trigger("About meno (hide)"); }
+void UIManeger::hideAboutmenu() {
+    _isAboutMenuShowed = false;
+    trigger("About meno (hide)");
+}
 
+// The back key deals with what is on top, and never plays the click.
 void UIManeger::EscapeButtonClick() {
-    if (!isStartMenuShowed && !_isPauseMenuShowed && !_isLossMenuShowed) {
+    // A rewarded video on screen keeps the key to itself.
+    if (AdsManeger::instance && AdsManeger::instance->_isRewardAdShowing) return;
+    if (_isExitDialogShowed) return;  // only its own buttons answer
+    if (_isAboutMenuShowed) {
+        hideAboutmenu();
+    } else if (_isSettingMenuShowed) {
+        hideSettingMenu();
+    } else if (_isLossMenuShowed) {
+        if (_isContinueOffered)
+            declineContinue();
+        else
+            restartFromMenu();
+    } else if (!isStartMenuShowed && !_isPauseMenuShowed) {
         // What the pause button does, without its click: a run left running behind the menu
         // would lose its ball there.
         _isPauseMenuShowed = true;
         if (GameManeger::Instance) GameManeger::Instance->Pause();
-    } else if (!_isExitDialogShowed && (isStartMenuShowed || _isPauseMenuShowed)) {
+    } else {
         showExitMenu();
     }
 }
@@ -268,6 +287,7 @@ void UIManeger::showLossScores(int32_t score, int32_t bestScore) {
     // A ball lost in the frame the run was paused: the loss menu comes alone, and its countdown
     // runs.
     if (_isExitDialogShowed) hideExitMenu();
+    if (_isAboutMenuShowed) hideAboutmenu();
     if (_isPauseMenuShowed) {
         HidePauseMenu();
         if (GameManeger::Instance) GameManeger::Instance->Resume();
@@ -278,12 +298,18 @@ void UIManeger::showLossScores(int32_t score, int32_t bestScore) {
     if (_lossMenuNewBest)
         _lossMenuNewBest->setActive(GameManeger::Instance &&
                                     GameManeger::Instance->_isNewBestThisRun);
+    showRewardVideoFailedNote(false);
+}
+
+void UIManeger::showRewardVideoFailedNote(bool show) {
+    if (_rewardVideoFailedTxt) _rewardVideoFailedTxt->setText(show ? _rewardVideoFailedWord : "");
 }
 
 void UIManeger::ShowLossMenuWithContinue(int32_t score, int32_t bestScore) {
     showLossScores(score, bestScore);
     trigger("Loss menu with continue (show)");
     _isLossMenuShowed = true;
+    _isContinueOffered = true;
     startTimerForContinueWithAds();
 }
 
@@ -291,16 +317,29 @@ void UIManeger::ShowLossMenu(int32_t score, int32_t bestScore) {
     showLossScores(score, bestScore);
     trigger("Loss menu (show)");
     _isLossMenuShowed = true;
+    _isContinueOffered = false;
 }
 
 void UIManeger::HideLossMenu() {
     trigger("Loss meno (hide)");
     _isLossMenuShowed = false;
+    _isContinueOffered = false;
     if (_canStartTimerOfContinueWithAds) _canStartTimerOfContinueWithAds = false;
 }
 
-void UIManeger::ShowLossMenuAfterNotCompletWatchRewardVideo() {
+void UIManeger::ShowLossMenuAfterNotCompletWatchRewardVideo() { withdrawContinueOffer(); }
+
+void UIManeger::withdrawContinueOffer() {
+    _isContinueOffered = false;
     trigger("Translate from loss menu(with Continue btn) to Loss menu(without Continue btn)");
+}
+
+// Left stopped, the countdown would never turn the menu to its restart form, and continue would
+// fail again and again without a word.
+void UIManeger::ShowRewardVideoFailed() {
+    if (!_isLossMenuShowed) return;
+    showRewardVideoFailedNote(true);
+    if (_isContinueOffered && _variableTime > 0) _canStartTimerOfContinueWithAds = true;
 }
 
 void UIManeger::startTimerForContinueWithAds() {
@@ -309,9 +348,7 @@ void UIManeger::startTimerForContinueWithAds() {
     _shownTimerDigits = kNoDigits;
 }
 
-void UIManeger::timerOfContinueIsEnded() {
-    trigger("Translate from loss menu(with Continue btn) to Loss menu(without Continue btn)");
-}
+void UIManeger::timerOfContinueIsEnded() { withdrawContinueOffer(); }
 
 void UIManeger::countdownStep() {
     _variableTime -= engine().time().deltaTime();
@@ -331,16 +368,23 @@ void UIManeger::countdownStep() {
 void UIManeger::ContinueBtnClick() {
     playSound("Buttons click");
     engine().log().info("continue_BtnClick");
-    if (AdsManeger::instance && AdsManeger::instance->isRewardAdLoaded)
-        AdsManeger::instance->ShowRewardAd();
-    else
-        ShowLossMenuAfterNotCompletWatchRewardVideo();
+    // Stopped first: a show that fails at once starts the countdown again.
     _canStartTimerOfContinueWithAds = false;
+    if (AdsManeger::instance && AdsManeger::instance->isRewardAdLoaded) {
+        showRewardVideoFailedNote(false);
+        AdsManeger::instance->ShowRewardAd();
+    } else {
+        ShowLossMenuAfterNotCompletWatchRewardVideo();
+    }
 }
 
 void UIManeger::NothanksBtnClick() {
     playSound("Buttons click");
     engine().log().info("nothanks_BtnClick");
+    declineContinue();
+}
+
+void UIManeger::declineContinue() {
     if (GameManeger::Instance) GameManeger::Instance->Restart();
     HideLossMenu();
     ShowStartMenu();
@@ -349,6 +393,10 @@ void UIManeger::NothanksBtnClick() {
 void UIManeger::RestartBtnClick() {
     playSound("Buttons click");
     engine().log().info("restart_BtnClick");
+    restartFromMenu();
+}
+
+void UIManeger::restartFromMenu() {
     if (GameManeger::Instance) GameManeger::Instance->Restart();
     if (_isLossMenuShowed) HideLossMenu();
     if (_isPauseMenuShowed) {

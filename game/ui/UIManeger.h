@@ -57,6 +57,13 @@ class UIManeger : public platform::Component {
     bool _isPauseMenuShowed = false;
     bool _isLossMenuShowed = false;
     bool _isExitDialogShowed = false;
+    bool _isAboutMenuShowed = false;  // the back key closes it before anything else
+    // The loss menu shows its continue offer (until the countdown ends, continue finds no ad,
+    // the ad closes unwatched, or the menu hides): the back key then declines it.
+    bool _isContinueOffered = false;
+    // Says that the rewarded video could not play; empty otherwise.
+    platform::Text* _rewardVideoFailedTxt = nullptr;
+    std::string _rewardVideoFailedWord;
     // Where the rating link goes: https:// + host + /store/apps/details?id= + identifier.
     std::string _storeHost;
 
@@ -101,6 +108,8 @@ class UIManeger : public platform::Component {
     void ShowLossMenu(int32_t score, int32_t bestScore);
     void HideLossMenu();
     void ShowLossMenuAfterNotCompletWatchRewardVideo();
+    // The rewarded video did not play: the offer stays, says so, and its countdown goes on.
+    void ShowRewardVideoFailed();
     void startTimerForContinueWithAds();
     void timerOfContinueIsEnded();
     void ContinueBtnClick();
@@ -122,6 +131,11 @@ class UIManeger : public platform::Component {
     void countdownStep();
     void showLossScores(int32_t score, int32_t bestScore);
     void showStartMenuBest();
+    void showRewardVideoFailedNote(bool show);
+    void withdrawContinueOffer();
+    // What No thanks and Restart do, without their click: the back key does them too.
+    void declineContinue();
+    void restartFromMenu();
     static constexpr long kNoDigits = -1000000;
     long _shownTimerDigits = kNoDigits;  // what _timerTxt shows, so it is rewritten only on change
 };

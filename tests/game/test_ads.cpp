@@ -226,7 +226,7 @@ TEST_F(AdsManegerTest, ClosedWithoutRewardDropsTheOffer) {
     EXPECT_EQ(requests(kReward), 2);
 }
 
-TEST_F(AdsManegerTest, FailedShowLeavesTheOfferWithItsCountdownStoppedAndANewAd) {
+TEST_F(AdsManegerTest, FailedShowKeepsTheOfferWithItsCountdownGoingOnAndANewAd) {
     ads->enableRewardAd = true;
     frames(2);
     network.setShowFails(true);
@@ -234,7 +234,9 @@ TEST_F(AdsManegerTest, FailedShowLeavesTheOfferWithItsCountdownStoppedAndANewAd)
     frames(3);
     EXPECT_EQ(trace.takeTriggers(), Names{});
     EXPECT_TRUE(ui->_isLossMenuShowed);
-    EXPECT_FALSE(ui->_canStartTimerOfContinueWithAds);
+    EXPECT_TRUE(ui->_isContinueOffered);
+    // Left stopped, it would never turn the menu to its restart form.
+    EXPECT_TRUE(ui->_canStartTimerOfContinueWithAds);
     // The failed show used the ad up: another is loaded in its place.
     EXPECT_EQ(requests(kReward), 2);
     EXPECT_TRUE(ads->isRewardAdLoaded);

@@ -207,13 +207,39 @@ TEST_F(UIManegerTest, BackKeyFollowsTheMenuState) {
          {},
          false,
          true},
-        {"loss menu", [](UIManegerTest& m) { m.ui->ShowLossMenu(1, 1); }, {}, false, false},
+        {"about over the start menu",
+         [](UIManegerTest& m) {
+             m.ui->ShowFirstStartMenu();
+             m.ui->AboutBtnClick();
+         },
+         {"About meno (hide)"},
+         false,
+         false},
+        {"settings over the pause menu",
+         [](UIManegerTest& m) {
+             m.ui->PauseBtnClick();
+             m.ui->SettingBtnClick();
+         },
+         {"Setting menu (hide)"},
+         true,
+         false},
+        // The loss menus: what no thanks, or restart, does.
+        {"loss menu with the offer",
+         [](UIManegerTest& m) { m.ui->ShowLossMenuWithContinue(1, 1); },
+         {"Loss meno (hide)", "Game name (show)", "Down btns (show)"},
+         false,
+         false},
+        {"loss menu",
+         [](UIManegerTest& m) { m.ui->ShowLossMenu(1, 1); },
+         {"Loss meno (hide)", "Game name (show)", "Down btns (show)"},
+         false,
+         false},
         {"loss in the frame of a pause",
          [](UIManegerTest& m) {
              m.back();
              m.ui->ShowLossMenu(1, 1);
          },
-         {},
+         {"Loss meno (hide)", "Game name (show)", "Down btns (show)"},
          false,
          false},
     };
@@ -221,7 +247,7 @@ TEST_F(UIManegerTest, BackKeyFollowsTheMenuState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         ui->isStartMenuShowed = ui->_isPauseMenuShowed = ui->_isLossMenuShowed = false;
-        ui->_isExitDialogShowed = false;
+        ui->_isExitDialogShowed = ui->_isSettingMenuShowed = ui->_isAboutMenuShowed = false;
         c.enter(*this);
         trace.takeTriggers();
         int clicksBefore = clicks();

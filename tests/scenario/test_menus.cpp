@@ -307,3 +307,117 @@ TEST(Menus, AnAdvertisementThatFailsOrPaysLateNeverStrandsTheLossMenu) {
         c.check(r);
     }
 }
+
+TEST(Menus, AFailedRewardedShowSaysSoAndTheCountdownGoesOnToTheRestartForm) {
+    // Lost with the offer, the countdown 2.5 s in; every show fails, a new ad loads each time.
+    const std::string lost = std::string("ads show-fail on\n") + kStart + kCleanThrow +
+                             "drag 1.4063 0.5 1.4063 2.5 0.3\nrun 2.5\n";
+    const std::string failed = "trace: text \"The video could not play\"";
+    auto r = scenario::run(lost +
+                               "click ContinueBtnClick\nrun 1\nstate\nclick ContinueBtnClick\n"
+                               "run 30\nstate\nkey back\nad close\nrun 1\nstate\n",
+                           scenario::traced());
+    auto s = r.states();
+    ASSERT_EQ(s.size(), 3u) << r.out;
+    EXPECT_TRUE(r.lines("error:").empty()) << r.out;
+    // Each failed show is said, and the next try clears it first.
+    EXPECT_TRUE(inOrder(r.lines("trace: "),
+                        {"trace: ad show rewarded", failed, "trace: text \"\"",
+                         "trace: ad show rewarded", failed, "trace: text \"0\"",
+                         t("Translate from loss menu(with Continue btn) to Loss menu(without "
+                           "Continue btn)")}))
+        << r.out;
+    EXPECT_EQ(s[0]["ui"]["countdown"], true);
+    EXPECT_EQ(s[0]["ui"]["isLossMenuShowed"], true);
+    // Run out: the restart form, which the back key answers as its restart button would.
+    EXPECT_EQ(s[1]["ui"]["countdown"], false);
+    EXPECT_EQ(s[1]["ui"]["isLossMenuShowed"], true);
+    EXPECT_EQ(s[2]["ui"]["isLossMenuShowed"], false);
+    EXPECT_EQ(s[2]["ui"]["isStartMenuShowed"], true);
+    EXPECT_EQ(s[2]["score"], 0);
+
+    // In Turkish.
+    ringshot::HeadlessOptions tr = scenario::traced();
+    tr.languages = {"tr"};
+    auto turkish = scenario::run(lost + "click ContinueBtnClick\nrun 1\n", tr);
+    EXPECT_TRUE(turkish.has("trace: text \"Video oynatılamadı\"")) << turkish.out;
+}
+
+TEST(Menus, TheBackKeyClosesThePanelOnTopAndAnswersTheLossMenuAsItsButtonWould) {
+    const std::string firstDrag = "drag -1.4063 -0.5 -1.5 -0.6 0.3\nrun 0.5\n";
+    const std::string lost =
+        std::string(kStart) + kCleanThrow + "drag 1.4063 0.5 1.4063 2.5 0.3\nrun 2\n";
+    struct Case {
+        const char* what;
+        std::string script;  // ends with a `state` just before the back key and one after
+        void (*check)(const nlohmann::json& before, const nlohmann::json& after,
+                      const scenario::Run& r);
+    };
+    const std::string back = "state\nkey back\nad close\nrun 0.5\nstate\n";
+    const Case cases[] = {
+        {"About over the start menu", kStart + std::string("click AboutBtnClick\nrun 0.5\n") + back,
+         [](const nlohmann::json& b, const nlohmann::json& a, const scenario::Run& r) {
+             EXPECT_EQ(b["ui"]["isAboutMenuShowed"], true);
+             EXPECT_EQ(a["ui"]["isAboutMenuShowed"], false);
+             EXPECT_EQ(a["ui"]["isStartMenuShowed"], true);
+             EXPECT_TRUE(r.has(t("About meno (hide)")));
+         }},
+        {"settings over the start menu",
+         kStart + std::string("click SettingBtnClick\nrun 0.5\n") + back,
+         [](const nlohmann::json& b, const nlohmann::json& a, const scenario::Run&) {
+             EXPECT_EQ(b["ui"]["isSettingMenuShowed"], true);
+             EXPECT_EQ(a["ui"]["isSettingMenuShowed"], false);
+             EXPECT_EQ(a["ui"]["isStartMenuShowed"], true);
+         }},
+        {"About over the pause menu",
+         kStart + firstDrag + "click PauseBtnClick\nrun 0.5\nclick AboutBtnClick\nrun 0.5\n" + back,
+         [](const nlohmann::json& b, const nlohmann::json& a, const scenario::Run&) {
+             EXPECT_EQ(b["ui"]["isAboutMenuShowed"], true);
+             EXPECT_EQ(a["ui"]["isAboutMenuShowed"], false);
+             EXPECT_EQ(a["ui"]["isPauseMenuShowed"], true);
+             EXPECT_EQ(a["timeScale"], 0.0);
+         }},
+        {"the loss menu during the countdown: what no thanks does", lost + back,
+         [](const nlohmann::json& b, const nlohmann::json& a, const scenario::Run& r) {
+             EXPECT_EQ(b["ui"]["countdown"], true);
+             EXPECT_EQ(a["ui"]["isLossMenuShowed"], false);
+             EXPECT_EQ(a["ui"]["isStartMenuShowed"], true);
+             EXPECT_EQ(a["score"], 0);
+             EXPECT_TRUE(
+                 inOrder(r.lines("trace: "), {"trace: ad show interstitial", t("Loss meno (hide)"),
+                                              t("Game name (show)"), t("Down btns (show)")}));
+         }},
+        {"the loss menu after the countdown: what restart does", lost + "run 4\n" + back,
+         [](const nlohmann::json& b, const nlohmann::json& a, const scenario::Run& r) {
+             EXPECT_EQ(b["ui"]["countdown"], false);
+             EXPECT_EQ(b["ui"]["isLossMenuShowed"], true);
+             EXPECT_EQ(a["ui"]["isLossMenuShowed"], false);
+             EXPECT_EQ(a["ui"]["isStartMenuShowed"], true);
+             EXPECT_TRUE(r.has("trace: ad show interstitial"));
+         }},
+        {"the loss menu without the offer: what restart does", "ads fill off\n" + lost + back,
+         [](const nlohmann::json& b, const nlohmann::json& a, const scenario::Run&) {
+             EXPECT_EQ(b["ui"]["isLossMenuShowed"], true);
+             EXPECT_EQ(b["ui"]["countdown"], false);
+             EXPECT_EQ(a["ui"]["isStartMenuShowed"], true);
+         }},
+        {"the loss menu while the rewarded video plays: nothing",
+         lost + "click ContinueBtnClick\nstate\nkey back\nrun 0.5\nstate\n",
+         [](const nlohmann::json& b, const nlohmann::json& a, const scenario::Run& r) {
+             EXPECT_EQ(b["ads"]["onScreen"], "rewarded");
+             EXPECT_EQ(a["ads"]["onScreen"], "rewarded");
+             EXPECT_EQ(a["ui"]["isLossMenuShowed"], true);
+             EXPECT_FALSE(r.has(t("Loss meno (hide)")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = scenario::run(c.script, scenario::traced());
+        auto s = r.states();
+        ASSERT_EQ(s.size(), 2u) << r.out;
+        // The back key opens the exit dialog only over the start and the pause menus.
+        EXPECT_FALSE(r.has(t("Exit menu (show)"))) << r.out;
+        EXPECT_EQ(s[1]["ui"]["isExitDialogShowed"], false);
+        c.check(s[0], s[1], r);
+    }
+}
