@@ -97,8 +97,18 @@ bool hardestCandidate(const LevelRecord& l) {
     return l.tries > 0 && (l.impossible || l.tries - static_cast<int>(l.scored) > 0);
 }
 
+namespace {
+
+// The level a run ended at because nothing scored it: the designer looks at it next.
+bool stuckAt(const RunRecord& r, const LevelRecord& l) {
+    return r.end == "stuck" && !r.levelList.empty() && &l == &r.levelList.back();
+}
+
+}  // namespace
+
 bool harder(const RunRecord& ra, const LevelRecord& a, const RunRecord& rb, const LevelRecord& b) {
     if (a.impossible != b.impossible) return a.impossible;
+    if (const bool sa = stuckAt(ra, a), sb = stuckAt(rb, b); sa != sb) return sa;
     if (ra.skillLevel != rb.skillLevel) return ra.skillLevel > rb.skillLevel;
     const int ma = a.tries - static_cast<int>(a.scored), mb = b.tries - static_cast<int>(b.scored);
     if (ma != mb) return ma > mb;
@@ -275,6 +285,7 @@ json figures(const ReportInput& in) {
                            {"tries", row.level->tries},
                            {"scored", row.level->scored},
                            {"impossible", row.level->impossible},
+                           {"stuck", stuckAt(*row.run, *row.level)},
                            {"misses", misses},
                            {"startScore", row.run->startScore},
                            {"at", row.level->at},
@@ -722,7 +733,9 @@ bool writeReport(const std::string& dir, const ReportInput& in, const json& f, s
             for (std::string l; line < at && std::getline(script, l); ++line) out << l << "\n";
             // The step's name is the designer's text: quoted, so no line of it is a command.
             out << "# level " << h["level"] << " (score " << h["score"] << ", step "
-                << json(h["step"].get<std::string>()).dump() << ") is up: look with `state`, or "
+                << json(h["step"].get<std::string>())
+                       .dump(-1, ' ', false, json::error_handler_t::replace)
+                << ") is up: look with `state`, or "
                 << "throw\n";
             files.push_back({h["replay"].get<std::string>(), out.str()});
         }
@@ -813,7 +826,10 @@ bool writeReport(const std::string& dir, const ReportInput& in, const json& f, s
         h << "<tr><td class=\"l\">" << escape(r["skill"]) << "</td><td>" << r["seed"] << "</td><td>"
           << r["level"] << "</td><td>" << r["score"] << "</td><td class=\"l\">" << escape(r["step"])
           << "</td><td>" << r["tries"] << "</td><td>" << (r["scored"].get<bool>() ? "yes" : "no")
-          << "</td><td>" << (r["impossible"].get<bool>() ? "yes" : "")
+          << "</td><td>"
+          << (r["impossible"].get<bool>() ? "yes"
+              : r.value("stuck", false)   ? "run stuck"
+                                          : "")
           << "</td><td class=\"l\"><code>" << escape(replayCommand(in, r, dir))
           << "</code></td></tr>";
     h << "</table>\n<h2>Problems</h2>";

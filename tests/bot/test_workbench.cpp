@@ -358,14 +358,19 @@ TEST(Workbench, ALevelNoThrowScoresEndsTheRunAndIsReported) {
 
     // The workbench lists it, with its replay, and it is no fault of the workbench's.
     BotOptions o;
-    ASSERT_EQ(parse({"--bot", "1", "--skill", "strong", "--data", data, "--report", dir + "/r"}, o),
-              "");
+    ASSERT_EQ(
+        parse({"--bot", "1", "--skill", "beginner,strong", "--data", data, "--report", dir + "/r"},
+              o),
+        "");
     std::ostringstream out, err;
     EXPECT_EQ(ringshot::bot::runBot(o, kRingshot, out, err), 0) << out.str() << err.str();
     nlohmann::json report = nlohmann::json::parse(readAll(dir + "/r/report.json"));
     ASSERT_FALSE(report["hardest"].empty());
     EXPECT_TRUE(report["hardest"][0]["impossible"].get<bool>());
     EXPECT_EQ(report["skills"]["strong"]["impossibleLevels"], 1);
+    ASSERT_EQ(report["hardest"].size(), 2u);
+    EXPECT_EQ(report["hardest"][1]["skill"], "beginner");
+    EXPECT_TRUE(report["hardest"][1]["stuck"].get<bool>());
     std::string replay = readAll(dir + "/r/" + report["hardest"][0]["replay"].get<std::string>());
     EXPECT_NE(replay.find("# level 0 (score 0, step \"First level\") is up"), std::string::npos)
         << replay;
