@@ -48,7 +48,7 @@ Without options the game opens in a window (mouse: press, pull, release; Escape:
                          --headless and --screenshot)
   --bot RUNS             the level designer's workbench: RUNS runs of each skill played by
                          the bot on every core, a summary, and with --report a report
-                         (at most 1000000 runs in all, RUNS times the skills)
+                         (at most 200000 runs in all, RUNS times the skills)
       --skill S[,S...]   strong, beginner or a number from 0 to 1, each once (default
                          beginner,strong)
       --data FILE        designer data to play (the rest are shipped)

@@ -13,7 +13,7 @@
 namespace ringshot::bot {
 
 // The most runs of one batch (RUNS times the skills): the parent keeps every run's record.
-constexpr long long kMaxBotRuns = 1000000;
+constexpr long long kMaxBotRuns = 200000;
 
 struct BotOptions {
     int runs = 0;  // per skill

@@ -216,8 +216,8 @@ TEST(Workbench, RefusesWorkItCannotHoldOrCount) {
         const char* says;
     } cases[] = {
         {{"--bot", "10000000", "--skill", many, "--levels", "1"}, "repeats"},
-        {{"--bot", "10000000", "--skill", "0.1,0.2"}, "at most 1000000"},
-        {{"--bot", "600000", "--skill", "beginner,strong"}, "at most 1000000"},
+        {{"--bot", "10000000", "--skill", "0.1,0.2"}, "at most 200000"},
+        {{"--bot", "100001", "--skill", "beginner,strong"}, "at most 200000"},
         {{"--bot", "3", "--skill", "beginner,beginner"}, "repeats beginner"},
         {{"--bot", "3", "--skill", "0,beginner"}, "repeats beginner"},
         {{"--bot", "3", "--skill", "strong,0.5,1"}, "repeats strong"},
@@ -228,14 +228,14 @@ TEST(Workbench, RefusesWorkItCannotHoldOrCount) {
         EXPECT_NE(parse(c.args, o).find(c.says), std::string::npos) << c.args[1] << " " << c.says;
     }
     BotOptions fine;
-    EXPECT_EQ(parse({"--bot", "500000", "--skill", "beginner,strong"}, fine), "");
+    EXPECT_EQ(parse({"--bot", "100000", "--skill", "beginner,strong"}, fine), "");
 
     // The program says so and stops at once, rather than running out of memory.
     std::string dir = freshDir("refused");
     Process p = start({"--bot", "10000000", "--skill", "0.1,0.2,0.3", "--levels", "1"}, dir);
     ASSERT_TRUE(finish(p, 10s)) << "still running";
     EXPECT_EQ(p.exitCode(), 2);
-    EXPECT_NE(p.errors().find("at most 1000000"), std::string::npos) << p.errors();
+    EXPECT_NE(p.errors().find("at most 200000"), std::string::npos) << p.errors();
 }
 
 TEST(Workbench, SummaryColumnsWidenToTheirValues) {
