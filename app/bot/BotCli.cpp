@@ -294,8 +294,8 @@ class WorkerGuard {
   private:
     static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
     struct sigaction old_[std::size(kSignals)]{};
-    struct sigaction oldPipe_ {
-    }, oldSize_{};
+    struct sigaction oldPipe_ {};
+    struct sigaction oldSize_ {};
 };
 
 // Starts `args` with its standard output on `outFd`; it dies with this process. -1 on failure.
