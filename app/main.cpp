@@ -48,12 +48,19 @@ Without options the game opens in a window (mouse: press, pull, release; Escape:
                          --headless and --screenshot)
   --bot RUNS             the level designer's workbench: RUNS runs of each skill played by
                          the bot on every core, a summary, and with --report a report
-      --skill S[,S...]   strong, beginner or a number from 0 to 1 (default beginner,strong)
+                         (at most 200000 runs in all, RUNS times the skills)
+      --skill S[,S...]   strong, beginner or a number from 0 to 1, each once (default
+                         beginner,strong)
       --data FILE        designer data to play (the rest are shipped)
       --seed N           run i plays seed N + i (default 1)
       --levels MAX       a run ends after scoring MAX levels (default 1000)
+      --throws N         a run ends after N throws (default 100000); it also ends at a
+                         level that 10 throws there have not scored (counted as stuck)
+      --start-score N    every run starts at the level a score of N leads to
       --report DIR       write DIR/index.html (plots), report.json, CSV files, replays
       --jobs N           processes at once (default: one per core)
+      --hang SECONDS     each throw of a worker may take SECONDS (default 60): a worker
+                         silent longer is killed and its run reported as hung, with its seed
 
 Headless commands, one a line ('#' starts a comment); points are world units:
   run SECONDS | frames N | press X Y | move X Y | release | drag X1 Y1 X2 Y2 [SECONDS]

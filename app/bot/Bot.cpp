@@ -273,6 +273,7 @@ void Player::throwOnce(const Sight& ready) {
     ++r_.throws;
     ++lvl.tries;
     searched_ = 0;
+    if (o_.onThrow) o_.onThrow();
 
     // Watch the ball until it scores, comes back, or the run is lost.
     bool launched = false, below = false;
@@ -362,6 +363,10 @@ void Player::play() {
         }
         if (r_.throws >= o_.maxThrows) {
             r_.end = "throws";
+            break;
+        }
+        if (const LevelRecord& l = level(s); !l.scored && l.tries >= kMaxTriesAtLevel) {
+            r_.end = "stuck";
             break;
         }
         throwOnce(s);

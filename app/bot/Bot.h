@@ -9,6 +9,7 @@
 // the bot picks its own moment with a chance equal to the skill.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -47,7 +48,7 @@ struct RunRecord {
     int score = 0, levels = 0, throws = 0;
     int scoresBeforeFirstLoss = 0;  // scoring throws before the first loss menu
     int continues = 0;
-    std::string end;      // "lost", "levels", "throws", or what went wrong
+    std::string end;      // "lost", "levels", "throws", "stuck", or what went wrong
     std::string problem;  // empty, or how the game stranded or broke the player
     long frames = 0;
     std::vector<LevelRecord> levelList;
@@ -57,12 +58,18 @@ struct RunRecord {
     static RunRecord fromJson(const nlohmann::json& j);
 };
 
+// A run ends at a level this many throws there have not scored ("stuck"): a level no throw
+// scores would otherwise be thrown at until --throws.
+constexpr int kMaxTriesAtLevel = 10;
+
 struct RunOptions {
     SeatOptions seat;
     Skill skill;
     int maxLevels = 1000;    // a run ends after scoring this many levels
     int maxThrows = 100000;  // or after this many throws
     bool keepScript = false;
+    // Called after every throw: the workbench's sign that the worker is alive.
+    std::function<void()> onThrow;
 };
 
 RunRecord playRun(const RunOptions& options);

@@ -4,11 +4,12 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +88,8 @@ std::string skillList(const BotOptions& o) {
 struct Child {
     pid_t pid = -1;
     int fd = -1;
+    int slot = -1;
+    std::chrono::steady_clock::time_point heard;  // when it last sent anything
     int first = 0, last = 0;
     int done = 0;
     std::string buffer;
@@ -170,6 +173,10 @@ std::string parseBotOptions(int argc, char** argv, int from, BotOptions& o) {
                 Skill k;
                 if (!parseSkill(s, k))
                     return "--skill: " + s + " is not strong, beginner or a number from 0 to 1";
+                // The runs of a skill are told apart by its level: a repeat would be counted twice.
+                for (const Skill& had : o.skills)
+                    if (had.level == k.level)
+                        return "--skill: " + s + " repeats " + had.name + "; give each skill once";
                 o.skills.push_back(k);
             }
             ++i;
@@ -194,8 +201,12 @@ std::string parseBotOptions(int argc, char** argv, int from, BotOptions& o) {
             o.startScore = static_cast<int>(v);
             ++i;
         } else if (a == "--report") {
-            if (!next) return need("a folder");
+            if (!next || !*next) return need("a folder");
             o.reportDir = next;
+            ++i;
+        } else if (a == "--hang") {
+            if (!wholeNumber(next, 1, 86400, v)) return need("a number of seconds");
+            o.hangSeconds = static_cast<int>(v);
             ++i;
         } else if (a == "--jobs") {
             if (!wholeNumber(next, 1, 4096, v)) return need("a number of processes");
@@ -207,6 +218,12 @@ std::string parseBotOptions(int argc, char** argv, int from, BotOptions& o) {
     }
     if (o.skills.empty()) o.skills = {{0, "beginner"}, {1, "strong"}};
     if (!o.worker && o.runs <= 0) return "--bot needs a number of runs";
+    const long long total =
+        static_cast<long long>(o.runs) * static_cast<long long>(o.skills.size());
+    if (!o.worker && total > kMaxBotRuns)
+        return "--bot " + std::to_string(o.runs) + " with " + std::to_string(o.skills.size()) +
+               " skills is " + std::to_string(total) + " runs; at most " +
+               std::to_string(kMaxBotRuns) + " at once";
     return "";
 }
 
@@ -223,6 +240,8 @@ int runBotWorker(const BotOptions& o, std::ostream& out) {
             ro.seat.data = &data;
             ro.seat.animations = &animations;
         }
+        // A line a throw tells the workbench this worker still plays.
+        ro.onThrow = [&out] { out << "{}\n" << std::flush; };
         RunRecord r = playRun(ro);
         json j = r.toJson();
         j["task"] = t;
@@ -231,24 +250,122 @@ int runBotWorker(const BotOptions& o, std::ostream& out) {
     return 0;
 }
 
+namespace {
+
+// The workers of the batch in progress, for the signal handler: they end with the workbench.
+constexpr int kMaxWorkers = 4096;
+std::atomic<pid_t> gWorkers[kMaxWorkers];
+
+void killWorkers() {
+    for (std::atomic<pid_t>& w : gWorkers)
+        if (pid_t pid = w.load(); pid > 0) ::kill(pid, SIGKILL);
+}
+
+extern "C" void onFatalSignal(int sig) {
+    killWorkers();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+// Installs the handler for the batch's life and puts back what was there.
+class WorkerGuard {
+  public:
+    WorkerGuard() {
+        struct sigaction sa {};
+        sa.sa_handler = onFatalSignal;
+        sigemptyset(&sa.sa_mask);
+        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &old_[i]);
+        struct sigaction ign {};
+        ign.sa_handler = SIG_IGN;
+        sigemptyset(&ign.sa_mask);
+        sigaction(SIGPIPE, &ign, &oldPipe_);
+        // A file that may grow no more (a size limit) is a write that fails, not an end.
+        sigaction(SIGXFSZ, &ign, &oldSize_);
+    }
+    ~WorkerGuard() {
+        killWorkers();
+        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &old_[i], nullptr);
+        sigaction(SIGPIPE, &oldPipe_, nullptr);
+        sigaction(SIGXFSZ, &oldSize_, nullptr);
+    }
+    WorkerGuard(const WorkerGuard&) = delete;
+    WorkerGuard& operator=(const WorkerGuard&) = delete;
+
+  private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction old_[std::size(kSignals)]{};
+    struct sigaction oldPipe_ {};
+    struct sigaction oldSize_ {};
+};
+
+// Starts `args` with its standard output on `outFd`; it dies with this process. -1 on failure.
+pid_t startWorker(const std::string& self, std::vector<std::string>& args, int outFd, int readFd) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    // The child: only async-signal-safe calls until exec.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);  // the parent died before the line above
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(s, SIG_DFL);
+    ::dup2(outFd, 1);
+    ::close(outFd);
+    ::close(readFd);
+    ::execve(self.c_str(), argv.data(), environ);
+    ::_exit(127);
+}
+
+// The run a worker was playing when it failed, as a problem with its seed.
+RunRecord failedRun(const BotOptions& o, int task, const std::string& end,
+                    const std::string& problem) {
+    RunOptions ro = taskOptions(o, task);
+    RunRecord r;
+    r.skill = ro.skill.name;
+    r.skillLevel = ro.skill.level;
+    r.seed = ro.seat.seed;
+    r.startScore = ro.seat.startScore;
+    r.end = end;
+    r.problem = problem;
+    return r;
+}
+
+}  // namespace
+
 int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std::ostream& err) {
-    const int total = o.runs * static_cast<int>(o.skills.size());
-    const int jobs = std::max(1, std::min(o.jobs > 0 ? o.jobs : coresAvailable(), total));
+    const long long asked =
+        static_cast<long long>(o.runs) * static_cast<long long>(o.skills.size());
+    if (asked > kMaxBotRuns || asked <= 0) {
+        err << "ringshot: --bot: " << asked << " runs; from 1 to " << kMaxBotRuns << " at once\n";
+        return 2;
+    }
+    const int total = static_cast<int>(asked);
+    const int jobs =
+        std::max(1, std::min({o.jobs > 0 ? o.jobs : coresAvailable(), total, kMaxWorkers}));
     // Small chunks keep every process busy to the end; each costs one start of the program.
     const int chunk = std::clamp(total / (jobs * 6), 1, 25);
     std::deque<std::pair<int, int>> queue;
     for (int a = 0; a < total; a += chunk) queue.push_back({a, std::min(total, a + chunk)});
 
     std::vector<RunRecord> runs;
-    runs.reserve(static_cast<size_t>(total));
+    runs.reserve(static_cast<size_t>(std::min(total, 1 << 16)));
+    HardestRuns hardest;
     std::vector<Child> children;
     Progress progress(total, ::isatty(2));
     int done = 0;
-    signal(SIGPIPE, SIG_IGN);
+    WorkerGuard guard;
+    using clock = std::chrono::steady_clock;
+    const auto hangAfter = std::chrono::seconds(o.hangSeconds);
 
     auto spawn = [&](int first, int last) -> bool {
+        int slot = -1;
+        for (int k = 0; k < kMaxWorkers && slot < 0; ++k)
+            if (gWorkers[k].load() == 0) slot = k;
         int fds[2];
-        if (pipe(fds) != 0) return false;
+        if (slot < 0 || pipe(fds) != 0) return false;
         std::vector<std::string> args = {self,
                                          "--bot-worker",
                                          "--tasks",
@@ -267,27 +384,21 @@ int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std:
                                          std::to_string(o.startScore)};
         if (!o.dataFile.empty()) args.insert(args.end(), {"--data", o.dataFile});
         if (!o.reportDir.empty()) args.insert(args.end(), {"--report", o.reportDir});
-        std::vector<char*> argv;
-        for (std::string& s : args) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        pid_t pid = -1;
-        int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        pid_t pid = startWorker(self, args, fds[1], fds[0]);
         close(fds[1]);
-        if (rc != 0) {
+        if (pid < 0) {
             close(fds[0]);
             return false;
         }
+        gWorkers[slot].store(pid);
         Child c;
         c.pid = pid;
         c.fd = fds[0];
+        c.slot = slot;
         c.first = first;
         c.last = last;
+        c.heard = clock::now();
         children.push_back(std::move(c));
         return true;
     };
@@ -298,8 +409,9 @@ int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std:
             std::string line = c.buffer.substr(0, pos);
             c.buffer.erase(0, pos + 1);
             json j = json::parse(line, nullptr, false);
-            if (j.is_discarded() || !j.is_object()) continue;
+            if (j.is_discarded() || !j.is_object() || !j.contains("task")) continue;
             runs.push_back(RunRecord::fromJson(j));
+            hardest.add(runs, runs.size() - 1);
             ++c.done;
             ++done;
         }
@@ -310,24 +422,32 @@ int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std:
             auto [a, b] = queue.front();
             queue.pop_front();
             if (!spawn(a, b)) {
-                err << "ringshot: cannot start " << self << "\n";
+                err << "ringshot: cannot start " << self << ": " << std::strerror(errno) << "\n";
                 return 2;
             }
         }
         std::vector<pollfd> fds;
         for (const Child& c : children) fds.push_back({c.fd, POLLIN, 0});
         if (poll(fds.data(), fds.size(), 200) < 0 && errno != EINTR) break;
+        const auto now = clock::now();
         for (size_t i = 0; i < children.size();) {
             Child& c = children[i];
-            bool closed = false;
+            bool closed = false, hung = false;
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
                 char buf[65536];
                 ssize_t n = read(c.fd, buf, sizeof buf);
-                if (n > 0)
+                if (n > 0) {
                     c.buffer.append(buf, static_cast<size_t>(n));
-                else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                    c.heard = now;
+                } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                     closed = true;
+                }
                 take(c);
+            }
+            if (!closed && now - c.heard > hangAfter) {
+                // Stopped, spinning or waiting on something that never comes: end it.
+                ::kill(c.pid, SIGKILL);
+                closed = hung = true;
             }
             if (!closed) {
                 ++i;
@@ -336,22 +456,24 @@ int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std:
             close(c.fd);
             int status = 0;
             waitpid(c.pid, &status, 0);
-            // A worker that died took its unplayed runs with it: they are problems.
-            for (int t = c.first + c.done; t < c.last; ++t) {
-                RunOptions ro = taskOptions(o, t);
-                RunRecord r;
-                r.skill = ro.skill.name;
-                r.skillLevel = ro.skill.level;
-                r.seed = ro.seat.seed;
-                r.startScore = ro.seat.startScore;
-                r.end = "crashed";
-                r.problem =
-                    WIFSIGNALED(status)
-                        ? std::string("the game crashed: ") + strsignal(WTERMSIG(status))
-                        : "the game stopped with status " + std::to_string(WEXITSTATUS(status));
-                runs.push_back(r);
+            gWorkers[c.slot].store(0);
+            // A worker that died took the run it was playing with it: a problem. The rest
+            // of its runs are played again by another.
+            if (c.first + c.done < c.last) {
+                const int t = c.first + c.done;
+                if (hung)
+                    runs.push_back(failedRun(o, t, "hung",
+                                             "the worker stopped answering: nothing for " +
+                                                 std::to_string(o.hangSeconds) +
+                                                 " s within a throw; killed"));
+                else
+                    runs.push_back(failedRun(
+                        o, t, "crashed",
+                        WIFSIGNALED(status)
+                            ? std::string("the game crashed: ") + strsignal(WTERMSIG(status))
+                            : "the game stopped with status " +
+                                  std::to_string(WEXITSTATUS(status))));
                 ++done;
-                break;  // the one it was playing; the rest are played again below
             }
             if (c.first + c.done + 1 < c.last) queue.push_back({c.first + c.done + 1, c.last});
             children.erase(children.begin() + static_cast<long>(i));

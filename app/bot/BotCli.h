@@ -12,6 +12,9 @@
 
 namespace ringshot::bot {
 
+// The most runs of one batch (RUNS times the skills): the parent keeps every run's record.
+constexpr long long kMaxBotRuns = 200000;
+
 struct BotOptions {
     int runs = 0;  // per skill
     std::vector<Skill> skills;
@@ -22,6 +25,7 @@ struct BotOptions {
     int startScore = 0;
     std::string reportDir;  // empty: no report
     int jobs = 0;           // processes at once; 0: one per core
+    int hangSeconds = 60;   // a worker silent this long within one throw is stuck
     // A worker plays tasks [first, last) and prints one JSON line per run.
     bool worker = false;
     int first = 0, last = 0;

@@ -1,8 +1,13 @@
 #include "app/bot/Report.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -55,6 +60,8 @@ std::string escape(const std::string& t) {
             o += "&amp;";
         else if (c == '"')
             o += "&quot;";
+        else if (c == '\'')
+            o += "&#39;";
         else
             o += c;
     }
@@ -62,7 +69,7 @@ std::string escape(const std::string& t) {
 }
 
 std::string csvField(const std::string& t) {
-    if (t.find_first_of(",\"\n") == std::string::npos) return t;
+    if (t.find_first_of(",\"\r\n") == std::string::npos) return t;
     std::string o = "\"";
     for (char c : t) o += c == '"' ? std::string("\"\"") : std::string(1, c);
     return o + "\"";
@@ -85,6 +92,53 @@ const std::map<std::string, std::string> kCauseColors = {
     {"short", "#3DD6C6"}, {"returned", "#4FA8FF"}, {"fallen", "#7A7F9A"}};
 
 }  // namespace
+
+bool hardestCandidate(const LevelRecord& l) {
+    return l.tries > 0 && (l.impossible || l.tries - static_cast<int>(l.scored) > 0);
+}
+
+namespace {
+
+// The level a run ended at because nothing scored it: the designer looks at it next.
+bool stuckAt(const RunRecord& r, const LevelRecord& l) {
+    return r.end == "stuck" && !r.levelList.empty() && &l == &r.levelList.back();
+}
+
+}  // namespace
+
+bool harder(const RunRecord& ra, const LevelRecord& a, const RunRecord& rb, const LevelRecord& b) {
+    if (a.impossible != b.impossible) return a.impossible;
+    if (const bool sa = stuckAt(ra, a), sb = stuckAt(rb, b); sa != sb) return sa;
+    if (ra.skillLevel != rb.skillLevel) return ra.skillLevel > rb.skillLevel;
+    const int ma = a.tries - static_cast<int>(a.scored), mb = b.tries - static_cast<int>(b.scored);
+    if (ma != mb) return ma > mb;
+    if (ra.seed != rb.seed) return ra.seed < rb.seed;
+    if (ra.skill != rb.skill) return ra.skill < rb.skill;
+    if (a.level != b.level) return a.level < b.level;
+    return a.score < b.score;
+}
+
+void HardestRuns::add(std::vector<RunRecord>& runs, size_t index) {
+    auto before = [&](const std::pair<size_t, size_t>& x, const std::pair<size_t, size_t>& y) {
+        return harder(runs[x.first], runs[x.first].levelList[x.second], runs[y.first],
+                      runs[y.first].levelList[y.second]);
+    };
+    const RunRecord& r = runs[index];
+    for (size_t l = 0; l < r.levelList.size(); ++l)
+        if (hardestCandidate(r.levelList[l])) top_.push_back({index, l});
+    std::sort(top_.begin(), top_.end(), before);
+    std::vector<size_t> dropped;
+    while (top_.size() > kHardestShown) {
+        dropped.push_back(top_.back().first);
+        top_.pop_back();
+    }
+    dropped.push_back(index);
+    for (size_t d : dropped) {
+        bool kept = false;
+        for (const auto& t : top_) kept |= t.first == d;
+        if (!kept) std::string().swap(runs[d].script);
+    }
+}
 
 json figures(const ReportInput& in) {
     json f;
@@ -204,8 +258,7 @@ json figures(const ReportInput& in) {
         step["skills"] = per;
     }
 
-    // The hardest levels: the ones the strongest skill found no throw for, then the ones
-    // that took the most throws.
+    // The hardest levels.
     struct Row {
         const RunRecord* run;
         const LevelRecord* level;
@@ -213,18 +266,13 @@ json figures(const ReportInput& in) {
     std::vector<Row> rows;
     for (const RunRecord& r : in.runs)
         for (const LevelRecord& l : r.levelList)
-            if (l.tries > 0) rows.push_back({&r, &l});
+            if (hardestCandidate(l)) rows.push_back({&r, &l});
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        if (a.level->impossible != b.level->impossible) return a.level->impossible;
-        if (a.run->skillLevel != b.run->skillLevel) return a.run->skillLevel > b.run->skillLevel;
-        int ma = a.level->tries - a.level->scored, mb = b.level->tries - b.level->scored;
-        if (ma != mb) return ma > mb;
-        return a.run->seed < b.run->seed;
+        return harder(*a.run, *a.level, *b.run, *b.level);
     });
     json hardest = json::array();
     for (const Row& row : rows) {
-        if (hardest.size() >= 12) break;
-        if (row.level->tries - row.level->scored == 0 && !row.level->impossible) continue;
+        if (hardest.size() >= kHardestShown) break;
         std::string file = "replays/" + row.run->skill + "-seed" + std::to_string(row.run->seed) +
                            "-level" + std::to_string(row.level->level) + ".txt";
         json misses = json::object();
@@ -237,6 +285,7 @@ json figures(const ReportInput& in) {
                            {"tries", row.level->tries},
                            {"scored", row.level->scored},
                            {"impossible", row.level->impossible},
+                           {"stuck", stuckAt(*row.run, *row.level)},
                            {"misses", misses},
                            {"startScore", row.run->startScore},
                            {"at", row.level->at},
@@ -257,41 +306,70 @@ json figures(const ReportInput& in) {
     return f;
 }
 
-void printSummary(const json& f, std::ostream& out) {
-    const json& skills = f["skills"];
-    out << "Runs per skill: " << f["options"]["runsPerSkill"]
-        << ", data: " << f["options"]["data"].get<std::string>() << ", seeds "
-        << f["options"]["seed"] << " on, levels at most " << f["options"]["levels"] << "\n\n";
-    out << std::left << std::setw(12) << "skill" << std::right << std::setw(8) << "runs"
-        << std::setw(10) << "score" << std::setw(12) << "score p90" << std::setw(9) << "levels"
-        << std::setw(15) << "before loss" << std::setw(9) << "throws" << std::setw(12)
-        << "impossible"
-        << "\n";
-    for (auto it = skills.begin(); it != skills.end(); ++it) {
-        const json& s = it.value();
-        out << std::left << std::setw(12) << it.key() << std::right << std::setw(8)
-            << s["runs"].get<int>() << std::setw(10) << fixed(s["score"]["median"], 1)
-            << std::setw(12) << fixed(s["score"]["p90"], 1) << std::setw(9)
-            << fixed(s["levels"]["median"], 1) << std::setw(15)
-            << fixed(s["scoresBeforeFirstLoss"]["median"], 1) << std::setw(9)
-            << fixed(s["throws"], 0) << std::setw(12) << s["impossibleLevels"].get<int>() << "\n";
-    }
-    out << "(medians; before loss: scoring throws before the first loss menu)\n\n";
-    out << std::left << std::setw(16) << "step";
-    for (auto it = skills.begin(); it != skills.end(); ++it)
-        out << std::right << std::setw(26) << (it.key() + " lvls/rate/tries");
-    out << "\n";
-    for (const json& step : f["steps"]) {
-        out << std::left << std::setw(16) << step["name"].get<std::string>().substr(0, 15);
-        for (auto it = skills.begin(); it != skills.end(); ++it) {
-            const json& p = step["skills"][it.key()];
-            std::string cell = std::to_string(p["levels"].get<int>()) + " / " +
-                               fixed(100 * p["successRate"].get<double>(), 1) + "% / " +
-                               fixed(p["medianTries"], 1);
-            out << std::right << std::setw(26) << cell;
+namespace {
+
+// A designer's text on one line of a terminal: control characters are shown escaped.
+std::string oneLine(const std::string& t) {
+    for (unsigned char c : t)
+        if (c < 0x20 || c == 0x7f) {
+            std::string q = json(t).dump(-1, ' ', false, json::error_handler_t::replace);
+            return q.substr(1, q.size() - 2);
+        }
+    return t;
+}
+
+// Columns as wide as their widest cell, two spaces apart; the first to the left.
+void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows,
+                const std::vector<size_t>& least) {
+    std::vector<size_t> width = least;
+    for (const auto& row : rows)
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (c >= width.size()) width.push_back(0);
+            width[c] = std::max(width[c], row[c].size() + (c ? 2 : 1));
+        }
+    for (const auto& row : rows) {
+        for (size_t c = 0; c < row.size(); ++c) {
+            const std::string pad(width[c] - row[c].size(), ' ');
+            out << (c ? pad + row[c] : row[c] + pad);
         }
         out << "\n";
     }
+}
+
+}  // namespace
+
+void printSummary(const json& f, std::ostream& out) {
+    const json& skills = f["skills"];
+    out << "Runs per skill: " << f["options"]["runsPerSkill"]
+        << ", data: " << oneLine(f["options"]["data"].get<std::string>()) << ", seeds "
+        << f["options"]["seed"] << " on, levels at most " << f["options"]["levels"] << "\n\n";
+    std::vector<std::vector<std::string>> rows = {
+        {"skill", "runs", "score", "score p90", "levels", "before loss", "throws", "impossible"}};
+    for (auto it = skills.begin(); it != skills.end(); ++it) {
+        const json& s = it.value();
+        rows.push_back({it.key(), std::to_string(s["runs"].get<int>()),
+                        fixed(s["score"]["median"], 1), fixed(s["score"]["p90"], 1),
+                        fixed(s["levels"]["median"], 1),
+                        fixed(s["scoresBeforeFirstLoss"]["median"], 1), fixed(s["throws"], 0),
+                        std::to_string(s["impossibleLevels"].get<int>())});
+    }
+    printTable(out, rows, {12, 8, 10, 12, 9, 15, 9, 12});
+    out << "(medians; before loss: scoring throws before the first loss menu)\n\n";
+    rows = {{"step"}};
+    for (auto it = skills.begin(); it != skills.end(); ++it)
+        rows[0].push_back(it.key() + " lvls/rate/tries");
+    for (const json& step : f["steps"]) {
+        rows.push_back({oneLine(step["name"].get<std::string>()).substr(0, 30)});
+        for (auto it = skills.begin(); it != skills.end(); ++it) {
+            const json& p = step["skills"][it.key()];
+            rows.back().push_back(std::to_string(p["levels"].get<int>()) + " / " +
+                                  fixed(100 * p["successRate"].get<double>(), 1) + "% / " +
+                                  fixed(p["medianTries"], 1));
+        }
+    }
+    std::vector<size_t> least = {16};
+    least.resize(rows[0].size(), 26);
+    printTable(out, rows, least);
     const json& t = f["throughput"];
     out << "\n"
         << t["runs"].get<int>() << " runs, " << t["throws"].get<long>() << " throws, "
@@ -306,7 +384,7 @@ void printSummary(const json& f, std::ostream& out) {
         for (const json& p : f["problems"]) {
             if (++shown > 5) break;
             out << "  " << p["skill"].get<std::string>() << " seed " << p["seed"] << ": "
-                << p["problem"].get<std::string>() << "\n";
+                << oneLine(p["problem"].get<std::string>()) << "\n";
         }
     }
 }
@@ -514,9 +592,9 @@ std::string scoreHistogram(const json& f, const std::string& skill) {
 }
 
 // Every plot on one sheet, two a row: a picture of the report for a page that links it.
-bool writePlotSheet(const std::string& path, const std::vector<std::string>& plots) {
+std::string plotSheet(const std::vector<std::string>& plots) {
     const int rows = static_cast<int>((plots.size() + 1) / 2);
-    std::ofstream out(path);
+    std::ostringstream out;
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " << 2 * kW + 12 << " "
         << rows * (kH + 12) << "\" width=\"" << 2 * kW + 12 << "\" height=\"" << rows * (kH + 12)
         << "\"><rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
@@ -527,11 +605,13 @@ bool writePlotSheet(const std::string& path, const std::vector<std::string>& plo
             << p.substr(4) << "\n";
     }
     out << "</svg>\n";
-    return static_cast<bool>(out);
+    return out.str();
 }
 
-void writeCsvs(const std::string& dir, const json& f, const std::vector<RunRecord>& runs) {
-    std::ofstream steps(dir + "/steps.csv");
+// The CSV files, by name.
+std::vector<std::pair<std::string, std::string>> csvs(const json& f,
+                                                      const std::vector<RunRecord>& runs) {
+    std::ostringstream steps;
     steps << "step,start_from,skill,levels,throws,scored,success_rate,median_tries,impossible";
     for (const char* c : kCauses) steps << "," << c;
     steps << "\n";
@@ -545,14 +625,14 @@ void writeCsvs(const std::string& dir, const json& f, const std::vector<RunRecor
             for (const char* c : kCauses) steps << "," << p["misses"].value(c, 0);
             steps << "\n";
         }
-    std::ofstream rs(dir + "/runs.csv");
+    std::ostringstream rs;
     rs << "skill,seed,start_score,score,levels,throws,scores_before_first_loss,continues,end,"
           "problem\n";
     for (const RunRecord& r : runs)
         rs << csvField(r.skill) << "," << r.seed << "," << r.startScore << "," << r.score << ","
            << r.levels << "," << r.throws << "," << r.scoresBeforeFirstLoss << "," << r.continues
            << "," << csvField(r.end) << "," << csvField(r.problem) << "\n";
-    std::ofstream sv(dir + "/survival.csv");
+    std::ostringstream sv;
     sv << "level";
     for (auto it = f["survival"].begin(); it != f["survival"].end(); ++it)
         sv << "," << csvField(it.key());
@@ -566,21 +646,54 @@ void writeCsvs(const std::string& dir, const json& f, const std::vector<RunRecor
             sv << "," << (i < it.value().size() ? fixed(it.value()[i], 4) : "");
         sv << "\n";
     }
-    std::ofstream hd(dir + "/hardest.csv");
+    std::ostringstream hd;
     hd << "skill,seed,level,score,step,tries,scored,impossible,replay\n";
     for (const json& h : f["hardest"])
         hd << csvField(h["skill"]) << "," << h["seed"] << "," << h["level"] << "," << h["score"]
            << "," << csvField(h["step"]) << "," << h["tries"] << "," << h["scored"] << ","
            << h["impossible"] << "," << csvField(h["replay"]) << "\n";
+    return {{"steps.csv", steps.str()},
+            {"runs.csv", rs.str()},
+            {"survival.csv", sv.str()},
+            {"hardest.csv", hd.str()}};
 }
 
 std::string replayCommand(const ReportInput& in, const json& h, const std::string& dir) {
     std::string cmd =
         "build/ringshot --headless --seed " + std::to_string(h["seed"].get<uint64_t>());
-    if (!in.dataFile.empty()) cmd += " --data " + in.dataFile;
+    if (!in.dataFile.empty()) cmd += " --data " + shellWord(in.dataFile);
     if (h["startScore"].get<int>() > 0)
         cmd += " --start-score " + std::to_string(h["startScore"].get<int>());
-    return cmd + " --replay " + dir + "/" + h["replay"].get<std::string>();
+    return cmd + " --replay " + shellWord(dir + "/" + h["replay"].get<std::string>());
+}
+
+// Writes all of `text` to `path` and syncs it; false with `shown` and the reason in `error`.
+bool writeWhole(const std::string& path, const std::string& shown, const std::string& text,
+                std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    size_t at = 0;
+    while (ok && at < text.size()) {
+        ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            ok = false;
+        } else {
+            at += static_cast<size_t>(n);
+        }
+    }
+    if (ok && ::fsync(fd) != 0 && errno != EINVAL) ok = false;
+    const int writeErrno = errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok)
+        ok = false;
+    else if (!ok)
+        errno = writeErrno;
+    if (!ok) {
+        error = "cannot write " + shown + ": " + std::strerror(errno);
+        ::unlink(path.c_str());
+    }
+    return ok;
 }
 
 }  // namespace
@@ -588,31 +701,43 @@ std::string replayCommand(const ReportInput& in, const json& h, const std::strin
 bool writeReport(const std::string& dir, const ReportInput& in, const json& f, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::create_directories(fs::path(dir) / "replays", ec);
+    if (dir.empty()) {
+        error = "--report needs a folder";
+        return false;
+    }
+    fs::create_directories(dir, ec);
+    if (!ec && !fs::is_directory(dir, ec)) ec = std::make_error_code(std::errc::not_a_directory);
     if (ec) {
         error = "cannot make " + dir + ": " + ec.message();
         return false;
     }
-    {
-        std::ofstream j(dir + "/report.json");
-        if (!j) {
-            error = "cannot write " + dir + "/report.json";
-            return false;
-        }
-        j << f.dump(1) << "\n";
+    // Everything is written whole beside the report first.
+    const std::string part = dir + "/.writing-" + std::to_string(::getpid());
+    fs::remove_all(part, ec);
+    fs::create_directories(fs::path(part) / "replays", ec);
+    if (ec) {
+        error = "cannot make " + part + ": " + ec.message();
+        return false;
     }
-    writeCsvs(dir, f, in.runs);
+    std::vector<std::pair<std::string, std::string>> files;  // name in DIR, content
+    files.push_back({"report.json", f.dump(1) + "\n"});
+    for (auto& csv : csvs(f, in.runs)) files.push_back(std::move(csv));
 
     // The replays of the hardest levels: each run's commands up to where the level came.
     for (const json& h : f["hardest"]) {
         for (const RunRecord& r : in.runs) {
             if (r.skill != h["skill"] || r.seed != h["seed"].get<uint64_t>()) continue;
             std::istringstream script(r.script);
-            std::ofstream out(dir + "/" + h["replay"].get<std::string>());
+            std::ostringstream out;
             int line = 0, at = h["at"];
             for (std::string l; line < at && std::getline(script, l); ++line) out << l << "\n";
+            // The step's name is the designer's text: quoted, so no line of it is a command.
             out << "# level " << h["level"] << " (score " << h["score"] << ", step "
-                << h["step"].get<std::string>() << ") is up: look with `state`, or throw\n";
+                << json(h["step"].get<std::string>())
+                       .dump(-1, ' ', false, json::error_handler_t::replace)
+                << ") is up: look with `state`, or "
+                << "throw\n";
+            files.push_back({h["replay"].get<std::string>(), out.str()});
         }
     }
 
@@ -662,10 +787,7 @@ bool writeReport(const std::string& dir, const ReportInput& in, const json& f, s
     h << "<div class=\"plots\">";
     for (const std::string& p : plots) h << p;
     h << "</div>\n";
-    if (!writePlotSheet(dir + "/plots.svg", plots)) {
-        error = "cannot write " + dir + "/plots.svg";
-        return false;
-    }
+    files.push_back({"plots.svg", plotSheet(plots)});
 
     h << "<h2>Skills</h2><table><tr><th class=\"l\">skill</th><th>runs</th><th>median score"
       << "</th><th>p10</th><th>p90</th><th>median levels</th><th>scores before the first loss"
@@ -704,7 +826,10 @@ bool writeReport(const std::string& dir, const ReportInput& in, const json& f, s
         h << "<tr><td class=\"l\">" << escape(r["skill"]) << "</td><td>" << r["seed"] << "</td><td>"
           << r["level"] << "</td><td>" << r["score"] << "</td><td class=\"l\">" << escape(r["step"])
           << "</td><td>" << r["tries"] << "</td><td>" << (r["scored"].get<bool>() ? "yes" : "no")
-          << "</td><td>" << (r["impossible"].get<bool>() ? "yes" : "")
+          << "</td><td>"
+          << (r["impossible"].get<bool>() ? "yes"
+              : r.value("stuck", false)   ? "run stuck"
+                                          : "")
           << "</td><td class=\"l\"><code>" << escape(replayCommand(in, r, dir))
           << "</code></td></tr>";
     h << "</table>\n<h2>Problems</h2>";
@@ -721,13 +846,36 @@ bool writeReport(const std::string& dir, const ReportInput& in, const json& f, s
       << "<a href=\"steps.csv\">steps.csv</a>, <a href=\"runs.csv\">runs.csv</a>, "
       << "<a href=\"survival.csv\">survival.csv</a>, <a href=\"hardest.csv\">hardest.csv</a>."
       << "</p></body></html>\n";
-    std::ofstream html(dir + "/index.html");
-    if (!html) {
-        error = "cannot write " + dir + "/index.html";
+    files.push_back({"index.html", h.str()});
+
+    bool ok = true;
+    for (const auto& [name, text] : files)
+        if (!(ok = writeWhole(part + "/" + name, dir + "/" + name, text, error))) break;
+    // Then moved in, the page last: an old page goes first, so what is there is never a page
+    // over a report half old, half new.
+    auto move = [&](const std::string& name) {
+        const std::string to = dir + "/" + name;
+        if (::rename((part + "/" + name).c_str(), to.c_str()) == 0) return true;
+        error = "cannot write " + to + ": " + std::strerror(errno);
         return false;
+    };
+    if (ok && ::unlink((dir + "/index.html").c_str()) != 0 && errno != ENOENT) {
+        error = "cannot replace " + dir + "/index.html: " + std::strerror(errno);
+        ok = false;
     }
-    html << h.str();
-    return true;
+    if (ok && !f["hardest"].empty()) {
+        fs::create_directory(fs::path(dir) / "replays", ec);
+        if (ec || !fs::is_directory(fs::path(dir) / "replays", ec)) {
+            error =
+                "cannot make " + dir + "/replays: " +
+                (ec ? ec.message() : std::make_error_code(std::errc::not_a_directory).message());
+            ok = false;
+        }
+    }
+    for (size_t i = 0; ok && i + 1 < files.size(); ++i) ok = move(files[i].first);
+    if (ok) ok = move("index.html");
+    fs::remove_all(part, ec);
+    return ok;
 }
 
 }  // namespace ringshot::bot

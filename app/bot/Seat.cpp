@@ -22,9 +22,38 @@ std::string num(float v) {
 
 }  // namespace
 
+std::string shellWord(const std::string& w) {
+    const bool plain = !w.empty() && w.find_first_not_of(
+                                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOP"
+                                         "QRSTUVWXYZ0123456789_-./:=+,@%") == std::string::npos;
+    if (plain) return w;
+    bool control = false;
+    for (unsigned char c : w) control |= c < 0x20 || c == 0x7f;
+    std::string o;
+    if (!control) {
+        o = "'";
+        for (char c : w) o += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return o + "'";
+    }
+    o = "$'";
+    for (unsigned char c : w) {
+        if (c == '\\' || c == '\'') {
+            o += '\\';
+            o += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\%03o", c);
+            o += buf;
+        } else {
+            o += static_cast<char>(c);
+        }
+    }
+    return o + "'";
+}
+
 std::string replayOptions(const SeatOptions& o) {
     std::string s = "--seed " + std::to_string(o.seed);
-    if (!o.dataFile.empty()) s += " --data " + o.dataFile;
+    if (!o.dataFile.empty()) s += " --data " + shellWord(o.dataFile);
     if (o.startScore > 0) s += " --start-score " + std::to_string(o.startScore);
     return s;
 }

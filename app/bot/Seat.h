@@ -86,6 +86,10 @@ class Seat {
     Heard heard_;
 };
 
+// One word for a POSIX shell, on one line: as it is when it is plain, else in single quotes,
+// or as $'...' when it holds control characters (a line break would end a comment).
+std::string shellWord(const std::string& word);
+
 // The options line that replays a script: `--seed N [--data FILE] [--start-score N]`.
 std::string replayOptions(const SeatOptions& options);
 
