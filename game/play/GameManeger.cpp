@@ -7,6 +7,8 @@
 #include "game/aim/Trajectory.h"
 #include "game/audio/AudioAndVibrationManeger.h"
 #include "game/daily/DailyRun.h"
+#include "game/effects/ScoreReceiveVFXManeger.h"
+#include "game/effects/VFXManeger.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "game/play/CameraManeger.h"
@@ -151,8 +153,21 @@ void GameManeger::Restart() {
         LevelDesigner::Instance->ShowTargetAndStation();
     }
     playSound("Menu background music");
-    if (_cameraManeger) _cameraManeger->_canFollowBall = false;
+    if (_cameraManeger) {
+        _cameraManeger->_canFollowBall = false;
+        // At rest, as in a fresh run: the glide of a flight before must not carry on later.
+        _cameraManeger->_isShootedBall = false;
+        _cameraManeger->_velocity = {};
+        _cameraManeger->_nextPointToLerp = kCameraHome;
+    }
     if (_mainCamera) _mainCamera->gameObject().setPosition(kCameraHome);
+    // What the last throw set going goes with it: its score popup (and the sounds it would
+    // play) and the sparks of its guard hits.
+    if (ScoreReceiveVFXManeger::Instance) ScoreReceiveVFXManeger::Instance->ClearAll();
+    if (VFXManeger::Instance && VFXManeger::Instance->_ballToGuardVFX) {
+        VFXManeger::Instance->_ballToGuardVFX->stop();
+        VFXManeger::Instance->_ballToGuardVFX->clear();
+    }
 
     if (engine().reachability() == platform::Reachability::NotReachable || !ads) return;
     if (ads->enableRewardAd) {
