@@ -216,10 +216,7 @@ platform::Vec2 GameManeger::screenToWorld(platform::Vec2 screen) const {
 }
 
 void GameManeger::OnDragStart() {
-    if (UIManeger::instance && UIManeger::instance->isStartMenuShowed) {
-        UIManeger::instance->HideStartMenu();
-        stopSound("Menu background music");
-    }
+    // The start screen stays until a throw: a stray tap must not take its buttons away.
     // The hint may be back after a tap: the player's own pull replaces it.
     if (UIManeger::instance) UIManeger::instance->HideHelpEfect();
     if (_ballCs) _ballCs->SetActiveRb(false);
@@ -273,6 +270,11 @@ void GameManeger::OnDragEnd() {
     if (_trajectory) _trajectory->Hide();
     if (_circledragingEfectCs) _circledragingEfectCs->HideDragingEfect();
     if (_distance > _minDistance) {
+        // The run's first throw closes the start screen.
+        if (UIManeger::instance && UIManeger::instance->isStartMenuShowed) {
+            UIManeger::instance->HideStartMenu();
+            stopSound("Menu background music");
+        }
         if (platform::GameObject* station = currentStation())
             station->setTag(LevelDesigner::SHOOTER_TAG);
         if (_ballCs) {
@@ -288,7 +290,9 @@ void GameManeger::OnDragEnd() {
         if (_ballCs) _ballCs->canMoveToTarget = true;
         if (!_isFirstThrowDone && UIManeger::instance) UIManeger::instance->ShowHelpEfect();
     }
-    if (_cameraManeger) _cameraManeger->_canFollowBall = true;
+    // The start screen stands still until the first throw.
+    if (_cameraManeger && !(UIManeger::instance && UIManeger::instance->isStartMenuShowed))
+        _cameraManeger->_canFollowBall = true;
 }
 
 void GameManeger::endDragWithoutThrow(bool glideBack) {

@@ -14,8 +14,8 @@ using nlohmann::json;
 
 // From the start ring into the first target; the ball goes in some 17 frames after the release.
 const char* kThrow = "run 4\ndrag -1.4063 -0.5 -2.7063 -1.2 0.3\n";
-// A tap on the resting ball: no throw, but the camera follows from here.
-const char* kTap = "press -1.4063 -0.5\nframes 2\nrelease\nframes 12\nstate\n";
+// The throw again, caught in its flight: the camera follows it from where it rests.
+const char* kInFlight = "drag -1.4063 -0.5 -2.7063 -1.2 0.3\nframes 8\nstate\n";
 
 ringshot::HeadlessOptions options() {
     ringshot::HeadlessOptions o = scenario::traced();
@@ -23,12 +23,16 @@ ringshot::HeadlessOptions options() {
     return o;
 }
 
-// Everything traced after the line `from`.
-std::vector<std::string> after(const scenario::Run& r, const std::string& from) {
+// What is printed after the line `from`, up to the `states`th state line after it.
+std::vector<std::string> after(const scenario::Run& r, const std::string& from, int states) {
     std::vector<std::string> lines = r.lines("");
     auto at = std::find(lines.begin(), lines.end(), from);
-    return at == lines.end() ? std::vector<std::string>{}
-                             : std::vector<std::string>(at + 1, lines.end());
+    std::vector<std::string> out;
+    for (auto i = at == lines.end() ? at : at + 1; i != lines.end() && states > 0; ++i) {
+        if (i->rfind("state: ", 0) == 0) --states;
+        out.push_back(*i);
+    }
+    return out;
 }
 
 // The first level as a fresh run stands on it, ball and camera at rest.
@@ -69,8 +73,8 @@ void expectFreshStartLevel(const json& s, const std::string& what) {
 }  // namespace
 
 TEST(Restart, FromEveryFrameAcrossACatchGivesAFreshRunsStartScreen) {
-    // A fresh run's camera after the same tap: it starts to follow from rest.
-    const json fresh = scenario::run(std::string("run 4\n") + kTap, options()).last();
+    // A fresh run's camera in the same flight: it starts to follow from rest.
+    const json fresh = scenario::run(std::string("run 4\n") + kInFlight, options()).last();
     // The sounds a start screen after a restart makes, and nothing else: no goal, no popup's,
     // no bounce, no loss.
     const std::set<std::string> allowed = {"trace: audio start \"Menu background music\"",
@@ -83,11 +87,11 @@ TEST(Restart, FromEveryFrameAcrossACatchGivesAFreshRunsStartScreen) {
         auto r = scenario::run(std::string(kThrow) + "frames " + std::to_string(k) +
                                    "\nkey back\nframes 2\nclick RestartBtnClick\nad close\n"
                                    "state\nrun 3\nstate\nclick DailyBtnClick\nrun 3\nstate\n" +
-                                   kTap,
+                                   kInFlight,
                                options());
         auto s = r.states();
         ASSERT_EQ(s.size(), 4u) << what << "\n" << r.out;
-        for (const std::string& line : after(r, "info: restart_BtnClick")) {
+        for (const std::string& line : after(r, "info: restart_BtnClick", 3)) {
             if (line.rfind("trace: audio start", 0) == 0) {
                 EXPECT_TRUE(allowed.count(line)) << what << ": " << line;
             }
