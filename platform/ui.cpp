@@ -158,8 +158,13 @@ bool RectTransform::animate(std::string_view property, const float* v, int count
 // ---------------- CanvasGroup, graphics ----------------
 
 bool CanvasGroup::animate(std::string_view property, const float* v, int count) {
-    if (property != "alpha" || count < 1) return false;
-    alpha = v[0];
+    if (count < 1) return false;
+    if (property == "alpha")
+        alpha = v[0];
+    else if (property == "blocksRaycasts")  // a menu fading out lets the pointer through
+        blocksRaycasts = v[0] > 0.5f;
+    else
+        return false;
     return true;
 }
 

@@ -90,6 +90,7 @@ class CanvasGroup : public UIComponent {
     bool blocksRaycasts = true;
 
     Kind uiKind() const override { return Kind::CanvasGroup; }
+    // "alpha", and "blocksRaycasts" (above 0.5: true).
     bool animate(std::string_view property, const float* values, int count) override;
 };
 
