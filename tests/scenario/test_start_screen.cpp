@@ -56,6 +56,13 @@ TEST(StartScreen, OnlyAThrowStartsTheRunAndTheDailyEntryWaitsUntilThen) {
     EXPECT_EQ(r.last()["score"], 0);
     EXPECT_TRUE(r.has(kMusicStops));
     EXPECT_TRUE(r.has(kNoDaily));
+
+    // Once the day's run is on, the entry is its label: a pull that starts on it throws.
+    auto day = scenario::run(
+        "run 4\nclick DailyBtnClick\nrun 1\ndrag -1.82 4.4 -3.12 3.7 0.3\nrun 1\nstate\n",
+        scenario::traced());
+    EXPECT_TRUE(day.has("trace: audio start \"Throwing\"")) << day.out;
+    EXPECT_EQ(day.last()["ui"]["isStartMenuShowed"], false);
 }
 
 TEST(StartScreen, TheDailyEntryIsAThumbsSizeOnEveryPhoneAndTakesPressesWhereItIsDrawn) {
