@@ -162,6 +162,7 @@ void Ball::ResetOptions(platform::Vec2 stationPos) {
     _roseSinceLaunch = false;
     if (_animator) _animator->rewind();
     gameObject().setLocalScale(_restScale);
+    if (ballTrailer) ballTrailer->clear();  // no streak left where the ball was
     SetActiveRb(false);
     _canCheckForLossing = false;
     _lossReported = false;
