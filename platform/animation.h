@@ -162,6 +162,9 @@ class Animator : public Component {
     float normalizedTime(int layer = 0) const;
     // Enters a state now (restarting it if current) and applies its clip at once.
     bool play(std::string_view state, int layer = 0);
+    // Every layer back at its default state and every parameter at its default, as when the
+    // object first came on: a clip under way stops and its events no longer fire.
+    void rewind() { bindPending_ = true; }
 
     void onEnable() override;
     void onDisable() override;

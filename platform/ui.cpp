@@ -159,15 +159,15 @@ bool RectTransform::animate(std::string_view property, const float* v, int count
 
 bool CanvasGroup::animate(std::string_view property, const float* v, int count) {
     if (count < 1) return false;
-    if (property == "alpha") {
+    if (property == "alpha")
         alpha = v[0];
-        return true;
-    }
-    if (property == "interactable") {
+    else if (property == "interactable")  // a leaving menu's buttons swallow taps
         interactable = v[0] > 0.5f;
-        return true;
-    }
-    return false;
+    else if (property == "blocksRaycasts")  // a menu fading out lets the pointer through
+        blocksRaycasts = v[0] > 0.5f;
+    else
+        return false;
+    return true;
 }
 
 bool Graphic::animate(std::string_view property, const float* v, int count) {

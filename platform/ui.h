@@ -90,7 +90,7 @@ class CanvasGroup : public UIComponent {
     bool blocksRaycasts = true;
 
     Kind uiKind() const override { return Kind::CanvasGroup; }
-    // "alpha", and "interactable" (above 0.5: on).
+    // "alpha", "interactable" and "blocksRaycasts" (above 0.5: on).
     bool animate(std::string_view property, const float* values, int count) override;
 };
 

@@ -93,8 +93,7 @@ void DailyRun::begin() {
     }
     if (_entryTxt) _entryTxt->setText(entryWords_ + " " + daily::formatDate(date));
     // The entry stays as the day's label; a press there is the start of a throw.
-    if (_entry)
-        if (auto* b = _entry->getComponent<platform::Button>()) b->enabled = false;
+    setEntryPressable(false);
     showPanel();
 }
 
@@ -103,9 +102,17 @@ void DailyRun::end() {
     active = false;
     if (LevelDesigner::Instance) LevelDesigner::Instance->useGenerator(nullptr);
     if (_entryTxt) _entryTxt->setText(entryWords_);
-    if (_entry)
-        if (auto* b = _entry->getComponent<platform::Button>()) b->enabled = true;
+    setEntryPressable(true);
     if (_lossPanel) _lossPanel->setActive(false);
+}
+
+void DailyRun::setEntryPressable(bool pressable) {
+    if (!_entry) return;
+    if (auto* b = _entry->getComponent<platform::Button>()) b->enabled = pressable;
+    // A label catches no press: the field under it takes the pull.
+    if (auto* g = _entry->getComponent<platform::Graphic>()) g->raycastTarget = pressable;
+    for (platform::GameObject* child : _entry->children())
+        if (auto* g = child->getComponent<platform::Graphic>()) g->raycastTarget = pressable;
 }
 
 void DailyRun::scored(int32_t total) {

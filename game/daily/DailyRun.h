@@ -73,6 +73,8 @@ class DailyRun : public platform::Component {
     std::string streakWords_;
     uint32_t confirmation_ = 0;  // which confirmation the running wait may clear
     void showPanel();
+    // The entry as a key (true), or as the day's label that a press goes through (false).
+    void setEntryPressable(bool pressable);
     // The words with {date}, {score}, {best} and {streak} filled in.
     std::string fill(std::string words) const;
     platform::Routine clearConfirmation(uint32_t which);

@@ -20,3 +20,11 @@ void ScoreReceiveVFXManeger::ShowNewScoreReceiveVFX(platform::GameObject& target
     if (auto* vfx = popup.getComponent<ScoreReceiveVFX>())
         vfx->ShowScoreReceiveVFX(target, ballColor, score, excellentNumber, jumpNumber);
 }
+
+void ScoreReceiveVFXManeger::ClearAll() {
+    for (platform::GameObject* popup : gameObject().children())
+        if (popup->getComponent<ScoreReceiveVFX>()) {
+            popup->setActive(false);  // gone before this frame's animations would play it on
+            scene().destroy(*popup);
+        }
+}

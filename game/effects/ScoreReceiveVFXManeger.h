@@ -14,4 +14,6 @@ class ScoreReceiveVFXManeger : public platform::Component {
     void onDestroy() override;
     void ShowNewScoreReceiveVFX(platform::GameObject& target, platform::Color ballColor,
                                 int32_t score, int32_t excellentNumber, int32_t jumpNumber);
+    // Takes every popup still on screen away at once, its sounds to come with it.
+    void ClearAll();
 };

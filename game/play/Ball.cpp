@@ -72,6 +72,7 @@ void Ball::awake() {
     _col = gameObject().getComponent<platform::CircleCollider2D>();
     _spriteRenderer = gameObject().getComponent<platform::SpriteRenderer>();
     _animator = gameObject().getComponent<platform::Animator>();
+    _restScale = gameObject().localScale();
     // The camera may wake after the ball; then find its follower directly.
     if (platform::Camera* cam = engine().mainCamera())
         _cameraManeger = cam->gameObject().getComponent<CameraManeger>();
@@ -154,6 +155,14 @@ void Ball::SetNextColor(platform::Color c) { _nextColor = c; }
 void Ball::changeColor() { SetColor(_nextColor); }
 
 void Ball::ResetOptions(platform::Vec2 stationPos) {
+    // The throw before is over: a glide toward its ring would carry the dropped ball into
+    // whatever ring stands there now, and the catch's pulse would change its colour later.
+    canMoveToTarget = false;
+    _jumpShootHistory = 0;
+    _roseSinceLaunch = false;
+    if (_animator) _animator->rewind();
+    gameObject().setLocalScale(_restScale);
+    if (ballTrailer) ballTrailer->clear();  // no streak left where the ball was
     SetActiveRb(false);
     _canCheckForLossing = false;
     _lossReported = false;

@@ -36,8 +36,9 @@ class Ball : public platform::Component {
     platform::Animator* _animator = nullptr;              // own controller, cached at creation
     // The station, target or shooter ring whose area the ball is in now, if any.
     platform::GameObject* _ringAreaInside = nullptr;
-    bool _roseSinceLaunch = false;  // the flight has gone upward since the last launch
-    bool _lossReported = false;     // this fall has been reported lost
+    bool _roseSinceLaunch = false;       // the flight has gone upward since the last launch
+    bool _lossReported = false;          // this fall has been reported lost
+    platform::Vec3 _restScale{1, 1, 1};  // its scale when made; the catch's pulse returns to it
 
     void awake() override;
     void update() override;

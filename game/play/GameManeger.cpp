@@ -7,6 +7,8 @@
 #include "game/aim/Trajectory.h"
 #include "game/audio/AudioAndVibrationManeger.h"
 #include "game/daily/DailyRun.h"
+#include "game/effects/ScoreReceiveVFXManeger.h"
+#include "game/effects/VFXManeger.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "game/play/CameraManeger.h"
@@ -151,8 +153,21 @@ void GameManeger::Restart() {
         LevelDesigner::Instance->ShowTargetAndStation();
     }
     playSound("Menu background music");
-    if (_cameraManeger) _cameraManeger->_canFollowBall = false;
+    if (_cameraManeger) {
+        _cameraManeger->_canFollowBall = false;
+        // At rest, as in a fresh run: the glide of a flight before must not carry on later.
+        _cameraManeger->_isShootedBall = false;
+        _cameraManeger->_velocity = {};
+        _cameraManeger->_nextPointToLerp = kCameraHome;
+    }
     if (_mainCamera) _mainCamera->gameObject().setPosition(kCameraHome);
+    // What the last throw set going goes with it: its score popup (and the sounds it would
+    // play) and the sparks of its guard hits.
+    if (ScoreReceiveVFXManeger::Instance) ScoreReceiveVFXManeger::Instance->ClearAll();
+    if (VFXManeger::Instance && VFXManeger::Instance->_ballToGuardVFX) {
+        VFXManeger::Instance->_ballToGuardVFX->stop();
+        VFXManeger::Instance->_ballToGuardVFX->clear();
+    }
 
     if (engine().reachability() == platform::Reachability::NotReachable || !ads) return;
     if (ads->enableRewardAd) {
@@ -201,10 +216,7 @@ platform::Vec2 GameManeger::screenToWorld(platform::Vec2 screen) const {
 }
 
 void GameManeger::OnDragStart() {
-    if (UIManeger::instance && UIManeger::instance->isStartMenuShowed) {
-        UIManeger::instance->HideStartMenu();
-        stopSound("Menu background music");
-    }
+    // The start screen stays until a throw: a stray tap must not take its buttons away.
     // The hint may be back after a tap: the player's own pull replaces it.
     if (UIManeger::instance) UIManeger::instance->HideHelpEfect();
     if (_ballCs) _ballCs->SetActiveRb(false);
@@ -258,6 +270,11 @@ void GameManeger::OnDragEnd() {
     if (_trajectory) _trajectory->Hide();
     if (_circledragingEfectCs) _circledragingEfectCs->HideDragingEfect();
     if (_distance > _minDistance) {
+        // The run's first throw closes the start screen.
+        if (UIManeger::instance && UIManeger::instance->isStartMenuShowed) {
+            UIManeger::instance->HideStartMenu();
+            stopSound("Menu background music");
+        }
         if (platform::GameObject* station = currentStation())
             station->setTag(LevelDesigner::SHOOTER_TAG);
         if (_ballCs) {
@@ -273,7 +290,9 @@ void GameManeger::OnDragEnd() {
         if (_ballCs) _ballCs->canMoveToTarget = true;
         if (!_isFirstThrowDone && UIManeger::instance) UIManeger::instance->ShowHelpEfect();
     }
-    if (_cameraManeger) _cameraManeger->_canFollowBall = true;
+    // The start screen stands still until the first throw.
+    if (_cameraManeger && !(UIManeger::instance && UIManeger::instance->isStartMenuShowed))
+        _cameraManeger->_canFollowBall = true;
 }
 
 void GameManeger::endDragWithoutThrow(bool glideBack) {

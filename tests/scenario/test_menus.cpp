@@ -36,8 +36,8 @@ TEST(Menus, EveryMenuOpensAndClosesAndTheBackKeyFollowsTheState) {
                           "click SettingBtnClick\nrun 0.5\nclick SettingBtnClick\nrun 0.5\n"
                           "click AboutBtnClick\nrun 0.5\nclick OkAboutBtnClick\nrun 0.5\n"
                           "key back\nrun 0.5\nkey back\nstate\nclick NoExitBtnClick\nrun 0.5\n"
-                          // The first drag starts the run; then pause with the button.
-                          "drag -1.4063 -0.5 -1.5 -0.6 0.3\nrun 0.5\n"
+                          // The first throw starts the run; then pause with the button.
+                          "drag -1.4063 -0.5 -1.4063 -1.7 0.3\nrun 4\n"
                           "click PauseBtnClick\nrun 0.5\nstate\nclick ResumeBtnClick\nrun 0.5\n"
                           // The back key in play: the pause menu, time stopped as by the
                           // button, without the click.

@@ -8,8 +8,8 @@
 namespace {
 
 const char* kStart = "run 4\n";
-// A short pull: the ball glides back, the start menu goes and the run begins.
-const char* kFirstDrag = "drag -1.4063 -0.5 -1.5 -0.6 0.3\nrun 0.5\n";
+// A throw straight up that falls back into its ring: the start menu goes and the run begins.
+const char* kFirstDrag = "drag -1.4063 -0.5 -1.4063 -1.7 0.3\nrun 4\n";
 
 }  // namespace
 

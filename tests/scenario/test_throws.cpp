@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -57,7 +58,7 @@ TEST(Throws, AShortPullGlidesBackAndLaunchesNothing) {
     EXPECT_NEAR(s["ball"]["x"].get<double>(), -1.4063, 1e-3);
     EXPECT_NEAR(s["ball"]["y"].get<double>(), -0.5, 1e-3);
     EXPECT_EQ(s["dragArea"], true);
-    EXPECT_EQ(s["camera"]["following"], true);  // switched on by every release
+    EXPECT_EQ(s["camera"]["following"], false);  // the start screen stands still until a throw
 }
 
 TEST(Throws, AFallOnTheStartLevelIsForgiven) {
@@ -216,7 +217,8 @@ TEST(Throws, APressHeldThroughAMenuAndARestartEndsThere) {
         const std::string up =  // a pull of 1 straight down: the ball goes up and falls back
             "drag " + std::to_string(sx) + " " + std::to_string(sy) + " " + std::to_string(sx) +
             " " + std::to_string(sy - 1) + " 0.3\nrun 3\n";
-        auto r = scenario::run(std::string(kStart) +
+        // The run is under way (the start screen would take the back key to its exit dialog).
+        auto r = scenario::run(std::string(kStart) + up +
                                    "press 0 2\nrun 0.5\nkey back\nframes 1\n"
                                    "click RestartBtnClick\nrun 2\n"
                                    "drag 0 0 2 -3 0.3\nrun 5\nstate\n" +
@@ -232,7 +234,9 @@ TEST(Throws, APressHeldThroughAMenuAndARestartEndsThere) {
             EXPECT_NEAR(s["ball"]["y"].get<double>(), sy, 1e-3) << what;
             EXPECT_EQ(s["station"]["tag"], "Station") << what;
         }
-        EXPECT_EQ(r.lines("trace: audio start \"Throwing\"").size(), 1u)
+        const auto lines = r.lines("");
+        const auto restart = std::find(lines.begin(), lines.end(), "info: restart_BtnClick");
+        EXPECT_EQ(std::count(restart, lines.end(), "trace: audio start \"Throwing\""), 1)
             << what << ": only the throw after the restart";
     }
 }

@@ -481,7 +481,7 @@ class Soak {
             }
             // Stranded: time runs and the drag area stays closed with nothing to act on - no
             // loss menu, no advertisement. Side trips (pause, settings, the exit dialog) stop
-            // the clock; the start menu does not count, since play starts with a drag.
+            // the clock; the start menu does not count, since play starts with a throw.
             auto idle = [](const json& s) {
                 const json& ui = s["ui"];
                 const bool adUp = s["ads"].contains("onScreen") && !s["ads"]["onScreen"].is_null();
