@@ -344,7 +344,8 @@ TEST(Menus, AFailedRewardedShowSaysSoAndTheCountdownGoesOnToTheRestartForm) {
 }
 
 TEST(Menus, TheBackKeyClosesThePanelOnTopAndAnswersTheLossMenuAsItsButtonWould) {
-    const std::string firstDrag = "drag -1.4063 -0.5 -1.5 -0.6 0.3\nrun 0.5\n";
+    // A throw straight up that falls back: the run starts.
+    const std::string firstDrag = "drag -1.4063 -0.5 -1.4063 -1.7 0.3\nrun 4\n";
     const std::string lost =
         std::string(kStart) + kCleanThrow + "drag 1.4063 0.5 1.4063 2.5 0.3\nrun 2\n";
     struct Case {

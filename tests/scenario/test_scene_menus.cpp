@@ -67,8 +67,8 @@ TEST(SceneMenus, NoControlAnswersWhileItsMenuIsLeaving) {
     const Case cases[] = {
         {"the pause menu", paused + "click ResumeBtnClick\n", "RestartBtnClick"},
         {"the bottom buttons, after resume", paused + "click ResumeBtnClick\n", "SettingBtnClick"},
-        {"the bottom buttons, at the first drag",
-         std::string(kStart) + "drag -1.4063 -0.5 -1.5 -0.6 0.01\n", "AboutBtnClick"},
+        {"the bottom buttons, at the first throw",
+         std::string(kStart) + "drag -1.4063 -0.5 -1.4063 -1.7 0.01\n", "AboutBtnClick"},
         {"the settings panel",
          std::string(kStart) + "click SettingBtnClick\nrun 0.5\n"
                                "click SettingBtnClick\n",
