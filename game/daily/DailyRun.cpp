@@ -15,7 +15,7 @@ DailyRun* DailyRun::instance = nullptr;
 
 namespace {
 
-// The last day the calendar takes (9999-12-31), and so the longest streak there can be.
+// The last day the calendar takes (9999-12-31); a streak is at most the days up to its day.
 constexpr int32_t kLastDay = 2932896;
 
 void replaceAll(std::string& s, std::string_view key, std::string_view value) {
