@@ -88,6 +88,8 @@ ShareOutcome Engine::share(std::string_view text, std::string_view url) {
     return services_.app->share(text, url);
 }
 
+std::optional<ShareOutcome> Engine::shareAnswer() { return services_.app->shareAnswer(); }
+
 void Engine::frame(float realDt) {
     realDt = std::clamp(realDt, 0.0f, kMaxFrameTime);
     time_.unscaledDeltaTime_ = realDt;

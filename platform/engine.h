@@ -91,6 +91,7 @@ class Engine {
     bool openUrl(std::string_view url);
     // A line (and an address, may be empty) to share through the device; recorded.
     ShareOutcome share(std::string_view text, std::string_view url);
+    std::optional<ShareOutcome> shareAnswer();  // after a Pending share
     Reachability reachability() const { return services_.app->reachability(); }
 
     // Screen in pixels; the main camera's aspect follows it.

@@ -132,8 +132,10 @@ class SettingsStore {
 
 // ---- application services ----
 enum class Reachability { NotReachable, ViaCarrierData, ViaLocalAreaNetwork };
-// What became of a shared line: the device's share sheet took it, or it went to the clipboard.
-enum class ShareOutcome { Failed, Shared, Copied };
+// What became of a shared line: the device's share sheet took it, or it went to the clipboard;
+// the player closed the sheet (Cancelled); or the device answers later (Pending, then
+// AppHost::shareAnswer).
+enum class ShareOutcome { Failed, Shared, Copied, Cancelled, Pending };
 
 class AppHost {
   public:
@@ -146,6 +148,8 @@ class AppHost {
     virtual ShareOutcome share(std::string_view /*text*/, std::string_view /*url*/) {
         return ShareOutcome::Failed;
     }
+    // After a Pending share: the outcome once the device has answered, asked again until then.
+    virtual std::optional<ShareOutcome> shareAnswer() { return ShareOutcome::Failed; }
 };
 
 // ---- vibration ----

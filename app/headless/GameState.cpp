@@ -161,10 +161,13 @@ json gameState(const GameScene& s, platform::Engine& engine,
                          {"vibrationMute", a->_vibrationMute}};
     if (ColourSymbols::instance) j["settings"]["colourSymbols"] = ColourSymbols::instance->_shown;
     if (const DailyRun* d = s.daily)
-        j["daily"] = {{"active", d->active},
-                      {"date", d->active ? json(daily::formatDate(d->date)) : json(nullptr)},
-                      {"best", d->best},
-                      {"streak", d->streak}};
+        j["daily"] = {
+            {"active", d->active},
+            {"date", d->active ? json(daily::formatDate(d->date)) : json(nullptr)},
+            {"best", d->best},
+            {"streak", d->streak},
+            {"notice", d->noticeShown().empty() ? json(nullptr) : json(d->noticeShown())},
+            {"confirmation", d->confirmation().empty() ? json(nullptr) : json(d->confirmation())}};
     if (AdsManeger* ads = s.ads)
         j["ads"] = {
             {"isInterstitialAdsLoaded", ads->isInterstitialAdsLoaded},

@@ -136,7 +136,10 @@ bool Session::ensureScene() {
     content.pixels = options_.pixels;
     content.languages = options_.languages;
     scene_ = buildGameScene(runtime_->engine(), data, animations, issues, content);
-    if (scene_.daily) scene_.daily->fixedDate = options_.daily;
+    if (scene_.daily) {
+        scene_.daily->fixedDate = options_.daily;
+        scene_.daily->fixedToday = options_.today;
+    }
     if (!printIssues(issues, err_)) {
         status_ = 2;
         return false;

@@ -24,6 +24,7 @@ struct HeadlessOptions {
     std::string settingsFile;  // empty: settings in memory
     std::optional<uint64_t> seed;
     std::optional<daily::Date> daily;  // --daily: that day's run, begun at once
+    std::optional<daily::Date> today;  // the day it is for the daily streak (else the UTC clock)
     platform::Vec2 screen{1080, 1920};
     bool offline = false;
     bool trace = false;

@@ -18,11 +18,15 @@ void buildDaily(NodeBuilder& nodes, const DataNode& ui, platform::GameObject& ca
     daily._lossPanel = nodes.need("_dailyPanel", p);
     daily._streakTxt = nodes.needComponent<platform::Text>("_dailyStreakTxt", p);
     daily._shareConfirmTxt = nodes.needComponent<platform::Text>("_dailyShareConfirmTxt", p);
+    daily._bestLabelTxt = nodes.needComponent<platform::Text>("_lossMenuBestLabelTxt", p);
+    daily._noticeTxt = nodes.needComponent<platform::Text>("_dailyNoticeTxt", p);
     // What the game itself writes: the shared line and the confirmations.
     daily._resultLine = nodes.word("daily.resultLine", p);
     daily._copiedWords = nodes.word("daily.copied", p);
     daily._sharedWords = nodes.word("daily.shared", p);
     daily._failedWords = nodes.word("daily.failed", p);
+    daily._dayBestWords = nodes.word("daily.dayBest", p);
+    daily._badLinkWords = nodes.word("daily.badLink", p);
     if (DataNode d = ui.child("daily"); d.expectObject()) {
         readFields(d, kDailyFields, daily);
         if (!daily._link.empty() && !daily._link.starts_with("https://") &&

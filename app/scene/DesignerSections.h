@@ -348,6 +348,7 @@ inline constexpr Field<UIManegerSection> kUIManegerFields[] = {
 inline constexpr Field<DailyRun> kDailyFields[] = {
     {"link", &DailyRun::_link},
     {"confirmationTime", &DailyRun::_confirmationTime, Range{0.1, 60}},
+    {"noticeTime", &DailyRun::_noticeTime, Range{0.1, 60}},
 };
 
 // ColourSymbols: a symbol per palette colour on its guards and the ball, and their switch.

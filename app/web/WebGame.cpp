@@ -145,6 +145,7 @@ struct WebGame {
     std::unique_ptr<platform::WebApp> app;
     std::string state;                     // the last answer of ringshot_state
     std::optional<daily::Date> dailyDate;  // ?daily=DATE
+    bool badDailyLink = false;             // ?daily= was there but no date
 };
 
 WebGame* game = nullptr;  // never freed: the page ends the program
@@ -456,6 +457,7 @@ void buildScene(void*) {
     }
     if (DailyRun* d = g.scene.daily) {
         d->fixedDate = g.dailyDate;
+        d->badLink = g.badDailyLink;
         d->_link = platform::pageAddress();  // a result links to this very page
     }
     platform::WebOptions options;
@@ -480,11 +482,17 @@ int main() {
     setenv("RINGSHOT_ASSETS", "/assets", 1);
     game = new WebGame();
     WebGame& g = *game;
-    // ?daily=DATE plays that day's run, as --daily does on the command line.
+    // ?daily=DATE plays that day's run, as --daily does on the command line. A link cut short
+    // or mistyped still opens the game: an ordinary run, with a notice, and the address loses
+    // the parameter so a reload does not say it again.
     if (std::optional<std::string> text = platform::pageQuery("daily")) {
         std::string why;
         g.dailyDate = daily::parseDate(*text, &why);
-        if (!g.dailyDate) return fail("?daily=: " + why);
+        if (!g.dailyDate) {
+            g.log.warning("?daily=: " + why);
+            g.badDailyLink = true;
+            platform::dropPageQuery("daily");
+        }
     }
     if (!ringshot::loadGameData(ringshot::defaultDataFiles(), g.data, g.animations, g.issues))
         return fail(g.issues.errors.empty() ? "the game's data cannot be read"

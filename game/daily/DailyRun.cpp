@@ -6,6 +6,7 @@
 #include "game/audio/AudioAndVibrationManeger.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/GameManeger.h"
+#include "game/play/StoredNumber.h"
 #include "game/ui/UIManeger.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
@@ -13,6 +14,9 @@
 DailyRun* DailyRun::instance = nullptr;
 
 namespace {
+
+// The last day the calendar takes (9999-12-31); a streak is at most the days up to its day.
+constexpr int32_t kLastDay = 2932896;
 
 void replaceAll(std::string& s, std::string_view key, std::string_view value) {
     for (size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + value.size()))
@@ -25,12 +29,15 @@ void DailyRun::awake() {
     if (!instance) instance = this;
     if (_entryTxt) entryWords_ = _entryTxt->text();
     if (_streakTxt) streakWords_ = _streakTxt->text();
+    if (_bestLabelTxt) bestLabelWords_ = _bestLabelTxt->text();
+    if (_noticeTxt) _noticeTxt->setText({});
     if (_lossPanel) _lossPanel->setActive(false);
     if (_entry) _entry->setActive(false);
     if (_shareConfirmTxt) _shareConfirmTxt->setText({});
 }
 
 void DailyRun::start() {
+    if (badLink) notice(_badLinkWords);
     if (fixedDate) begin();
 }
 
@@ -50,6 +57,11 @@ void DailyRun::update() {
     const GameManeger* gm = GameManeger::Instance;
     const bool show = ui && ui->isStartMenuShowed && gm && gm->_started;
     if (_entry && show != _entry->activeSelf()) _entry->setActive(show);
+    if (awaitingShare_)
+        if (std::optional<platform::ShareOutcome> answer = engine().shareAnswer()) {
+            awaitingShare_ = false;
+            confirmShare(*answer);
+        }
 }
 
 void DailyRun::DailyBtnClick() {
@@ -59,30 +71,44 @@ void DailyRun::DailyBtnClick() {
 }
 
 void DailyRun::begin() {
-    date = fixedDate ? *fixedDate : daily::todayUtc();
+    const int32_t latest = daily::dayNumber(today()) + kGraceDays;
+    date = fixedDate ? *fixedDate : today();
     const int32_t day = daily::dayNumber(date);
     platform::SettingsStore& settings = engine().settings();
-    const bool played = settings.hasKey(DAY_KEY);
-    const int32_t last = played ? settings.getInt(DAY_KEY) : 0;
-    recording = !played || day >= last;
+    platform::Log& log = engine().log();
+    bool played = settings.hasKey(DAY_KEY);
+    const int32_t last = played ? readStoredNumber(settings, log, DAY_KEY, 0, kLastDay) : 0;
+    if (played && last > latest) {
+        // Stored from a link or a clock ahead of time: the days until then must still count.
+        log.warning("settings: \"" + std::string(DAY_KEY) + "\" is " +
+                    daily::formatDate(daily::dateOfDay(last)) +
+                    ", after today: the next day played replaces it");
+        played = false;
+    }
+    const auto stored = [&](const char* key, int32_t hi) {
+        return played && settings.hasKey(key) ? readStoredNumber(settings, log, key, 0, hi) : 0;
+    };
+    // A day still to come may be played, but it is no day of the streak.
+    recording = day <= latest && (!played || day >= last);
     if (played && day == last) {
-        best = settings.getInt(BEST_KEY);
-        streak = std::max<int32_t>(1, settings.getInt(STREAK_KEY));
+        best = stored(BEST_KEY, INT32_MAX);
+        streak = std::max<int32_t>(1, stored(STREAK_KEY, last + 1));
     } else if (recording) {
-        streak = played && day == last + 1 ? settings.getInt(STREAK_KEY) + 1 : 1;
+        streak = played && day == last + 1 ? stored(STREAK_KEY, last + 1) + 1 : 1;
         best = 0;
         settings.setInt(DAY_KEY, day);
         settings.setInt(BEST_KEY, 0);
         settings.setInt(STREAK_KEY, streak);
         settings.save();
     } else {
-        // An earlier day replayed (a designer's --daily): the streak stands, the best is this
-        // session's.
-        streak = settings.getInt(STREAK_KEY);
+        // An earlier day replayed (a designer's --daily) or a later one: the streak stands, the
+        // best is this session's.
+        streak = stored(STREAK_KEY, last + 1);
         best = 0;
     }
     active = true;
     lastScore = 0;
+    newBest = false;
 
     generator_.seed(daily::seedOf(date));
     if (LevelDesigner* ld = LevelDesigner::Instance) {
@@ -92,6 +118,7 @@ void DailyRun::begin() {
         if (GameManeger::Instance && GameManeger::Instance->_started) ld->ShowTargetAndStation();
     }
     if (_entryTxt) _entryTxt->setText(entryWords_ + " " + daily::formatDate(date));
+    if (_bestLabelTxt) _bestLabelTxt->setText(_dayBestWords);
     // The entry stays as the day's label; a press there is the start of a throw.
     setEntryPressable(false);
     showPanel();
@@ -103,6 +130,7 @@ void DailyRun::end() {
     if (LevelDesigner::Instance) LevelDesigner::Instance->useGenerator(nullptr);
     if (_entryTxt) _entryTxt->setText(entryWords_);
     setEntryPressable(true);
+    if (_bestLabelTxt) _bestLabelTxt->setText(bestLabelWords_);
     if (_lossPanel) _lossPanel->setActive(false);
 }
 
@@ -120,6 +148,7 @@ void DailyRun::scored(int32_t total) {
     lastScore = total;
     if (total <= best) return;
     best = total;
+    newBest = true;
     if (!recording) return;
     engine().settings().setInt(BEST_KEY, best);
     engine().settings().save();
@@ -153,18 +182,35 @@ void DailyRun::ShareBtnClick() {
     if (AudioAndVibrationManeger::instance)
         AudioAndVibrationManeger::instance->play("Buttons click");
     const platform::ShareOutcome outcome = engine().share(resultLine(), shareAddress());
+    awaitingShare_ = outcome == platform::ShareOutcome::Pending;
+    if (awaitingShare_) {
+        // Until the device answers, an earlier confirmation would speak for this share.
+        ++confirmation_;
+        if (_shareConfirmTxt) _shareConfirmTxt->setText({});
+        return;
+    }
+    confirmShare(outcome);
+}
+
+void DailyRun::confirmShare(platform::ShareOutcome outcome) {
     if (!_shareConfirmTxt) return;
+    const std::string* words = nullptr;
     switch (outcome) {
         case platform::ShareOutcome::Copied:
-            _shareConfirmTxt->setText(_copiedWords);
+            words = &_copiedWords;
             break;
         case platform::ShareOutcome::Shared:
-            _shareConfirmTxt->setText(_sharedWords);
+            words = &_sharedWords;
             break;
         case platform::ShareOutcome::Failed:
-            _shareConfirmTxt->setText(_failedWords);
+            words = &_failedWords;
             break;
+        case platform::ShareOutcome::Cancelled:
+        case platform::ShareOutcome::Pending:
+            break;  // the player closed the sheet: nothing happened to confirm
     }
+    if (!words) return;
+    _shareConfirmTxt->setText(*words);
     startRoutine(clearConfirmation(++confirmation_));
 }
 
@@ -172,4 +218,25 @@ platform::Routine DailyRun::clearConfirmation(uint32_t which) {
     co_await platform::WaitSeconds{_confirmationTime};
     // A later press has its own wait.
     if (which == confirmation_ && _shareConfirmTxt) _shareConfirmTxt->setText({});
+}
+
+void DailyRun::notice(const std::string& words) {
+    if (!_noticeTxt) return;
+    _noticeTxt->setText(words);
+    startRoutine(clearNotice(++notice_));
+}
+
+platform::Routine DailyRun::clearNotice(uint32_t which) {
+    co_await platform::WaitSeconds{_noticeTime};
+    if (which == notice_ && _noticeTxt) _noticeTxt->setText({});
+}
+
+const std::string& DailyRun::confirmation() const {
+    static const std::string none;
+    return _shareConfirmTxt ? _shareConfirmTxt->text() : none;
+}
+
+const std::string& DailyRun::noticeShown() const {
+    static const std::string none;
+    return _noticeTxt ? _noticeTxt->text() : none;
 }

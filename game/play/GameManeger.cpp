@@ -12,6 +12,7 @@
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "game/play/CameraManeger.h"
+#include "game/play/StoredNumber.h"
 #include "game/ui/UIManeger.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -49,7 +50,7 @@ void GameManeger::onDestroy() {
 void GameManeger::loadPrefs() {
     auto& settings = engine().settings();
     if (settings.hasKey(BEST_SCORE))
-        _bestScore = settings.getInt(BEST_SCORE);
+        _bestScore = readStoredNumber(settings, engine().log(), BEST_SCORE, 0, INT32_MAX);
     else
         _canPlayBestRecordEfect = false;  // a first run on this device has no record to beat
 }

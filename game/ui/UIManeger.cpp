@@ -6,6 +6,7 @@
 
 #include "game/ads/AdsManeger.h"
 #include "game/audio/AudioAndVibrationManeger.h"
+#include "game/daily/DailyRun.h"
 #include "game/play/GameManeger.h"
 #include "game/ui/HelpHint.h"
 #include "platform/animation.h"
@@ -295,9 +296,12 @@ void UIManeger::showLossScores(int32_t score, int32_t bestScore) {
     showHeader(false);
     if (_lossMenuScoreTxt) _lossMenuScoreTxt->setText(digits(score));
     if (_lossMenuBestScoreTxt) _lossMenuBestScoreTxt->setText(digits(bestScore));
-    if (_lossMenuNewBest)
-        _lossMenuNewBest->setActive(GameManeger::Instance &&
-                                    GameManeger::Instance->_isNewBestThisRun);
+    if (_lossMenuNewBest) {
+        const bool allTime = GameManeger::Instance && GameManeger::Instance->_isNewBestThisRun;
+        // A daily run's menu shows the day's best, so its pill is for that best.
+        _lossMenuNewBest->setActive(DailyRun::instance ? DailyRun::instance->newBestToShow(allTime)
+                                                       : allTime);
+    }
     showRewardVideoFailedNote(false);
 }
 

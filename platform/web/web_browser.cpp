@@ -24,15 +24,35 @@ bool WebAppHost::openUrl(std::string_view url) {
     return ringshot_web_open_url(std::string(url).c_str()) != 0;
 }
 
-ShareOutcome WebAppHost::share(std::string_view text, std::string_view url) {
-    switch (ringshot_web_share(std::string(text).c_str(), std::string(url).c_str())) {
+namespace {
+
+// The JavaScript side's codes.
+std::optional<ShareOutcome> shareOutcome(int code) {
+    switch (code) {
         case 1:
             return ShareOutcome::Shared;
         case 2:
             return ShareOutcome::Copied;
-        default:
+        case 3:
+            return ShareOutcome::Cancelled;
+        case 4:
+            return ShareOutcome::Pending;
+        case 0:
             return ShareOutcome::Failed;
+        default:
+            return std::nullopt;
     }
+}
+
+}  // namespace
+
+ShareOutcome WebAppHost::share(std::string_view text, std::string_view url) {
+    return shareOutcome(ringshot_web_share(std::string(text).c_str(), std::string(url).c_str()))
+        .value_or(ShareOutcome::Failed);
+}
+
+std::optional<ShareOutcome> WebAppHost::shareAnswer() {
+    return shareOutcome(ringshot_web_share_answer());
 }
 
 std::string pageAddress() {
@@ -50,6 +70,8 @@ std::optional<std::string> pageQuery(std::string_view key) {
     std::free(value);
     return text;
 }
+
+void dropPageQuery(std::string_view key) { ringshot_web_drop_page_query(std::string(key).c_str()); }
 
 Reachability WebAppHost::reachability() const {
     switch (ringshot_web_network()) {

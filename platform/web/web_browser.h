@@ -19,6 +19,8 @@ int ringshot_web_open_url(const char* url);
 int ringshot_web_share(const char* text, const char* url);
 char* ringshot_web_page_address();               // malloc'd
 char* ringshot_web_page_query(const char* key);  // malloc'd, or null
+void ringshot_web_drop_page_query(const char* key);
+int ringshot_web_share_answer();  // -1 while the last share is unanswered
 int ringshot_web_network();
 void ringshot_web_install(void (*back)());
 void ringshot_web_pause_sound(int pause);
@@ -44,13 +46,16 @@ class WebAppHost : public AppHost {
     // Offline when navigator.onLine says so; mobile data when the Network Information API
     // says the connection is cellular; otherwise a local network.
     Reachability reachability() const override;
-    // The Web Share API where there is one, else the clipboard.
+    // The Web Share API where there is one, else the clipboard: both answer later (Pending).
     ShareOutcome share(std::string_view text, std::string_view url) override;
+    std::optional<ShareOutcome> shareAnswer() override;
 };
 
 // The page's address (origin and path) and a value of its query string.
 std::string pageAddress();
 std::optional<std::string> pageQuery(std::string_view key);
+// Takes the parameter out of the address shown (and reloaded), without a new history entry.
+void dropPageQuery(std::string_view key);
 
 // navigator.vibrate where the browser has it (not iOS). A repeating pattern plays once: the
 // browser has no repeat, and nothing here could stop it.

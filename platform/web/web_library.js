@@ -9,6 +9,8 @@ mergeInto(LibraryManager.library, {
     backCallback: 0,
     paused: false,      // the tab is hidden: sound stays off
     unlocked: false,    // a gesture has let the sound start
+    shareId: 0,         // the last share asked for
+    shareAnswer: -1,    // its outcome once the device answers
     // Every Web Audio context OpenAL made (usually one).
     audioContexts: function() {
       var out = [];
@@ -96,24 +98,51 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // The Web Share API where the browser has it (1), else the clipboard (2); 0 when neither.
-  // Both answer later (a promise): the share sheet or the copy may still be refused then.
+  // The Web Share API where the browser has it, else the clipboard. Both answer later (4: wait
+  // for ringshot_web_share_answer); 0 when neither is there. The answer: 1 shared, 2 copied,
+  // 3 the player closed the share sheet, 0 failed. A refused share sheet falls back to the
+  // clipboard.
+  ringshot_web_share__deps: ['$RingshotWeb'],
   ringshot_web_share: function(text, url) {
     var t = UTF8ToString(text), u = UTF8ToString(url);
-    try {
-      if (navigator.share) {
-        var data = {text: t};
-        if (u) data.url = u;
-        navigator.share(data).catch(function() {});
-        return 1;
+    var id = ++RingshotWeb.shareId;
+    RingshotWeb.shareAnswer = -1;
+    var answer = function(code) {
+      if (id === RingshotWeb.shareId) RingshotWeb.shareAnswer = code;
+    };
+    var copy = function() {
+      if (!navigator.clipboard || !navigator.clipboard.writeText) return false;
+      try {
+        navigator.clipboard.writeText(u ? t + ' ' + u : t).then(
+          function() { answer(2); }, function() { answer(0); });
+      } catch (e) {
+        return false;
       }
-      if (navigator.clipboard && navigator.clipboard.writeText) {
-        navigator.clipboard.writeText(u ? t + ' ' + u : t).catch(function() {});
-        return 2;
+      return true;
+    };
+    if (navigator.share) {
+      var data = {text: t};
+      if (u) data.url = u;
+      var sheet;
+      try {
+        sheet = navigator.share(data);
+      } catch (e) {
+        sheet = Promise.reject(e);
       }
-    } catch (e) {
+      Promise.resolve(sheet).then(function() { answer(1); }, function(e) {
+        if (e && e.name === 'AbortError') answer(3);
+        else if (!copy()) answer(0);
+      });
+      return 4;
     }
-    return 0;
+    return copy() ? 4 : 0;
+  },
+
+  ringshot_web_share_answer__deps: ['$RingshotWeb'],
+  ringshot_web_share_answer: function() {
+    var code = RingshotWeb.shareAnswer;
+    RingshotWeb.shareAnswer = -1;
+    return code;
   },
 
   // The page's address without its query (malloc'd), and one value of its query (or null).
@@ -124,7 +153,20 @@ mergeInto(LibraryManager.library, {
   ringshot_web_page_query__deps: ['$stringToNewUTF8'],
   ringshot_web_page_query: function(key) {
     var v = new URLSearchParams(location.search).get(UTF8ToString(key));
-    return v === null ? 0 : stringToNewUTF8(v);
+    // A C string ends at a NUL: one inside (%00) becomes a character no value may hold, so the
+    // game refuses what it was given, not what came before the NUL.
+    return v === null ? 0 : stringToNewUTF8(v.replace(/\0/g, '\uFFFD'));
+  },
+  ringshot_web_drop_page_query: function(key) {
+    try {
+      var params = new URLSearchParams(location.search);
+      params.delete(UTF8ToString(key));
+      var query = params.toString();
+      history.replaceState(history.state, '',
+        location.pathname + (query ? '?' + query : '') + location.hash);
+    } catch (e) {
+      // A page that cannot rewrite its address says the notice again on a reload.
+    }
   },
 
   // 0: offline, 1: on a local network (or unknown), 2: on mobile data.

@@ -347,7 +347,7 @@ TEST(MenuWalk, TheDailyEntryPlaysTheDaysLevelsAndSharesTheResult) {
     EXPECT_EQ(w.traced("trace: share"),
               std::vector<std::string>{
                   "trace: share \"Ringshot daily " + day + ": " + std::to_string(score) +
-                  " (1 rings in a row)\" \"https://ringshot.game/?daily=" + day + "\""});
+                  " (1-day streak)\" \"https://ringshot.game/?daily=" + day + "\""});
     EXPECT_EQ(run._shareConfirmTxt->text(), "Copied to the clipboard");
     w.run(2);
     EXPECT_EQ(run._shareConfirmTxt->text(), "") << "the confirmation is short";

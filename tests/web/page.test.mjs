@@ -481,17 +481,122 @@ test('the Daily entry plays the UTC day, ?daily= a given one, and Share hands ov
   await game.tap('ShareBtnClick');
   await game.page.waitForFunction(() => window.shared.length === 1);
   const shared = await game.page.evaluate(() => window.shared[0]);
-  assert.equal(shared.text, `Ringshot daily ${today}: ${s.score} (1 rings in a row)`);
+  assert.equal(shared.text, `Ringshot daily ${today}: ${s.score} (1-day streak)`);
   assert.equal(shared.url, `${game.url}?daily=${today}`);
+  await game.until('(s) => s.daily.confirmation === "Shared"');
+
+  // The share sheet closed by the player confirms nothing; a refused one falls back to the
+  // clipboard, and only a copy made says so.
+  const outcomes = [
+    { share: 'AbortError', copy: null, says: null },
+    { share: 'NotAllowedError', copy: true, says: 'Copied to the clipboard' },
+    { share: 'NotAllowedError', copy: false, says: 'Could not share' },
+  ];
+  for (const o of outcomes) {
+    await game.until('(s) => s.daily.confirmation === null', null, 5000);
+    await game.page.evaluate((o) => {
+      window.copied = [];
+      navigator.share = () => Promise.reject(new DOMException('no', o.share));
+      Object.defineProperty(navigator, 'clipboard', { configurable: true, value: {
+        writeText: (text) => {
+          window.copied.push(text);
+          return o.copy ? Promise.resolve() : Promise.reject(new DOMException('no', 'NotAllowedError'));
+        },
+      } });
+    }, o);
+    await game.tap('ShareBtnClick');
+    if (o.says) {
+      await game.until('(s, w) => s.daily.confirmation === w', o.says, 5000);
+      assert.deepEqual(await game.page.evaluate(() => window.copied),
+        [`Ringshot daily ${today}: ${s.score} (1-day streak) ${game.url}?daily=${today}`]);
+    } else {
+      await game.page.waitForTimeout(600);
+      assert.equal((await game.state()).daily.confirmation, null, o.share);
+      assert.deepEqual(await game.page.evaluate(() => window.copied), []);
+    }
+  }
   const stored = JSON.parse(await game.page.evaluate(() => localStorage.getItem('ringshot.settings')));
   assert.equal(stored['Daily best'], s.score);
   assert.equal(stored['Daily streak'], 1);
 
   await game.page.goto(`${game.url}?daily=2026-12-24`);
   await game.page.waitForFunction(() => window.ringshot?.timings.firstFrame, null, { timeout: 30000 });
-  assert.deepEqual((await game.state()).daily, { active: true, date: '2026-12-24', best: 0, streak: 1 });
+  assert.deepEqual((await game.state()).daily,
+    { active: true, date: '2026-12-24', best: 0, streak: 1, notice: null, confirmation: null });
   assert.deepEqual(game.problems, []);
+});
 
-  await game.page.goto(`${game.url}?daily=2026-02-30`);
-  await game.page.waitForFunction(() => document.body.innerText.includes('no day 30'), null, { timeout: 30000 });
+// The day the page's clock says, set before the page's scripts run: "YYYY-MM-DD" kept in the
+// tab's sessionStorage, noon UTC.
+async function setToday(game, date) {
+  await game.page.evaluate((d) => sessionStorage.setItem('test.today', d), date);
+}
+
+test('a daily run of a day after today is played but stores nothing, and never holds the streak', async (t) => {
+  const game = await openGame(t);
+  await game.context.addInitScript(() => {
+    const day = sessionStorage.getItem('test.today');
+    if (!day) return;
+    const real = Date.now.bind(Date);
+    const shift = Date.parse(day + 'T12:00:00Z') - real();
+    Date.now = () => real() + shift;
+  });
+  const stored = async () =>
+    JSON.parse(await game.page.evaluate(() => localStorage.getItem('ringshot.settings')) || '{}');
+  const daily = async (today, query = '') => {
+    await setToday(game, today);
+    await game.load(query);
+    if (!query) {
+      await game.until(atRest.toString());
+      await game.tap('DailyBtnClick');
+    }
+    await game.until('(s) => s.daily.active');
+    return (await game.state()).daily;
+  };
+  await game.load();
+
+  // A link two weeks ahead: played, and nothing kept.
+  let d = await daily('2027-01-06', '?daily=2027-01-20');
+  assert.equal(d.date, '2027-01-20');
+  assert.equal((await stored())['Daily day'], undefined);
+  // So today and tomorrow make a streak of two.
+  d = await daily('2027-01-06');
+  assert.deepEqual([d.date, d.streak, (await stored())['Daily day']], ['2027-01-06', 1, 20824]);
+  d = await daily('2027-01-07');
+  assert.deepEqual([d.date, d.streak, (await stored())['Daily day']], ['2027-01-07', 2, 20825]);
+  // The far future itself.
+  d = await daily('2027-01-07', '?daily=9999-12-31');
+  assert.equal((await stored())['Daily day'], 20825);
+
+  // A record from ahead of time kept before such runs stored nothing: the next day played
+  // replaces it.
+  await game.page.evaluate(() => localStorage.setItem('ringshot.settings',
+    JSON.stringify({ 'Daily day': 20838, 'Daily best': 9, 'Daily streak': 1 })));
+  d = await daily('2027-01-08');
+  assert.deepEqual([d.date, d.streak, d.best, (await stored())['Daily day']], ['2027-01-08', 1, 0, 20826]);
+  assert.equal(game.warnings.filter((w) => /"Daily day" is 2027-01-20/.test(w)).length, 1);
+  assert.deepEqual(game.problems, []);
+});
+
+test('a ?daily= that is no date starts an ordinary run with a notice in the player\'s words, once', async (t) => {
+  const game = await openGame(t);
+  const bad = ['2027-01-0', '', '2027-1-1', 'today', '2027-01-01%20', '2027-02-29', '1969-12-31',
+    '2026-12-24%00'];
+  for (const value of bad) {
+    await game.load(`?daily=${value}&lang=tr`);
+    const s = await game.state();
+    assert.equal(s.daily.active, false, value);
+    assert.equal(s.daily.notice, 'Bu günlük bağlantının tarihi geçersiz', value);
+    assert.equal(await game.page.evaluate(() => location.search), '?lang=tr', value);
+    assert.equal(await game.page.evaluate(() => document.getElementById('notice').hidden), true);
+  }
+  // The address lost the bad parameter: a reload is an ordinary start, and says nothing.
+  await game.page.reload();
+  await game.page.waitForFunction(() => window.ringshot?.timings.firstFrame, null, { timeout: 30000 });
+  assert.equal((await game.state()).daily.notice, null);
+  // The notice goes by itself.
+  await game.load('?daily=x');
+  await game.until('(s) => s.daily.notice === "That daily link has no valid date"');
+  await game.until('(s) => s.daily.notice === null', null, 8000);
+  assert.deepEqual(game.problems, []);
 });
