@@ -74,7 +74,7 @@ class PlayerChecks {
         bool buttons = true;              // the state lists the reachable buttons
     };
 
-    explicit PlayerChecks(Options o) : o_(std::move(o)) { expected_ = o_.startScore; }
+    explicit PlayerChecks(Options o) : o_(std::move(o)) {}
 
     // What the device had stored before the session (sessions may share a settings file).
     void storedAtStart(const nlohmann::json& stored) {
@@ -191,7 +191,8 @@ class PlayerChecks {
     void checkScore(const json& s) {
         const double score = num(s, "score");
         // A run begun at a later score gets it in its first frame.
-        if (o_.startScore > 0 && !restarted_ && num(s, "frame") <= 1) expected_ = int64_t(score);
+        if (o_.startScore > 0 && !restarted_ && catches_ == 0 && score == o_.startScore)
+            expected_ = o_.startScore;
         if (score != expected_)
             fail("score", "the score is " + fmt(score) + " where the catches since the run " +
                               "began add up to " + std::to_string(expected_));
