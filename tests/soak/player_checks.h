@@ -93,7 +93,9 @@ class PlayerChecks {
         if (released) ++releases_;
         bool changed = false;  // the player saw or heard something happen
         for (const std::string& l : lines) {
-            if (l == "info: restart_BtnClick" || l == "info: nothanks_BtnClick") {
+            // The restart buttons, or the start screen coming back by any other way.
+            if (l == "info: restart_BtnClick" || l == "info: nothanks_BtnClick" ||
+                l == "trace: trigger \"Game name (show)\"") {
                 // A new run: what follows belongs to it.
                 restarted_ = true;
                 afterRestart_ = true;

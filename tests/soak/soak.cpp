@@ -713,6 +713,7 @@ class Soak {
 
 int main(int argc, char** argv) {
     Options o;
+    bool screenGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -746,9 +747,10 @@ int main(int argc, char** argv) {
             o.seed = std::stoull(value());
         else if (a == "--daily")
             o.daily = value();
-        else if (a == "--screen")
+        else if (a == "--screen") {
             o.screen = value();
-        else {
+            screenGiven = true;
+        } else {
             std::cerr << "usage: ringshot_soak [--binary FILE] [--seconds S | --minutes M] "
                          "[--jobs N] [--commands N] [--seed N] [--out DIR] [--first K] "
                          "[--session K] [--verbose]\n"
@@ -759,6 +761,17 @@ int main(int argc, char** argv) {
     }
     if (!o.script.empty()) {
         o.only = 0;
+        // A script may name the options it needs: "# options: --seed 1 --daily 2099-01-01".
+        std::ifstream in(o.script);
+        for (std::string l; std::getline(in, l);) {
+            if (l.rfind("# options:", 0) != 0) continue;
+            std::istringstream words(l.substr(10));
+            for (std::string k, v; words >> k >> v;) {
+                if (k == "--seed" && !o.seed) o.seed = std::stoull(v);
+                if (k == "--screen" && !screenGiven) o.screen = v;
+                if (k == "--daily" && o.daily.empty()) o.daily = v;
+            }
+        }
         if (!o.seed) o.seed = 1;
     }
     if (o.out.empty()) {
