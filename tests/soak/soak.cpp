@@ -2,20 +2,22 @@
 // sanitizer build.
 //
 //   ringshot_soak [--binary FILE] [--seconds S | --minutes M] [--jobs N] [--commands N]
-//                 [--out DIR] [--first K] [--session K] [--verbose]
-//   ringshot_soak --script FILE [--seed N] [--screen WxH] [--binary FILE] [--out DIR]
+//                 [--seed N] [--out DIR] [--first K] [--session K] [--verbose]
+//   ringshot_soak --script FILE [--seed N] [--screen WxH] [--daily DATE] [--binary FILE]
+//                 [--out DIR]
 //
-// Session K starts `FILE --headless --seed S --screen WxH --settings F [--offline] [--trace]`,
-// S and WxH taken in turn from fixed lists, and plays a stream of commands drawn from a
-// generator seeded with K that reads the game's state after every command: aimed and random
-// throws, presses held across other commands, runs, the back key, menu clicks, network and
-// advertising switches, malformed lines. The sessions of one job share their settings file.
+// Session K starts `FILE --headless --seed S --screen WxH --settings F --trace [--offline]
+// [--daily DATE]`, S (unless --seed) and WxH taken in turn from fixed lists, and plays a stream
+// of commands drawn from a generator seeded with K that reads the game's state after every
+// command: aimed and random throws (some left by a pause and a restart on their catch), presses
+// held across other commands, runs, the back key, the buttons in reach, network and advertising
+// switches, malformed lines. The sessions of one job share their settings file.
 //
 // A report is written for every session that crashes, ends with a sanitizer report or a
 // non-zero status, stops answering (a hang), leaves the player stranded (no drag area and no
 // menu or advertisement for a long stretch of running time), shows a position that is not a
-// number, or loses a best score; each report holds the exact input to replay it. Exit status
-// 0 when there was none.
+// number, or fails a check a player would make (player_checks.h); each report holds the exact
+// input to replay it. Exit status 0 when there was none.
 #include <signal.h>
 #include <unistd.h>
 
