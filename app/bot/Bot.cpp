@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <random>
 
 #include "app/bot/Planner.h"
@@ -340,7 +341,7 @@ void Player::play() {
     }
     rules_ = readRules(seat_.data());
     planner_ = std::make_unique<Planner>(rules_, kDragFrames);
-    while (true) {
+    while (!seat_.fault()) {
         Sight s;
         Turn t = waitForTurn(s);
         if (t == Turn::Ended) {
@@ -371,6 +372,15 @@ void Player::play() {
         }
         throwOnce(s);
         if (!r_.problem.empty()) break;
+    }
+    if (const auto& f = seat_.fault()) {
+        // What a player would have seen go wrong, with the commands that show it again.
+        r_.end = "player check";
+        r_.problem = "player check: " + f->check + ": " + f->detail;
+        std::cerr << "ringshot --bot: " << o_.skill.name << " seed " << o_.seat.seed << ": "
+                  << r_.problem << "\n  replay: ringshot --headless " << replayOptions(o_.seat)
+                  << " <<'EOF'\n"
+                  << seat_.script() << "state\nEOF\n";
     }
     if (!lost_) r_.scoresBeforeFirstLoss = scored_;
     r_.frames = seat_.frameCount();

@@ -58,12 +58,23 @@ std::string replayOptions(const SeatOptions& o) {
     return s;
 }
 
-Seat::Seat(const SeatOptions& options) : options_(options) {
+static soak::PlayerChecks::Options checkOptions(const SeatOptions& o) {
+    soak::PlayerChecks::Options c;
+    c.startScore = o.startScore;
+    c.buttons = false;
+    return c;
+}
+
+Seat::Seat(const SeatOptions& options) : options_(options), checks_(checkOptions(options)) {
     platform::HeadlessRuntime::Options ro;
     ro.seed = options.seed;
     runtime_ = std::make_unique<platform::HeadlessRuntime>(ro);
     runtime_->setReachable(true);
+    runtime_->onLog([this](platform::LogLevel level, std::string_view text) {
+        printed_.push_back(std::string(platform::Log::levelName(level)) + ": " + std::string(text));
+    });
     runtime_->onEvent([this](const platform::TraceEvent& e) {
+        printed_.push_back(platform::formatTrace(e));
         if (e.kind != platform::TraceEvent::Kind::AudioStart) return;
         if (e.name == "Collosion with wall")
             ++heard_.wall;
@@ -102,6 +113,8 @@ bool Seat::ended() const { return runtime_->engine().quitRequested(); }
 long Seat::frameCount() const { return static_cast<long>(runtime_->engine().time().frameCount()); }
 
 void Seat::note(const std::string& line) {
+    // A release outweighs a tap for the checks, and a tap the frames.
+    if (command_.rfind("drag", 0) != 0) command_ = line;
     mark();
     script_ << line << "\n";
     ++lines_;
@@ -125,7 +138,19 @@ void Seat::frame() {
     }
 }
 
-nlohmann::json Seat::state() { return gameState(scene_, runtime_->engine()); }
+nlohmann::json Seat::state() {
+    nlohmann::json s = gameState(scene_, runtime_->engine());
+    if (!fault_) {
+        platform::SettingsStore& store = runtime_->settings();
+        nlohmann::json stored = nlohmann::json::object();
+        for (const char* key : {"Best score", "Daily day", "Daily best", "Daily streak"})
+            if (store.hasKey(key)) stored[key] = store.getInt(key);
+        fault_ = checks_.step(command_, printed_, s, stored);
+    }
+    printed_.clear();
+    command_ = "frames";
+    return s;
+}
 
 void Seat::frames(int n) {
     if (n <= 0) return;

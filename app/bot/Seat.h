@@ -13,6 +13,7 @@
 
 #include "app/bot/Sight.h"
 #include "app/scene/GameScene.h"
+#include "tests/soak/player_checks.h"
 
 namespace platform {
 class HeadlessRuntime;
@@ -40,8 +41,10 @@ class Seat {
     const std::string& error() const { return error_; }
     const nlohmann::json& data() const { return data_; }
 
-    // The `state` command.
+    // The `state` command. Each one runs the soak's player checks over what happened since the
+    // last; the first fault stays.
     nlohmann::json state();
+    const std::optional<soak::Fault>& fault() const { return fault_; }
     Sight look() { return readSight(state()); }
 
     // `frames N`, `drag X1 Y1 X2 Y2 SECONDS` (the finger takes `moveFrames` frames),
@@ -84,6 +87,11 @@ class Seat {
     int pendingFrames_ = 0;
     int lines_ = 0;
     Heard heard_;
+    // What the game printed since the last state, as the command line would print it.
+    std::vector<std::string> printed_;
+    std::string command_ = "frames";  // the command since the last state that matters most
+    soak::PlayerChecks checks_;
+    std::optional<soak::Fault> fault_;
 };
 
 // One word for a POSIX shell, on one line: as it is when it is plain, else in single quotes,

@@ -1,6 +1,8 @@
 #include "app/headless/GameState.h"
 
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "game/ads/AdsManeger.h"
 #include "game/aim/Trajectory.h"
@@ -84,10 +86,29 @@ json barriers(platform::Scene& scene) {
     return list;
 }
 
+void handlers(const GameObject* o, std::set<std::string>& out) {
+    if (o->isDestroyed()) return;
+    if (auto* b = o->getComponent<platform::Button>(); b && !b->onClick.handler.empty())
+        out.insert(b->onClick.handler);
+    for (int i = 0; i < o->childCount(); ++i) handlers(o->child(i), out);
+}
+
+// The handlers of the buttons a tap would reach now, by name.
+json reachableButtons(platform::Engine& engine) {
+    std::set<std::string> all;
+    for (const GameObject* o : engine.scene().roots()) handlers(o, all);
+    json list = json::array();
+    for (const std::string& h : all)
+        if (engine.ui().findReachableButton(h)) list.push_back(h);
+    return list;
+}
+
+json text(const platform::Text* t) { return t ? json(t->text()) : json(nullptr); }
+
 }  // namespace
 
 json gameState(const GameScene& s, platform::Engine& engine,
-               const platform::SimulatedAdNetwork* network) {
+               const platform::SimulatedAdNetwork* network, bool buttons) {
     json j;
     j["frame"] = engine.time().frameCount();
     j["time"] = r4(engine.time().time());
@@ -148,7 +169,14 @@ json gameState(const GameScene& s, platform::Engine& engine,
                                          ui->_startMenuBestScoreTxt
                                      ? json(ui->_startMenuBestScoreTxt->text())
                                      : json(nullptr)},
-                   {"newBest", ui->_lossMenuNewBest && ui->_lossMenuNewBest->activeSelf()}};
+                   {"newBest", ui->_lossMenuNewBest && ui->_lossMenuNewBest->activeSelf()},
+                   // The loss menu's card as written: score, best, and a daily run's line.
+                   {"card",
+                    {{"score", text(ui->_lossMenuScoreTxt)},
+                     {"best", text(ui->_lossMenuBestScoreTxt)},
+                     {"daily", s.daily && s.daily->_lossPanel && s.daily->_lossPanel->activeSelf()
+                                   ? text(s.daily->_streakTxt)
+                                   : json(nullptr)}}}};
     // The start screen's hint: the gesture its hand shows, while it shows one.
     j["hint"] = nullptr;
     if (UIManeger* ui = s.ui)
@@ -178,6 +206,7 @@ json gameState(const GameScene& s, platform::Engine& engine,
         auto shown = network->shownFormat();
         j["ads"]["onScreen"] = shown ? json(platform::adFormatName(*shown)) : json(nullptr);
     }
+    if (buttons) j["buttons"] = reachableButtons(engine);
     return j;
 }
 

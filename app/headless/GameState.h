@@ -11,8 +11,10 @@ class SimulatedAdNetwork;
 
 namespace ringshot {
 
-// With the simulated network, `ads.onScreen` tells which advertisement is up.
+// With the simulated network, `ads.onScreen` tells which advertisement is up; with `buttons`,
+// `buttons` lists the handlers of the buttons a tap would reach.
 nlohmann::json gameState(const GameScene& scene, platform::Engine& engine,
-                         const platform::SimulatedAdNetwork* network = nullptr);
+                         const platform::SimulatedAdNetwork* network = nullptr,
+                         bool buttons = false);
 
 }  // namespace ringshot

@@ -252,7 +252,7 @@ bool Session::execute(const std::vector<std::string>& w) {
             return usage("ad reward|close"), true;
         frames(1);
     } else if (c == "state") {
-        out_ << "state: " << gameState(scene_, engine, &ads).dump() << "\n";
+        out_ << "state: " << gameState(scene_, engine, &ads, true).dump() << "\n";
     } else {
         out_ << "error: unknown command " << c << "\n";
     }

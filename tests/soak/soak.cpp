@@ -2,20 +2,22 @@
 // sanitizer build.
 //
 //   ringshot_soak [--binary FILE] [--seconds S | --minutes M] [--jobs N] [--commands N]
-//                 [--out DIR] [--first K] [--session K] [--verbose]
-//   ringshot_soak --script FILE [--seed N] [--screen WxH] [--binary FILE] [--out DIR]
+//                 [--seed N] [--out DIR] [--first K] [--session K] [--verbose]
+//   ringshot_soak --script FILE [--seed N] [--screen WxH] [--daily DATE] [--binary FILE]
+//                 [--out DIR]
 //
-// Session K starts `FILE --headless --seed S --screen WxH --settings F [--offline] [--trace]`,
-// S and WxH taken in turn from fixed lists, and plays a stream of commands drawn from a
-// generator seeded with K that reads the game's state after every command: aimed and random
-// throws, presses held across other commands, runs, the back key, menu clicks, network and
-// advertising switches, malformed lines. The sessions of one job share their settings file.
+// Session K starts `FILE --headless --seed S --screen WxH --settings F --trace [--offline]
+// [--daily DATE]`, S (unless --seed) and WxH taken in turn from fixed lists, and plays a stream
+// of commands drawn from a generator seeded with K that reads the game's state after every
+// command: aimed and random throws (some left by a pause and a restart on their catch), presses
+// held across other commands, runs, the back key, the buttons in reach, network and advertising
+// switches, malformed lines. The sessions of one job share their settings file.
 //
 // A report is written for every session that crashes, ends with a sanitizer report or a
 // non-zero status, stops answering (a hang), leaves the player stranded (no drag area and no
 // menu or advertisement for a long stretch of running time), shows a position that is not a
-// number, or loses a best score; each report holds the exact input to replay it. Exit status
-// 0 when there was none.
+// number, or fails a check a player would make (player_checks.h); each report holds the exact
+// input to replay it. Exit status 0 when there was none.
 #include <signal.h>
 #include <unistd.h>
 
@@ -38,6 +40,7 @@
 #include <vector>
 
 #include "child.h"
+#include "player_checks.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -111,10 +114,48 @@ class Generator {
         const bool ready = flag(s, "dragArea") && !flag(s, "dragging") &&
                            !flag(ball, "simulated") && !flag(ball, "gliding") && !adUp &&
                            num(s["target"], "scale") > 0.99;
+        const bool menu = flag(ui, "isPauseMenuShowed") || flag(ui, "isLossMenuShowed") ||
+                          flag(ui, "isExitDialogShowed") || flag(ui, "isSettingMenuShowed") ||
+                          flag(ui, "isStartMenuShowed");
+        if (!plan_.empty()) {
+            std::string c = plan_.front();
+            plan_.erase(plan_.begin());
+            return c;
+        }
+        // After a throw, now and then watch it frame by frame and leave the run the moment it
+        // scores: a pause and a restart right on a catch.
+        if (stalk_ > 0) {
+            --stalk_;
+            if (num(s, "score") != stalkScore_ || flag(ui, "isLossMenuShowed")) {
+                stalk_ = 0;
+                if (integer(0, 2) > 0) plan_.push_back("frames " + std::to_string(integer(0, 4)));
+                plan_.push_back(chance(0.5) ? "key back" : "click PauseBtnClick");
+                if (chance(0.5)) plan_.push_back("run " + fmt(uniform(0, 1.5)));
+                plan_.push_back("click RestartBtnClick");
+                return next(s, before);
+            }
+            if (!flag(ui, "isPauseMenuShowed")) return "frames " + std::to_string(integer(1, 3));
+        }
+        // The continue offer: sometimes the advertisement will not come.
+        if (flag(ui, "countdown") && chance(0.15)) {
+            plan_ = {chance(0.5) ? "ads show-fail on" : "ads fill off", "click ContinueBtnClick",
+                     "run " + fmt(uniform(0, 1)),
+                     chance(0.5) ? "ads show-fail off" : "ads fill on"};
+            return next(s, before);
+        }
+        if (menu && chance(0.05)) return "key back";
+        if (menu && sameScreen_ > 6 && chance(0.3)) return click(s);  // try what is in reach
         if (adUp && chance(0.5)) return chance(0.5) ? "ad close" : "ad reward";
         if (pressed_ && chance(0.3)) return move(s);
         double r = uniform(0, 1);
-        if (ready && (r -= 0.25) < 0) return aimed(s, before);
+        if (ready && (r -= 0.25) < 0) {
+            std::string c = aimed(s, before);
+            if (c.rfind("drag", 0) == 0 && chance(0.3)) {
+                stalk_ = 120;
+                stalkScore_ = num(s, "score");
+            }
+            return c;
+        }
         if ((r -= 0.08) < 0) return randomDrag(s);
         if ((r -= 0.06) < 0) return press(s);
         if ((r -= 0.04) < 0) return move(s);
@@ -126,7 +167,7 @@ class Generator {
         if ((r -= 0.03) < 0) return "run " + fmt(uniform(2, 12));
         if ((r -= 0.05) < 0) return "frames " + std::to_string(integer(0, 4));
         if ((r -= 0.04) < 0) return "key back";
-        if ((r -= 0.12) < 0) return click(ui);
+        if ((r -= 0.12) < 0) return click(s);
         if ((r -= 0.02) < 0) return chance(0.7) ? "network on" : "network off";
         if ((r -= 0.02) < 0) return std::string("ads fill ") + (chance(0.7) ? "on" : "off");
         if ((r -= 0.01) < 0) return std::string("ads show-fail ") + (chance(0.7) ? "off" : "on");
@@ -174,8 +215,20 @@ class Generator {
                fmt(y + len * std::sin(a)) + " " + fmt(secs[integer(0, 4)]);
     }
 
-    std::string click(const json& ui) {
-        // Mostly the buttons the menu on screen offers; now and then any handler at all.
+    std::string click(const json& s) {
+        const json& ui = s["ui"];
+        // Mostly the buttons in reach; now and then any handler at all.
+        std::vector<std::string> reach;
+        if (s.contains("buttons"))
+            for (const json& b : s["buttons"])
+                if (b != "YesExitBtnClick" || chance(0.05)) reach.push_back(b);
+        if (!reach.empty() && chance(0.8)) {
+            std::string b = reach[integer(0, int(reach.size()) - 1)];
+            // The gear in the frames the pause menu leaves.
+            if (b == "ResumeBtnClick" && chance(0.4))
+                plan_ = {"frames " + std::to_string(integer(8, 16)), "click SettingBtnClick"};
+            return "click " + b;
+        }
         std::vector<const char*> offered;
         if (flag(ui, "isExitDialogShowed"))  // quitting ends the session: seldom
             offered = {chance(0.05) ? "YesExitBtnClick" : "NoExitBtnClick"};
@@ -186,15 +239,16 @@ class Generator {
         else if (flag(ui, "isSettingMenuShowed"))
             offered = {"SoundBtnClick", "MusicBtnClick", "VibrationBtnClick", "SettingBtnClick"};
         else if (flag(ui, "isStartMenuShowed"))
-            offered = {"SettingBtnClick", "AboutBtnClick", "OkAboutBtnClick", "RatingBtnClick",
-                       "InstagramBtnClick"};
+            offered = {"SettingBtnClick", "AboutBtnClick",     "OkAboutBtnClick",
+                       "RatingBtnClick",  "InstagramBtnClick", "DailyBtnClick"};
         else
             offered = {"PauseBtnClick"};
         static const char* const all[] = {
             "AboutBtnClick",  "ContinueBtnClick",  "InstagramBtnClick", "MusicBtnClick",
             "NoExitBtnClick", "NothanksBtnClick",  "OkAboutBtnClick",   "PauseBtnClick",
             "RatingBtnClick", "RestartBtnClick",   "ResumeBtnClick",    "SettingBtnClick",
-            "SoundBtnClick",  "VibrationBtnClick", "NoSuchBtnClick"};
+            "SoundBtnClick",  "VibrationBtnClick", "DailyBtnClick",     "ShareBtnClick",
+            "NoSuchBtnClick"};
         if (chance(0.15)) return std::string("click ") + all[integer(0, std::size(all) - 1)];
         return std::string("click ") + offered[integer(0, int(offered.size()) - 1)];
     }
@@ -296,9 +350,23 @@ class Generator {
         }
     };
 
+  public:
+    // How many states in a row have shown the same menus and buttons.
+    void saw(const json& s, const json& before) {
+        auto key = [](const json& j) {
+            return j.is_object() ? json{j["ui"], j["buttons"], j["ads"]} : json();
+        };
+        sameScreen_ = key(s) == key(before) ? sameScreen_ + 1 : 0;
+    }
+
+  private:
     std::mt19937_64 rng_;
     Tuning t_;
     bool pressed_ = false;
+    std::vector<std::string> plan_;  // commands to send next, in order
+    int stalk_ = 0;                  // commands left to watch a throw frame by frame
+    double stalkScore_ = 0;
+    int sameScreen_ = 0;
 };
 
 struct Options {
@@ -314,8 +382,9 @@ struct Options {
     // Plays these commands (one a line; "state" lines are skipped) instead of drawn ones, with
     // the same checks: to replay a report, or to check the checks.
     std::string script;
-    uint64_t seed = 1;
+    std::optional<uint64_t> seed;  // every session plays this seed (else one from the list)
     std::string screen = "1080x1920";
+    std::string daily;  // a script's --daily date
 };
 
 struct Figures {
@@ -381,7 +450,7 @@ class Soak {
 
     void session(uint64_t k, const fs::path& dir, int32_t& best) {
         std::mt19937_64 pick(k * 0x9E3779B97F4A7C15ull + 1);
-        const uint64_t seed = o_.script.empty() ? kSeeds[k % std::size(kSeeds)] : o_.seed;
+        const uint64_t seed = o_.seed ? *o_.seed : kSeeds[k % std::size(kSeeds)];
         const std::string screen =
             o_.script.empty() ? kScreens[(k / std::size(kSeeds)) % std::size(kScreens)] : o_.screen;
         std::vector<std::string> given;
@@ -391,7 +460,14 @@ class Soak {
                 if (l != "state") given.push_back(l);
         }
         const bool offline = o_.script.empty() && pick() % 4 == 0;
-        const bool trace = !o_.script.empty() || pick() % 2 == 0;
+        // The checks hear the game through its trace.
+        const bool trace = true;
+        // A day's run now and then, dated today, on a day next to it, long ago or to come.
+        std::string daily = o_.daily;
+        if (o_.script.empty() && pick() % 3 == 0) {
+            const int32_t offsets[] = {0, 0, -1, 1, 1, -3, 400, -800};
+            daily = soak::formatDay(soak::todayUtc() + offsets[pick() % std::size(offsets)]);
+        }
         const fs::path settings = dir / "settings.json";
         const fs::path settingsAtStart = dir / "settings-at-start.json";
         fs::remove(settingsAtStart);
@@ -402,6 +478,18 @@ class Soak {
             "--screen", screen,       "--settings", settings.string()};
         if (offline) args.push_back("--offline");
         if (trace) args.push_back("--trace");
+        if (!daily.empty()) args.insert(args.end(), {"--daily", daily});
+        auto storedNow = [&] {
+            std::ifstream in(settings);
+            json j = json::parse(in, nullptr, false);
+            return j.is_object() ? j : json::object();
+        };
+        soak::PlayerChecks::Options co;
+        co.dailyDay = soak::dayNumber(daily);
+        soak::PlayerChecks checks(co);
+        checks.storedAtStart(storedNow());
+        checks.bestShown = best;
+        std::optional<soak::Fault> fault;
         const fs::path err = dir / "stderr.txt";
         soak::Child c;
         const auto began = Clock::now();
@@ -415,7 +503,8 @@ class Soak {
 
         Generator gen(k, tuning_);
         std::vector<std::string> script;
-        std::vector<std::string> tail;  // the last output lines
+        std::vector<std::string> lines;  // what the last command printed
+        std::vector<std::string> tail;   // the last output lines
         std::map<std::string, int> warnings;
         std::optional<Report> report;
         json state, before;
@@ -427,6 +516,7 @@ class Soak {
         auto exchange = [&](const std::string& command) {
             script.push_back(command);
             ++commands;
+            lines.clear();
             if (!c.send(command + "\nstate\n")) return false;
             const auto deadline = Clock::now() + kAnswerTimeout;
             for (std::string line;;) {
@@ -454,6 +544,7 @@ class Soak {
                         line.rfind("error: no reachable button ", 0) != 0)
                         ++warnings[line.substr(0, 160)];
                 }
+                lines.push_back(line);
                 tail.push_back(line);
                 if (tail.size() > 60) tail.erase(tail.begin());
             }
@@ -467,11 +558,9 @@ class Soak {
             const json& ball = state["ball"];
             if (!ball["x"].is_number() || !ball["y"].is_number())
                 return fail("not a number", "ball " + ball.dump());
-            const int32_t shown = static_cast<int32_t>(num(state, "bestScore", -1));
-            if (shown < best)
-                return fail("best score lost", "best score " + std::to_string(shown) + " after " +
-                                                   std::to_string(best));
-            best = shown;
+            if ((fault = checks.step(script.back(), lines, state, storedNow())))
+                return fail("player check: " + fault->check, fault->detail);
+            best = checks.bestShown;
             if (!before.is_null()) {
                 if (num(state, "score") > num(before, "score")) ++scores;
                 if (flag(before, "dragArea") && !flag(state, "dragArea") &&
@@ -512,6 +601,7 @@ class Soak {
                 ended = true;
                 break;
             }
+            gen.saw(state, before);
             if (!check()) break;
         }
         if (!report && !ended) c.send("quit\n");
@@ -540,7 +630,10 @@ class Soak {
         const bool sanitizer = errText.find("Sanitizer") != std::string::npos ||
                                errText.find("runtime error:") != std::string::npos;
         if (!report && sanitizer) report = Report{"sanitizer report", soak::describeStatus(status)};
-        if (!report && status != 0)
+        // A front end may refuse a date to come outright (status 2, before any state).
+        const bool dateRefused = co.dailyDay && *co.dailyDay > soak::todayUtc() &&
+                                 state.is_null() && WIFEXITED(status) && WEXITSTATUS(status) == 2;
+        if (!report && status != 0 && !dateRefused)
             report = Report{"crash or bad exit", soak::describeStatus(status)};
 
         std::lock_guard lock(m_);
@@ -557,6 +650,9 @@ class Soak {
                         report ? report->kind.c_str() : "clean",
                         ended ? (", the game quit after `" + script.back() + "`").c_str() : "");
         if (!report) return;
+        // A fault may live on in the shared settings file: the job's next session starts afresh.
+        fs::remove(settings);
+        best = -1;
         ++f_.reports;
         ++f_.kinds[report->kind];
         const std::string base = (fs::path(o_.out) / ("session-" + std::to_string(k))).string();
@@ -579,6 +675,31 @@ class Soak {
         r << "\nlast state:\n  " << state.dump() << "\n\nstandard error:\n" << errText;
         std::printf("REPORT session %llu: %s: %s (%s.txt)\n", (unsigned long long)k,
                     report->kind.c_str(), report->detail.c_str(), base.c_str());
+        // The first fault of each kind comes with the commands that replay it.
+        if (f_.kinds[report->kind] == 1) {
+            std::string settingsLine = "rm -f /tmp/replay-settings.json";
+            if (fs::exists(settingsAtStart)) {
+                std::ifstream in(settingsAtStart);
+                std::stringstream ss;
+                ss << in.rdbuf();
+                std::string text = ss.str();
+                while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+                    text.pop_back();
+                if (text.find('\'') == std::string::npos)
+                    settingsLine = "echo '" + text + "' > /tmp/replay-settings.json";
+            }
+            std::printf("  replay:\n    %s\n   ", settingsLine.c_str());
+            for (const auto& a : args)
+                std::printf(" %s", a == settings.string() ? "/tmp/replay-settings.json"
+                                   : a == o_.binary       ? "build/ringshot"
+                                                          : a.c_str());
+            std::printf(" <<'EOF'\n");
+            for (const auto& l : script)
+                std::printf("%s\n", l == "\xff\xfe" || l.find('\r') != std::string::npos
+                                        ? "# (a line of bytes that are not text)"
+                                        : l.c_str());
+            std::printf("state\nEOF\n");
+        }
         std::fflush(stdout);
     }
 
@@ -594,6 +715,7 @@ class Soak {
 
 int main(int argc, char** argv) {
     Options o;
+    bool screenGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -625,18 +747,35 @@ int main(int argc, char** argv) {
             o.script = value();
         else if (a == "--seed")
             o.seed = std::stoull(value());
-        else if (a == "--screen")
+        else if (a == "--daily")
+            o.daily = value();
+        else if (a == "--screen") {
             o.screen = value();
-        else {
+            screenGiven = true;
+        } else {
             std::cerr << "usage: ringshot_soak [--binary FILE] [--seconds S | --minutes M] "
-                         "[--jobs N] [--commands N] [--out DIR] [--first K] [--session K] "
-                         "[--verbose]\n"
+                         "[--jobs N] [--commands N] [--seed N] [--out DIR] [--first K] "
+                         "[--session K] [--verbose]\n"
                          "       ringshot_soak --script FILE [--seed N] [--screen WxH] "
-                         "[--binary FILE] [--out DIR]\n";
+                         "[--daily DATE] [--binary FILE] [--out DIR]\n";
             return 2;
         }
     }
-    if (!o.script.empty()) o.only = 0;
+    if (!o.script.empty()) {
+        o.only = 0;
+        // A script may name the options it needs: "# options: --seed 1 --daily 2099-01-01".
+        std::ifstream in(o.script);
+        for (std::string l; std::getline(in, l);) {
+            if (l.rfind("# options:", 0) != 0) continue;
+            std::istringstream words(l.substr(10));
+            for (std::string k, v; words >> k >> v;) {
+                if (k == "--seed" && !o.seed) o.seed = std::stoull(v);
+                if (k == "--screen" && !screenGiven) o.screen = v;
+                if (k == "--daily" && o.daily.empty()) o.daily = v;
+            }
+        }
+        if (!o.seed) o.seed = 1;
+    }
     if (o.out.empty()) {
         o.out =
             (fs::temp_directory_path() / ("ringshot-soak-" + std::to_string(::getpid()))).string();
