@@ -65,6 +65,7 @@ void DailyRun::update() {
 }
 
 void DailyRun::DailyBtnClick() {
+    if (UIManeger::instance && UIManeger::instance->underExitDialog()) return;
     if (AudioAndVibrationManeger::instance)
         AudioAndVibrationManeger::instance->play("Buttons click");
     begin();

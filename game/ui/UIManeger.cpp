@@ -240,7 +240,12 @@ void UIManeger::startGameAnimationEnded() {
     if (GameManeger::Instance) GameManeger::Instance->StartOnDeley();
 }
 
+// The quit question is modal from the frame it opens: while it fades in, a tap on what lies
+// beneath it still reaches that, and must do nothing.
+bool UIManeger::underExitDialog() const { return _isExitDialogShowed; }
+
 void UIManeger::PauseBtnClick() {
+    if (underExitDialog()) return;
     _isPauseMenuShowed = true;
     engine().log().info("pause_BtnClick");
     if (GameManeger::Instance) GameManeger::Instance->Pause();
@@ -248,6 +253,7 @@ void UIManeger::PauseBtnClick() {
 }
 
 void UIManeger::ResumeBtnClick() {
+    if (underExitDialog()) return;
     playSound("Buttons click");
     engine().log().info("resume_BtnClick");
     if (GameManeger::Instance) GameManeger::Instance->Resume();
@@ -255,6 +261,7 @@ void UIManeger::ResumeBtnClick() {
 }
 
 void UIManeger::SettingBtnClick() {
+    if (underExitDialog()) return;
     playSound("Buttons click");
     if (_isSettingMenuShowed)
         hideSettingMenu();
@@ -263,6 +270,7 @@ void UIManeger::SettingBtnClick() {
 }
 
 void UIManeger::AboutBtnClick() {
+    if (underExitDialog()) return;
     playSound("Buttons click");
     showAboutMenu();
 }
@@ -395,6 +403,7 @@ void UIManeger::declineContinue() {
 }
 
 void UIManeger::RestartBtnClick() {
+    if (underExitDialog()) return;
     playSound("Buttons click");
     engine().log().info("restart_BtnClick");
     restartFromMenu();
@@ -462,12 +471,14 @@ void UIManeger::VibrationBtnClick() {
 }
 
 void UIManeger::RatingBtnClick() {
+    if (underExitDialog()) return;
     playSound("Buttons click");
     engine().openUrl("https://" + _storeHost +
                      "/store/apps/details?id=" + engine().applicationIdentifier());
 }
 
 void UIManeger::InstagramBtnClick() {
+    if (underExitDialog()) return;
     playSound("Buttons click");
     engine().openUrl(_instagramPageLink);
 }

@@ -90,6 +90,7 @@ class UIManeger : public platform::Component {
     void showAboutMenu();
     void hideAboutmenu();
     void EscapeButtonClick();
+    bool underExitDialog() const;  // the quit question is up: nothing beneath answers
     void ShowHelpEfect();
     void HideHelpEfect();
     platform::Routine t();

@@ -422,3 +422,32 @@ TEST(Menus, TheBackKeyClosesThePanelOnTopAndAnswersTheLossMenuAsItsButtonWould) 
         c.check(s[0], s[1], r);
     }
 }
+
+TEST(Menus, TheQuitQuestionIsModalFromTheFrameItOpens) {
+    // The dialog fades in from transparent, so in the frame after the back key the controls
+    // beneath it are still reachable: a tap there must do nothing.
+    const std::string paused =
+        std::string(kStart) + "drag -1.4063 -0.5 -1.4063 -1.7 0.3\nrun 4\nclick PauseBtnClick\n";
+    struct Case {
+        std::string upToTheDialog;
+        const char* tap;
+    };
+    const Case cases[] = {
+        {paused, "ResumeBtnClick"}, {paused, "RestartBtnClick"}, {paused, "SettingBtnClick"},
+        {kStart, "AboutBtnClick"},  {kStart, "RatingBtnClick"},  {kStart, "InstagramBtnClick"},
+        {kStart, "DailyBtnClick"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tap);
+        auto r = scenario::run(
+            c.upToTheDialog + "key back\nstate\nclick " + c.tap + "\nrun 0.5\nstate\n",
+            scenario::traced());
+        auto s = r.states();
+        ASSERT_EQ(s.size(), 2u) << r.out;
+        EXPECT_EQ(s[0]["ui"]["isExitDialogShowed"], true);
+        EXPECT_EQ(s[1]["ui"], s[0]["ui"]) << r.out;
+        EXPECT_EQ(s[1]["daily"]["active"], false);
+        EXPECT_EQ(s[1]["timeScale"], s[0]["timeScale"]);
+        EXPECT_FALSE(r.has("trace: open")) << r.out;
+    }
+}
