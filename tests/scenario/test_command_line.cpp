@@ -552,6 +552,16 @@ TEST(CommandLine, EveryFrontEndRefusesWhatValidateRefuses) {
             EXPECT_EQ(p.out, "");
         }
     }
+    // Data the game would quit on cannot be played by the workbench either.
+    const char* quits = R"({"LevelDesigner": {"gameObjectsColor": ["#FF0000"]}})";
+    Validated q = validate(quits);
+    ASSERT_EQ(q.status, 1);
+    Process bot =
+        ringshotBinary("--bot 1 --throws 1 --jobs 1 --data " + writeTemp("quits.json", quits), "");
+    EXPECT_EQ(bot.status, 2);
+    EXPECT_EQ(bot.err, q.err + q.out);
+    EXPECT_EQ(bot.out, "");
+
     // What --validate takes, the rest take too, with its warnings: a sound of a clip that was
     // refused plays as silence.
     const char* warned = R"({"Clips": {"goal1": {"notes": [{"volume": 3}]}}})";
