@@ -1,14 +1,13 @@
 // Ringshot's entry point.
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "app/bot/BotCli.h"
+#include "app/headless/CliNumbers.h"
 #include "app/headless/HeadlessCli.h"
 #include "platform/language.h"
 #ifdef RINGSHOT_HAS_DESKTOP
@@ -44,6 +43,7 @@ Without options the game opens in a window (mouse: press, pull, release; Escape:
       --offline          start with no network
       --trace            print what the game does to the outside world as it happens
       --replay FILE      play the commands of FILE (a recorded stream), then standard input
+                         (not with --screenshot, which plays --script FILE)
   --start-score N        start the run at the level a score of N leads to (window,
                          --headless and --screenshot)
   --bot RUNS             the level designer's workbench: RUNS runs of each skill played by
@@ -66,6 +66,8 @@ Headless commands, one a line ('#' starts a comment); points are world units:
   run SECONDS | frames N | press X Y | move X Y | release | drag X1 Y1 X2 Y2 [SECONDS]
   key back | click HANDLER | network on|off | ads fill on|off | ads show-fail on|off
   ads late-reward on|off | ad reward | ad close | state | quit
+Numbers (of commands and options) are plain decimals: no spaces, '+', hex or "inf"; a line of
+commands is at most 4096 bytes, a --replay or --script file at most 64 MiB.
 See docs/headless.md.
 )";
 
@@ -73,6 +75,9 @@ See docs/headless.md.
 // walls with room to spare and every collider stays far inside the physics' limits.
 constexpr int kMaxScreenSide = 16384;
 constexpr int kMaxScreenStretch = 3;
+constexpr uint64_t kMaxSeed = std::numeric_limits<uint64_t>::max();
+constexpr uint64_t kMaxStartScore = 1000000000;
+constexpr double kMaxAfter = 35791394;  // what one headless `run` takes
 
 // A whole number of 1 to 5 digits and nothing else (no sign, space or exponent).
 bool side(std::string_view text, int& out) {
@@ -120,7 +125,7 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--bot") || !std::strcmp(argv[i], "--bot-worker"))
             return ringshot::bot::botMain(argc, argv);
     ringshot::HeadlessOptions headless;
-    bool runHeadless = false, stats = false;
+    bool runHeadless = false, headlessFlag = false, stats = false;
     std::string screenshotFile, scriptFile;
     double after = 0;
     std::string language = platform::posixLanguage();
@@ -140,6 +145,7 @@ int main(int argc, char** argv) {
             return ringshot::runValidate(f, std::cout, std::cerr);
         } else if (a == "--headless") {
             runHeadless = true;
+            headlessFlag = true;
         } else if (a == "--data") {
             const char* f = value("--data");
             if (!f) return fail("--data needs a FILE");
@@ -150,13 +156,9 @@ int main(int argc, char** argv) {
             headless.settingsFile = f;
         } else if (a == "--seed") {
             const char* n = value("--seed");
-            // strtoull alone would take "-1" or " 5", and wrap what is too big.
-            char* end = nullptr;
-            errno = 0;
-            unsigned long long seed = n && *n >= '0' && *n <= '9' ? std::strtoull(n, &end, 10) : 0;
-            if (!end || *end || errno == ERANGE)
-                return fail("--seed needs a whole number from 0 to 18446744073709551615");
-            headless.seed = seed;
+            auto seed = n ? ringshot::parseWhole(n, 0, kMaxSeed) : std::nullopt;
+            if (!seed) return fail("--seed needs " + ringshot::wholeRange(0, kMaxSeed));
+            headless.seed = *seed;
         } else if (a == "--daily") {
             const char* d = value("--daily");
             if (!d) return fail("--daily needs a DATE (YYYY-MM-DD)");
@@ -169,11 +171,11 @@ int main(int argc, char** argv) {
             if (std::string why = parseScreen(s, headless.screen); !why.empty()) return fail(why);
         } else if (a == "--start-score") {
             const char* n = value("--start-score");
-            char* end = nullptr;
-            long score = n ? std::strtol(n, &end, 10) : -1;
-            if (!n || !end || *end || score < 0 || score > 1000000000)
-                return fail("--start-score needs a score (0 or more)");
-            headless.startScore = static_cast<int>(score);
+            auto score = n ? ringshot::parseWhole(n, 0, kMaxStartScore) : std::nullopt;
+            if (!score)
+                return fail("--start-score needs a score, " +
+                            ringshot::wholeRange(0, kMaxStartScore));
+            headless.startScore = static_cast<int>(*score);
         } else if (a == "--replay") {
             const char* f = value("--replay");
             if (!f) return fail("--replay needs a FILE");
@@ -200,14 +202,20 @@ int main(int argc, char** argv) {
             scriptFile = f;
         } else if (a == "--after") {
             const char* n = value("--after");
-            char* end = nullptr;
-            after = n ? std::strtod(n, &end) : -1;
-            if (!n || !end || *end || after < 0) return fail("--after needs SECONDS");
+            auto secs = n ? ringshot::parseDecimal(n, 0, kMaxAfter) : std::nullopt;
+            if (!secs)
+                return fail("--after needs SECONDS, " + ringshot::decimalRange(0, kMaxAfter));
+            after = *secs;
         } else {
             return fail("unknown option " + a);
         }
     }
     headless.languages = {language};
+    // A screenshot plays its own commands (--script); standard input and a replay are the
+    // headless game's, which draws nothing.
+    if (!screenshotFile.empty() && (headlessFlag || !headless.replayFile.empty()))
+        return fail(std::string("--screenshot takes its commands from --script FILE, not ") +
+                    (headlessFlag ? "--headless" : "--replay"));
     if (runHeadless) return ringshot::runHeadless(headless, std::cin, std::cout, std::cerr);
 #ifdef RINGSHOT_HAS_DESKTOP
     if (!screenshotFile.empty())

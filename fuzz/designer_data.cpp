@@ -1,8 +1,9 @@
 // Fuzzes the designer data path: a file of sections, as --data and --validate take it, is read,
-// merged into the shipped data and checked the way --validate does (the whole scene, the step
-// validation and the palette; of the sprite and clip recipes only those the file changes, the
-// shipped ones take most of a run otherwise). Data that passes then starts the game headless
-// and plays a second of it, so values that hang or overflow at start-up show too.
+// merged into the shipped data and checked the way --validate does (the whole scene with every
+// sprite and clip recipe checked, the step validation and the palette; of the recipes only
+// those the file changes are made into pixels and samples, the shipped ones would take most of
+// a run). Data that passes then starts the game headless and plays a second of it, so values
+// that hang or overflow at start-up show too.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>

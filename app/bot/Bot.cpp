@@ -6,6 +6,7 @@
 #include <random>
 
 #include "app/bot/Planner.h"
+#include "app/headless/CliNumbers.h"
 
 namespace ringshot::bot {
 
@@ -22,9 +23,9 @@ bool parseSkill(const std::string& text, Skill& out) {
         out = {0, "beginner"};
         return true;
     }
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || !end || *end || !(v >= 0 && v <= 1)) return false;
+    auto level = parseDecimal(text, 0, 1);
+    if (!level) return false;
+    const double v = *level;
     out = {v, text};
     if (v == 1) out.name = "strong";
     if (v == 0) out.name = "beginner";

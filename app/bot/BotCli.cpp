@@ -15,10 +15,13 @@
 #include <cstring>
 #include <deque>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
 #include "app/bot/Report.h"
+#include "app/headless/CliNumbers.h"
+#include "app/headless/HeadlessCli.h"
 #include "app/scene/GameScene.h"
 #include "game/level/LevelDesigner.h"
 
@@ -30,15 +33,14 @@ using nlohmann::json;
 
 namespace {
 
-bool wholeNumber(const char* s, long long lo, long long hi, long long& out) {
-    if (!s || !*s) return false;
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(s, &end, 10);
-    if (errno || !end || *end || v < lo || v > hi) return false;
-    out = v;
-    return true;
+bool wholeNumber(const char* s, uint64_t lo, uint64_t hi, uint64_t& out) {
+    auto v = s ? parseWhole(s, lo, hi) : std::nullopt;
+    if (v) out = *v;
+    return v.has_value();
 }
+
+constexpr uint64_t kMaxSeed = std::numeric_limits<uint64_t>::max();
+constexpr uint64_t kMaxTask = std::numeric_limits<int>::max();
 
 std::vector<std::string> split(const std::string& s, char c) {
     std::vector<std::string> out;
@@ -147,22 +149,23 @@ std::vector<std::pair<std::string, int>> stepList(const std::string& dataFile) {
 
 std::string parseBotOptions(int argc, char** argv, int from, BotOptions& o) {
     o.skills.clear();
-    long long v = 0;
+    uint64_t v = 0;
     for (int i = from; i < argc; ++i) {
         std::string a = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto need = [&](const char* what) -> std::string { return a + " needs " + what; };
+        auto need = [&](const std::string& what) -> std::string { return a + " needs " + what; };
         if (a == "--bot") {
-            if (!wholeNumber(next, 1, 10000000, v)) return need("a number of runs (1 or more)");
+            if (!wholeNumber(next, 1, 10000000, v))
+                return need("a number of runs, " + wholeRange(1, 10000000));
             o.runs = static_cast<int>(v);
             ++i;
         } else if (a == "--bot-worker") {
             o.worker = true;
         } else if (a == "--tasks") {
             auto parts = split(next ? next : "", ':');
-            long long a0 = 0, a1 = 0;
-            if (parts.size() != 2 || !wholeNumber(parts[0].c_str(), 0, 1LL << 40, a0) ||
-                !wholeNumber(parts[1].c_str(), 0, 1LL << 40, a1) || a1 < a0)
+            uint64_t a0 = 0, a1 = 0;
+            if (parts.size() != 2 || !wholeNumber(parts[0].c_str(), 0, kMaxTask, a0) ||
+                !wholeNumber(parts[1].c_str(), 0, kMaxTask, a1) || a1 < a0)
                 return need("FIRST:LAST");
             o.first = static_cast<int>(a0);
             o.last = static_cast<int>(a1);
@@ -185,19 +188,22 @@ std::string parseBotOptions(int argc, char** argv, int from, BotOptions& o) {
             o.dataFile = next;
             ++i;
         } else if (a == "--seed") {
-            if (!wholeNumber(next, 0, (1LL << 62), v)) return need("a whole number");
+            if (!wholeNumber(next, 0, kMaxSeed, v)) return need(wholeRange(0, kMaxSeed));
             o.seed = static_cast<uint64_t>(v);
             ++i;
         } else if (a == "--levels") {
-            if (!wholeNumber(next, 1, 1000000, v)) return need("a number of levels (1 or more)");
+            if (!wholeNumber(next, 1, 1000000, v))
+                return need("a number of levels, " + wholeRange(1, 1000000));
             o.maxLevels = static_cast<int>(v);
             ++i;
         } else if (a == "--throws") {
-            if (!wholeNumber(next, 1, 100000000, v)) return need("a number of throws");
+            if (!wholeNumber(next, 1, 100000000, v))
+                return need("a number of throws, " + wholeRange(1, 100000000));
             o.maxThrows = static_cast<int>(v);
             ++i;
         } else if (a == "--start-score") {
-            if (!wholeNumber(next, 0, 1000000000, v)) return need("a score (0 or more)");
+            if (!wholeNumber(next, 0, 1000000000, v))
+                return need("a score, " + wholeRange(0, 1000000000));
             o.startScore = static_cast<int>(v);
             ++i;
         } else if (a == "--report") {
@@ -209,7 +215,8 @@ std::string parseBotOptions(int argc, char** argv, int from, BotOptions& o) {
             o.hangSeconds = static_cast<int>(v);
             ++i;
         } else if (a == "--jobs") {
-            if (!wholeNumber(next, 1, 4096, v)) return need("a number of processes");
+            if (!wholeNumber(next, 1, 4096, v))
+                return need("a number of processes, " + wholeRange(1, 4096));
             o.jobs = static_cast<int>(v);
             ++i;
         } else {
@@ -518,6 +525,8 @@ int botMain(int argc, char** argv) {
         return 2;
     }
     if (o.worker) return runBotWorker(o, std::cout);
+    // The data gets the verdict and the lines --validate gives it, once, before any run.
+    if (runValidate(o.dataFile, std::cerr, std::cerr, /*recipes=*/false) != 0) return 2;
     // The workers are this very program.
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);

@@ -1,12 +1,17 @@
 #include "app/headless/HeadlessCli.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <limits>
 #include <sstream>
 #include <vector>
 
+#include "app/headless/CliNumbers.h"
 #include "app/headless/GameState.h"
 #include "app/scene/GameScene.h"
 #include "app/scene/StartScore.h"
@@ -40,29 +45,51 @@ std::vector<std::string> words(const std::string& line) {
     return out;
 }
 
-bool number(const std::string& s, double& v) {
-    char* end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return end && *end == '\0' && !s.empty() && std::isfinite(v);
-}
-
 // Points are turned into 32-bit float pixels; far beyond any screen they stop being points.
 constexpr double kMaxCoordinate = 1e6;
+// No command runs more frames than the frame counter holds.
+constexpr int kMaxFrames = std::numeric_limits<int>::max();
+constexpr double kMaxSeconds = 35791394;  // kMaxFrames frames of 1/60 s, whole seconds
 
 bool coordinate(const std::string& s, double& v) {
-    return number(s, v) && std::fabs(v) <= kMaxCoordinate;
+    auto n = parseDecimal(s, -kMaxCoordinate, kMaxCoordinate);
+    if (n) v = *n;
+    return n.has_value();
 }
 
-// A count of frames: a whole number that the frame counter can hold.
-bool frameCount(double frames, int& out) {
-    if (!(frames >= 0) || frames > std::numeric_limits<int>::max()) return false;
-    out = static_cast<int>(frames);
-    return true;
+bool seconds(const std::string& s, double& v) {
+    auto n = parseDecimal(s, 0, kMaxSeconds);
+    if (n) v = *n;
+    return n.has_value();
 }
 
 // Frames for SECONDS of game time (a hair of slack against float rounding).
-bool framesFor(double seconds, double dt, int& out) {
-    return seconds >= 0 && frameCount(std::ceil(seconds / dt - 1e-6), out);
+int framesFor(double secs, double dt) {
+    return static_cast<int>(std::min<double>(std::ceil(secs / dt - 1e-6), kMaxFrames));
+}
+
+const std::string kSecondsRange = decimalRange(0, kMaxSeconds);
+const std::string kPointRange = decimalRange(-kMaxCoordinate, kMaxCoordinate);
+
+// A word of the input as it may be shown: control bytes, and anything beyond ASCII that a
+// terminal could take for one, are written \xNN; a long word is cut.
+std::string shown(const std::string& word) {
+    constexpr size_t kMaxShown = 64;
+    std::string out;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (i == kMaxShown) return out + "... (" + std::to_string(word.size()) + " bytes)";
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
 }
 
 bool onOff(const std::string& s, bool& v) {
@@ -73,6 +100,68 @@ bool onOff(const std::string& s, bool& v) {
     else
         return false;
     return true;
+}
+
+// Commands are short lines. A stream that is not made of them (a device, a binary file, a
+// file of NUL bytes) is refused once a line or the whole file passes its cap, before it fills
+// memory.
+constexpr size_t kMaxLineBytes = 4096;
+constexpr uint64_t kMaxCommandFileBytes = uint64_t(64) << 20;
+
+class CommandReader {
+  public:
+    enum class Read { Line, End, Refused };
+    // `name` is how messages call the stream; `maxBytes` 0: no cap on the whole.
+    CommandReader(std::istream& in, std::string name, uint64_t maxBytes)
+        : in_(in), name_(std::move(name)), maxBytes_(maxBytes) {}
+
+    Read next(std::string& line) {
+        line.clear();
+        std::streambuf* buf = in_.rdbuf();
+        if (!buf || !in_.good()) return Read::End;
+        ++lineNumber_;
+        for (;;) {
+            const int c = buf->sbumpc();
+            if (c == std::char_traits<char>::eof()) {
+                in_.setstate(std::ios::eofbit);
+                return line.empty() ? Read::End : Read::Line;
+            }
+            if (maxBytes_ && ++bytes_ > maxBytes_)
+                return refuse("is larger than " + std::to_string(maxBytes_ >> 20) + " MiB");
+            if (c == '\n') return Read::Line;
+            if (line.size() == kMaxLineBytes)
+                return refuse("line " + std::to_string(lineNumber_) + " is longer than " +
+                              std::to_string(kMaxLineBytes) + " bytes");
+            line.push_back(static_cast<char>(c));
+        }
+    }
+    const std::string& problem() const { return problem_; }
+
+  private:
+    Read refuse(const std::string& why) {
+        problem_ = name_ + ": " + why;
+        return Read::Refused;
+    }
+    std::istream& in_;
+    std::string name_, problem_;
+    uint64_t maxBytes_;
+    uint64_t bytes_ = 0;
+    size_t lineNumber_ = 0;
+};
+
+// Opens a file of commands: a regular file of at most kMaxCommandFileBytes, or a pipe. Returns
+// an empty string, or the file's name and why it is refused.
+std::string openCommandFile(const std::string& path, std::ifstream& in) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return path + ": is a folder, not a file of commands";
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
+        return path + ": is not a file (a device or a socket)";
+    if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > kMaxCommandFileBytes)
+        return path + ": is larger than " + std::to_string(kMaxCommandFileBytes >> 20) + " MiB";
+    in.open(path, std::ios::binary);
+    if (!in) return path + ": cannot be read (" + std::strerror(errno) + ")";
+    return {};
 }
 
 class Session {
@@ -90,7 +179,12 @@ class Session {
   private:
     void frames(int n);
     Vec2 toScreen(double x, double y);
-    bool ended() const { return runtime_ && runtime_->engine().quitRequested(); }
+    bool ended() const {
+        if (!runtime_) return false;
+        platform::Engine& e = runtime_->engine();
+        return e.quitRequested() ||
+               (options_.maxFrames > 0 && e.time().frameCount() >= options_.maxFrames);
+    }
     void usage(const std::string& what) { out_ << "error: usage: " << what << "\n"; }
 
     HeadlessOptions options_;
@@ -193,18 +287,17 @@ bool Session::execute(const std::vector<std::string>& w) {
     platform::Engine& engine = runtime_->engine();
     const float dt = runtime_->options().frameTime;
 
-    int n = 0;
     if (c == "run") {
-        if (w.size() != 2 || !number(w[1], a) || !framesFor(a, dt, n))
-            return usage("run SECONDS"), true;
-        frames(n);
+        if (w.size() != 2 || !seconds(w[1], a))
+            return usage("run SECONDS (" + kSecondsRange + ")"), true;
+        frames(framesFor(a, dt));
     } else if (c == "frames") {
-        if (w.size() != 2 || !number(w[1], a) || a != std::floor(a) || !frameCount(a, n))
-            return usage("frames N"), true;
-        frames(n);
+        auto count = w.size() == 2 ? parseWhole(w[1], 0, kMaxFrames) : std::nullopt;
+        if (!count) return usage("frames N (" + wholeRange(0, kMaxFrames) + ")"), true;
+        frames(static_cast<int>(*count));
     } else if (c == "press" || c == "move") {
         if (w.size() != 3 || !coordinate(w[1], a) || !coordinate(w[2], b))
-            return usage(c + " X Y"), true;
+            return usage(c + " X Y (each " + kPointRange + ")"), true;
         if (c == "press")
             runtime_->pointerDown(toScreen(a, b));
         else
@@ -214,15 +307,17 @@ bool Session::execute(const std::vector<std::string>& w) {
     } else if (c == "drag") {
         if ((w.size() != 5 && w.size() != 6) || !coordinate(w[1], a) || !coordinate(w[2], b) ||
             !coordinate(w[3], x2) || !coordinate(w[4], y2) ||
-            (w.size() == 6 && !number(w[5], secs)) || !framesFor(secs, dt, n))
-            return usage("drag X1 Y1 X2 Y2 [SECONDS]"), true;
+            (w.size() == 6 && !seconds(w[5], secs)))
+            return usage("drag X1 Y1 X2 Y2 [SECONDS] (points " + kPointRange + ", SECONDS " +
+                         kSecondsRange + ")"),
+                   true;
         // World points are converted once, at the press: the pull is what the player's
         // finger does on the glass, whatever the camera does meanwhile.
         Vec2 from = toScreen(a, b), to = toScreen(x2, y2);
         runtime_->pointerDown(from);
         frames(1);
-        int steps = std::max(1, static_cast<int>(std::min<double>(
-                                    std::lround(secs / dt), std::numeric_limits<int>::max())));
+        int steps =
+            std::max(1, static_cast<int>(std::min<double>(std::lround(secs / dt), kMaxFrames)));
         for (int i = 1; i <= steps && !ended(); ++i) {
             float t = static_cast<float>(i) / steps;
             runtime_->pointerMove(from + (to - from) * t);
@@ -238,7 +333,7 @@ bool Session::execute(const std::vector<std::string>& w) {
         if (w.size() != 2) return usage("click HANDLER"), true;
         platform::Button* button = engine.ui().findReachableButton(w[1]);
         if (!button) {
-            out_ << "error: no reachable button " << w[1] << "\n";
+            out_ << "error: no reachable button " << shown(w[1]) << "\n";
         } else {
             engine.ui().tapButton(*button);
             frames(1);
@@ -254,7 +349,7 @@ bool Session::execute(const std::vector<std::string>& w) {
     } else if (c == "state") {
         out_ << "state: " << gameState(scene_, engine, &ads, true).dump() << "\n";
     } else {
-        out_ << "error: unknown command " << c << "\n";
+        out_ << "error: unknown command " << shown(c) << "\n";
     }
     out_.flush();
     return !ended();
@@ -266,24 +361,38 @@ int runHeadless(const HeadlessOptions& options, std::istream& in, std::ostream& 
                 std::ostream& err) {
     Session s(options, out, err);
     s.start();
+    // Returns false when the run ends here; `status` then holds its exit status.
+    auto play = [&](CommandReader& reader, int& status) {
+        std::string line;
+        for (CommandReader::Read r; (r = reader.next(line)) != CommandReader::Read::End;) {
+            if (r != CommandReader::Read::Line) {
+                err << "ringshot: " << reader.problem() << "\n";
+                status = 2;
+                return false;
+            }
+            auto w = words(line);
+            if (!w.empty() && !s.execute(w)) {
+                status = s.status();
+                return false;
+            }
+        }
+        return true;
+    };
+    int status = 0;
     if (!options.replayFile.empty()) {
-        std::ifstream replay(options.replayFile);
-        if (!replay) {
-            err << "ringshot: cannot read " << options.replayFile << "\n";
+        std::ifstream replay;
+        std::string why = openCommandFile(options.replayFile, replay);
+        if (!why.empty()) {
+            err << "ringshot: --replay " << why << "\n";
             return 2;
         }
-        for (std::string line; std::getline(replay, line);) {
-            auto w = words(line);
-            if (!w.empty() && !s.execute(w)) return s.status();
-        }
+        CommandReader reader(replay, "--replay " + options.replayFile, kMaxCommandFileBytes);
+        if (!play(reader, status)) return out.flush(), status;
     }
-    for (std::string line; std::getline(in, line);) {
-        auto w = words(line);
-        if (w.empty()) continue;
-        if (!s.execute(w)) break;
-    }
+    CommandReader reader(in, "standard input", 0);
+    if (play(reader, status)) status = s.status();
     out.flush();
-    return s.status();
+    return status;
 }
 
 int runScript(const HeadlessOptions& options, const std::string& scriptFile, double afterSeconds,
@@ -292,22 +401,33 @@ int runScript(const HeadlessOptions& options, const std::string& scriptFile, dou
     Session s(options, out, err);
     s.start();
     if (!scriptFile.empty()) {
-        std::ifstream in(scriptFile);
-        if (!in) {
-            err << "ringshot: cannot read " << scriptFile << "\n";
+        std::ifstream in;
+        std::string why = openCommandFile(scriptFile, in);
+        if (!why.empty()) {
+            err << "ringshot: --script " << why << "\n";
             return 2;
         }
-        for (std::string line; std::getline(in, line);) {
+        CommandReader reader(in, "--script " + scriptFile, kMaxCommandFileBytes);
+        std::string line;
+        for (CommandReader::Read r; (r = reader.next(line)) != CommandReader::Read::End;) {
+            if (r != CommandReader::Read::Line) {
+                err << "ringshot: " << reader.problem() << "\n";
+                return 2;
+            }
             auto w = words(line);
             if (!w.empty() && !s.execute(w)) break;
         }
     }
-    if (afterSeconds > 0) s.execute({"run", std::to_string(afterSeconds)});
+    if (afterSeconds > 0) {
+        char secs[64];
+        std::snprintf(secs, sizeof secs, "%.6f", afterSeconds);
+        s.execute({"run", secs});
+    }
     if (!s.ensureScene()) return s.status();
     return then(s.engine());
 }
 
-int runValidate(const std::string& file, std::ostream& out, std::ostream& err) {
+int runValidate(const std::string& file, std::ostream& out, std::ostream& err, bool recipes) {
     GameDataFiles files = defaultDataFiles();
     files.overrides = file;
     nlohmann::json data, animations;
@@ -316,14 +436,15 @@ int runValidate(const std::string& file, std::ostream& out, std::ostream& err) {
         printIssues(issues, err);
         return 2;
     }
-    return validateGameData(data, animations, issues, out, err);
+    return validateGameData(data, animations, issues, out, err, recipes);
 }
 
 int validateGameData(const nlohmann::json& data, const nlohmann::json& animations,
                      platform::DataIssues& issues, std::ostream& out, std::ostream& err,
                      bool recipes) {
     // The whole scene as the game builds it at start-up, with the sprite and clip recipes a
-    // screen needs. Its one log line, the palette check, comes again below in its place.
+    // screen needs (made, or only checked). Its one log line, the palette check, comes again
+    // below in its place.
     platform::Engine engine;
     engine.log().setSink([](platform::LogLevel, std::string_view) {});
     SceneContent content;

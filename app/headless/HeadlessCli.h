@@ -32,6 +32,7 @@ struct HeadlessOptions {
     int startScore = 0;                  // above 0: the run starts at the level this score leads to
     std::string replayFile;              // commands played before those of standard input
     std::vector<std::string> languages;  // best first; English when none has words
+    uint64_t maxFrames = 0;              // above 0: the run ends after that many frames
 };
 
 // Runs the command loop. Returns the process exit status.
@@ -46,10 +47,11 @@ int runScript(const HeadlessOptions& options, const std::string& scriptFile, dou
 
 // Loads a data file, runs the step validation and the palette check, prints their log lines.
 // Exit status: 1 if a quit request was issued, 2 if the file could not be loaded, else 0.
-int runValidate(const std::string& file, std::ostream& out, std::ostream& err);
-// The same on data already loaded and merged; `issues` holds the loading's warnings. Without
-// `recipes` the sprites and clips are not made from their recipes (the fuzzer makes only those
-// its input changed).
+// Without `recipes` the sprite and clip recipes are checked as a run without a screen checks
+// them, without making their pixels and samples (the verdict and the lines are the same but
+// for a clip that renders silent or to non-finite samples). An empty `file`: the shipped data.
+int runValidate(const std::string& file, std::ostream& out, std::ostream& err, bool recipes = true);
+// The same on data already loaded and merged; `issues` holds the loading's warnings.
 int validateGameData(const nlohmann::json& data, const nlohmann::json& animations,
                      platform::DataIssues& issues, std::ostream& out, std::ostream& err,
                      bool recipes = true);

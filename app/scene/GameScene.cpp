@@ -89,24 +89,17 @@ struct Builder {
     void sprites(const SceneContent& content) {
         DataNode s = section("Sprites");
         if (!s.isObject()) return;
+        platform::RasterOptions o;
+        o.resolutionScale = content.spriteResolution;
         if (content.pixels) {
-            platform::RasterOptions o;
-            o.resolutionScale = content.spriteResolution;
             platform::rasterizeSprites(*s.json(), engine.assets(), issues(), "Sprites", o);
             return;
         }
-        for (auto it = s.json()->begin(); it != s.json()->end(); ++it) {
-            DataNode n = s.child(it.key());
-            if (!n.expectObject()) continue;
-            SpriteSection v;
-            readFields(n, kSpriteFields, v);
-            platform::Sprite sp;
-            sp.name = it.key();
-            sp.sizePixels = v.size;
-            sp.pixelsPerUnit = v.pixelsPerUnit <= 0 ? 100 : v.pixelsPerUnit;
-            sp.pivot = v.pivot;
-            engine.assets().add<platform::Sprite>(it.key(), sp);
-        }
+        // Without pixels the recipes are read and placed all the same, so a run that draws
+        // nothing refuses what a screen refuses; only the drawing is left out.
+        std::vector<platform::sprite_recipe::Recipe> recipes;
+        if (platform::readSpriteRecipes(*s.json(), issues(), "Sprites", recipes))
+            platform::SpriteAtlas(std::move(recipes), engine.assets(), issues(), o);
     }
 
     GameObject& camera() {
@@ -399,8 +392,13 @@ GameScene buildGameScene(Engine& engine, const json& data, const json& animation
     if (content.pixels) {
         if (data.contains("Clips"))
             platform::synthesizeClips(data["Clips"], engine.assets(), issues);
+        b.nodes.setLoadClips(true);
+    } else {
+        // As the sprites: checked as they are made, no samples.
+        std::vector<std::string> made;
+        if (data.contains("Clips")) platform::checkClips(data["Clips"], issues, made);
+        b.nodes.setCheckedClips({made.begin(), made.end()});
     }
-    b.nodes.setLoadClips(content.pixels);
     b.physics();
     GameObject& cam = b.camera();
     (void)cam;

@@ -70,8 +70,9 @@ struct GameScene {
     std::string language;  // whose words the player sees ("en", "tr", ...)
 };
 
-// What is made besides the scene. Headless runs need only the sprites' sizes; a screen needs
-// their pixels, the font and the sound clips.
+// What is made besides the scene. Headless runs need only the sprites' sizes, but check every
+// sprite and clip recipe as it would be made, so they refuse what a screen refuses; a screen
+// needs the sprites' pixels, the font and the sound clips.
 struct SceneContent {
     bool pixels = false;            // rasterise the sprites, load the font, make the clips
     bool font = true;               // with pixels: load the font (not designer data)

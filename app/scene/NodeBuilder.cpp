@@ -292,7 +292,8 @@ GameObject& NodeBuilder::uiNode(const DataNode& n, GameObject& parent) {
 }
 
 const platform::AudioClip* NodeBuilder::clip(const std::string& name, const std::string& path) {
-    if (!loadClips_ || name.empty()) return nullptr;
+    if ((!loadClips_ && !checkClips_) || name.empty()) return nullptr;
+    if (!loadClips_ && checkedClips_.count(name)) return nullptr;
     if (const auto* c = engine_.assets().get<platform::AudioClip>(name)) return c;
     auto ends = [&](const char* ext) {
         size_t n = std::strlen(ext);
@@ -308,6 +309,10 @@ const platform::AudioClip* NodeBuilder::clip(const std::string& name, const std:
         std::string file = assetsDirectory() + "/" + name;
         auto loaded = ends(".wav") ? platform::loadWav(file, fileIssues)
                                    : platform::loadOgg(file, fileIssues);
+        if (loaded && !loadClips_) {
+            checkedClips_.insert(name);  // it plays; a run without sound keeps nothing
+            return nullptr;
+        }
         if (loaded) return &engine_.assets().add<platform::AudioClip>(name, std::move(*loaded));
         for (const auto& e : fileIssues.errors) issues_.warning(path, e + " (plays as silence)");
         return nullptr;

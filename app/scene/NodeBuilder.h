@@ -4,6 +4,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 #include "platform/data.h"
@@ -63,8 +64,13 @@ class NodeBuilder {
     std::string word(const std::string& key, const std::string& path);
 
     // With a sound output, catalogue clips are looked up (or read from WAV and OGG files under
-    // the assets folder) and a missing one is a warning; headless runs need none.
+    // the assets folder) and a missing one is a warning. A run that plays nothing gets no clip
+    // but the same warnings: `made` names the synthesised clips that passed their checks.
     void setLoadClips(bool load) { loadClips_ = load; }
+    void setCheckedClips(std::set<std::string> made) {
+        checkedClips_ = std::move(made);
+        checkClips_ = true;
+    }
     const platform::AudioClip* clip(const std::string& name, const std::string& path);
 
   private:
@@ -73,6 +79,8 @@ class NodeBuilder {
     std::map<std::string, platform::GameObject*> refs_;
     std::vector<platform::GameObject*> buttons_;
     bool loadClips_ = false;
+    bool checkClips_ = false;
+    std::set<std::string> checkedClips_;  // with checkClips_: the clips that would be made
     const std::map<std::string, std::string>* words_ = nullptr;
     const std::map<std::string, std::string>* english_ = nullptr;
 };

@@ -295,12 +295,18 @@ double echoTail(const Echo& e) {
     return std::min(e.delay * repeats, 10.0);
 }
 
-}  // namespace
-
-std::optional<AudioClip> synthesizeClip(const std::string& name, const nlohmann::json& recipe,
-                                        DataIssues& issues, const std::string& where) {
-    DataNode n(&recipe, where, &issues);
+// A recipe read and checked, with the number of samples it makes: every fault that shows
+// before the samples are made.
+struct Prepared {
     Recipe r;
+    size_t len = 0;
+};
+
+std::optional<Prepared> prepareClip(const std::string& name, const nlohmann::json& recipe,
+                                    DataIssues& issues, const std::string& where) {
+    DataNode n(&recipe, where, &issues);
+    Prepared p;
+    Recipe& r = p.r;
     if (!readRecipe(n, r)) return std::nullopt;
     if (r.layers.empty()) {
         issues.error(where, "has no notes");
@@ -343,6 +349,18 @@ std::optional<AudioClip> synthesizeClip(const std::string& name, const nlohmann:
         issues.error(where, "has no length");
         return std::nullopt;
     }
+    p.len = len;
+    return p;
+}
+
+}  // namespace
+
+std::optional<AudioClip> synthesizeClip(const std::string& name, const nlohmann::json& recipe,
+                                        DataIssues& issues, const std::string& where) {
+    auto prepared = prepareClip(name, recipe, issues, where);
+    if (!prepared) return std::nullopt;
+    Recipe& r = prepared->r;
+    const size_t len = prepared->len;
 
     std::vector<float> samples(len, 0.0f);
     renderNotes(r.layers, r.rate, r.loop, samples);
@@ -368,6 +386,22 @@ std::optional<AudioClip> synthesizeClip(const std::string& name, const nlohmann:
         for (float& s : samples) s *= gain;
     }
     return AudioClip::fromSamples(name, r.rate, 1, std::move(samples));
+}
+
+bool checkClips(const nlohmann::json& clipsSection, DataIssues& issues,
+                std::vector<std::string>& made, const std::string& where) {
+    if (!clipsSection.is_object()) {
+        issues.error(where, "expected an object");
+        return false;
+    }
+    bool ok = true;
+    for (auto it = clipsSection.begin(); it != clipsSection.end(); ++it) {
+        if (prepareClip(it.key(), it.value(), issues, where + "." + it.key()))
+            made.push_back(it.key());
+        else
+            ok = false;
+    }
+    return ok;
 }
 
 bool synthesizeClips(const nlohmann::json& clipsSection, Assets& assets, DataIssues& issues,

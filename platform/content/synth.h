@@ -47,6 +47,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/assets.h"
 #include "platform/audio.h"
@@ -58,6 +59,12 @@ namespace platform {
 // error is left out; returns false when any had one.
 bool synthesizeClips(const nlohmann::json& clipsSection, Assets& assets, DataIssues& issues,
                      const std::string& where = "Clips");
+
+// The same checks without making the samples, for a run that plays nothing: every fault
+// found before a clip renders (all but a silent clip's warning and a render to non-finite
+// samples). `made` gets the names of the clips that would be made.
+bool checkClips(const nlohmann::json& clipsSection, DataIssues& issues,
+                std::vector<std::string>& made, const std::string& where = "Clips");
 
 // One clip from its recipe; `where` is the recipe's place ("Clips.goal3").
 std::optional<AudioClip> synthesizeClip(const std::string& name, const nlohmann::json& recipe,

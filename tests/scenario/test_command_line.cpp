@@ -213,24 +213,44 @@ TEST(CommandLine, ACatchAreaPastTheGuardsIsWarnedOf) {
 TEST(CommandLine, MalformedCommandsAreReportedAndSkipped) {
     auto r = scenario::run("bogus\nrun\nrun x\nclick NoSuchHandler\nframes 2\nstate\n");
     EXPECT_TRUE(r.has("error: unknown command bogus")) << r.out;
-    EXPECT_TRUE(r.has("error: usage: run SECONDS"));
+    EXPECT_TRUE(r.has("error: usage: run SECONDS (a decimal number from 0 to 35791394)"));
     EXPECT_TRUE(r.has("error: no reachable button NoSuchHandler"));
     EXPECT_EQ(r.last()["frame"], 2);
     EXPECT_EQ(r.status, 0);
 
     // Numbers the game cannot take: more frames than a count holds, points beyond what a
     // screen can show, fractions of a frame. Each is refused and nothing happens.
+    // Numbers are plain decimals: no hex, no sign '+', no bare point, no "inf".
+    const char* run = "run SECONDS (a decimal number from 0 to 35791394)";
+    const char* frames = "frames N (a whole number from 0 to 2147483647)";
+    const char* press = "press X Y (each a decimal number from -1000000 to 1000000)";
+    const char* drag =
+        "drag X1 Y1 X2 Y2 [SECONDS] (points a decimal number from -1000000 to 1000000, SECONDS "
+        "a decimal number from 0 to 35791394)";
     const std::pair<const char*, const char*> refused[] = {
-        {"run 1e12", "run SECONDS"},
-        {"run 1e400", "run SECONDS"},
-        {"run -0.5", "run SECONDS"},
-        {"frames 2.5", "frames N"},
-        {"frames 1e10", "frames N"},
-        {"frames -1", "frames N"},
-        {"press 1e39 0", "press X Y"},
-        {"move 0 -1e7", "move X Y"},
-        {"drag 0 0 1 1 1e12", "drag X1 Y1 X2 Y2 [SECONDS]"},
-        {"drag 0 0 1e30 1 0.1", "drag X1 Y1 X2 Y2 [SECONDS]"},
+        {"run 1e12", run},
+        {"run 1e400", run},
+        {"run -0.5", run},
+        {"run 0x1p3", run},
+        {"run inf", run},
+        {"run nan", run},
+        {"run .5", run},
+        {"run 5.", run},
+        {"run +1", run},
+        {"run 1e", run},
+        {"frames 2.5", frames},
+        {"frames 1e10", frames},
+        {"frames -1", frames},
+        {"frames 0x10", frames},
+        {"frames 2.0", frames},
+        {"frames 1e3", frames},
+        {"frames 2147483648", frames},
+        {"press 1e39 0", press},
+        {"press 0x1 0", press},
+        {"move 0 -1e7", "move X Y (each a decimal number from -1000000 to 1000000)"},
+        {"drag 0 0 1 1 1e12", drag},
+        {"drag 0 0 1e30 1 0.1", drag},
+        {"drag 0 0 1 1 0x1", drag},
     };
     for (const auto& [command, usage] : refused) {
         SCOPED_TRACE(command);
@@ -238,6 +258,32 @@ TEST(CommandLine, MalformedCommandsAreReportedAndSkipped) {
         EXPECT_TRUE(bad.has(std::string("error: usage: ") + usage)) << bad.out;
         EXPECT_EQ(bad.last()["frame"], 1);
     }
+}
+
+TEST(CommandLine, CommandsTakeDecimalsWithAnExponent) {
+    // The bot's replays write numbers with printf's %g.
+    auto r = scenario::run("frames 007\nstate\nrun 1.5e-2\nstate\nrun 0.05\nstate\n");
+    auto s = r.states();
+    ASSERT_EQ(s.size(), 3u) << r.out;
+    EXPECT_EQ(s[0]["frame"], 7);
+    EXPECT_EQ(s[1]["frame"], 8);
+    EXPECT_EQ(s[2]["frame"], 11);
+}
+
+TEST(CommandLine, WordsOfTheInputAreEchoedEscapedAndCut) {
+    const std::string longWord(300, 'a');
+    auto r = scenario::run(
+        "\x1b[31mred\x07\nclick \x9b"
+        "2J\\\n" +
+        longWord + "\nframes 1\n");
+    EXPECT_TRUE(r.has("error: unknown command \\x1b[31mred\\x07")) << r.out;
+    EXPECT_TRUE(
+        r.has("error: no reachable button \\x9b"
+              "2J\\\\"))
+        << r.out;
+    EXPECT_TRUE(r.has("error: unknown command " + longWord.substr(0, 64) + "... (300 bytes)"))
+        << r.out;
+    for (char c : r.out) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c);
 }
 
 TEST(CommandLine, ABrokenDataFileStopsTheRunWithStatusTwo) {
@@ -434,4 +480,149 @@ TEST(CommandLine, TheStateTellsWhichAdvertisementIsOnScreen) {
     EXPECT_EQ(s[0]["ads"]["onScreen"], nullptr);
     EXPECT_EQ(s[1]["ads"]["onScreen"], "interstitial");
     EXPECT_EQ(s[2]["ads"]["onScreen"], nullptr);
+}
+
+// A replay is a file of short command lines; anything else ends the run with status 2 and
+// says why, before it can fill memory or run commands out of garbage.
+TEST(CommandLine, ReplaysThatAreNotFilesOfCommandsAreRefused) {
+    const std::string folder = writeTemp("replay-folder", "");
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(folder);
+    const std::string nuls = writeTemp("replay-nuls", std::string(10000, '\0'));
+    const std::string huge = writeTemp("replay-huge", "frames 1\n");
+    std::filesystem::resize_file(huge, (uint64_t(64) << 20) + 1);  // sparse: nothing is written
+    const std::string longLine = writeTemp("replay-long", "frames 1\n" + std::string(5000, 'x'));
+    const std::string missing = folder + "/missing";
+    const std::string cases[][2] = {
+        {folder, folder + ": is a folder, not a file of commands"},
+        {"/dev/zero", "/dev/zero: is not a file (a device or a socket)"},
+        {nuls, nuls + ": line 1 is longer than 4096 bytes"},
+        {huge, huge + ": is larger than 64 MiB"},
+        {longLine, longLine + ": line 2 is longer than 4096 bytes"},
+        {missing, missing + ": No such file or directory"},
+    };
+    for (const auto& [file, why] : cases) {
+        SCOPED_TRACE(file);
+        ringshot::HeadlessOptions o;
+        o.replayFile = file;
+        auto r = scenario::run("state\n", o);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "ringshot: --replay " + why + "\n");
+        EXPECT_TRUE(r.states().empty()) << r.out;
+    }
+    // Standard input is read the same way, line by line.
+    auto r = scenario::run("frames 1\n" + std::string(300000, '\0') + "\nstate\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "ringshot: standard input: line 2 is longer than 4096 bytes\n");
+    EXPECT_TRUE(r.states().empty());
+    EXPECT_LT(r.out.size(), 200u) << r.out;
+}
+
+// A file the game's start-up refuses is refused by every front end, with --validate's lines,
+// though a run without a screen makes no pixels or samples.
+TEST(CommandLine, EveryFrontEndRefusesWhatValidateRefuses) {
+    const char* files[] = {
+        R"({"Sprites": {"iconRating": {"size": [128, 128], "pixelsPerUnit": 100, "shape": [{"type":
+            "polygon", "points": [[0.0, "x"], [-12.3, 17.0], [-47.6, 15.5]]}]}}, "Clips": {"goal1":
+            {"notes": [{"wave": "sawtooth-ish", "note": "Z9", "start": "soon", "duration": -1}]}}})",
+        R"({"Sprites": {"ball": {"size": [100, 100], "raster": [3000, 3000]}}})",
+        R"({"Clips": {"goal3": {"length": 200, "notes": [{}]}}})",
+        R"({"Clips": {"menuMusic": {"loop": true, "notes": [{"note": "C4"}]}}})",
+    };
+    for (const char* json : files) {
+        SCOPED_TRACE(json);
+        const std::string file = writeTemp("refused.json", json);
+        Validated v = validate(json);
+        ASSERT_EQ(v.status, 2);
+        ASSERT_NE(v.err.find("error: "), std::string::npos);
+
+        ringshot::HeadlessOptions o;
+        o.dataFile = file;
+        auto r = scenario::run("run 1\nstate\n", o);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, v.err);
+        EXPECT_TRUE(r.states().empty());
+
+        for (const std::string& args : {"--bot 1 --throws 1 --jobs 1 --data " + file,
+                                        "--screenshot " + file + ".png --data " + file}) {
+            SCOPED_TRACE(args);
+            Process p = ringshotBinary(args, "");
+            EXPECT_EQ(p.status, 2);
+            EXPECT_EQ(p.err, v.err);
+            EXPECT_EQ(p.out, "");
+        }
+    }
+    // Data the game would quit on cannot be played by the workbench either.
+    const char* quits = R"({"LevelDesigner": {"gameObjectsColor": ["#FF0000"]}})";
+    Validated q = validate(quits);
+    ASSERT_EQ(q.status, 1);
+    Process bot =
+        ringshotBinary("--bot 1 --throws 1 --jobs 1 --data " + writeTemp("quits.json", quits), "");
+    EXPECT_EQ(bot.status, 2);
+    EXPECT_EQ(bot.err, q.err + q.out);
+    EXPECT_EQ(bot.out, "");
+
+    // What --validate takes, the rest take too, with its warnings: a sound of a clip that was
+    // refused plays as silence.
+    const char* warned = R"({"Clips": {"goal1": {"notes": [{"volume": 3}]}}})";
+    Validated v = validate(warned);
+    ASSERT_EQ(v.status, 0);
+    ringshot::HeadlessOptions o;
+    o.dataFile = writeTemp("warned.json", warned);
+    auto r = scenario::run("run 1\nstate\n", o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, v.err);
+    EXPECT_NE(r.err.find("Clips.goal1.notes[0].volume: 3 is outside"), std::string::npos);
+}
+
+TEST(CommandLine, EveryNumberOfTheCommandLineIsReadStrictly) {
+    struct Case {
+        const char* args;
+        const char* refusal;  // nullptr: accepted
+    };
+    const char* score =
+        "ringshot: --start-score needs a score, a whole number from 0 to 1000000000";
+    const char* after = "ringshot: --after needs SECONDS, a decimal number from 0 to 35791394";
+    const char* skill = "is not strong, beginner or a number from 0 to 1";
+    const char* botSeed = "ringshot: --seed needs a whole number from 0 to 18446744073709551615";
+    const Case cases[] = {
+        {"--headless --start-score 57", nullptr},
+        {"--headless --start-score ''", score},
+        {"--headless --start-score ' 5'", score},
+        {"--headless --start-score '5 '", score},
+        {"--headless --start-score 0x10", score},
+        {"--headless --start-score -1", score},
+        {"--headless --start-score 1000000001", score},
+        {"--screenshot x.png --after 0x1p3", after},
+        {"--screenshot x.png --after ' 1'", after},
+        {"--screenshot x.png --after ''", after},
+        {"--bot 1 --skill 0x1", skill},
+        {"--bot 1 --skill ' 0.5'", skill},
+        {"--bot 1 --skill 1.5", skill},
+        {"--bot 1 --skill ''", skill},
+        {"--bot 0x2", "ringshot: --bot needs a number of runs, a whole number from 1 to 10000000"},
+        {"--bot 1 --jobs ' 1'",
+         "--jobs needs a number of processes, a whole number from 1 to 4096"},
+        {"--bot 1 --seed 18446744073709551616", botSeed},
+        {"--bot 1 --seed ' 5'", botSeed},
+        {"--bot 1 --skill beginner --throws 1 --jobs 1 --seed 18446744073709551615", nullptr},
+        {"--bot 1 --skill 0.25 --throws 1 --jobs 1", nullptr},
+        // A screenshot's commands are its --script; headless input draws nothing.
+        {"--screenshot x.png --replay x.in",
+         "ringshot: --screenshot takes its commands from --script FILE, not --replay"},
+        {"--headless --screenshot x.png",
+         "ringshot: --screenshot takes its commands from --script FILE, not --headless"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Process p = ringshotBinary(std::string("--seed 1 ") + c.args, "run 0.1\nstate\n");
+        if (!c.refusal) {
+            EXPECT_EQ(p.status, 0) << p.err;
+            EXPECT_NE(p.out, "");
+            continue;
+        }
+        EXPECT_EQ(p.status, 2);
+        EXPECT_EQ(p.out, "");
+        EXPECT_NE(p.err.find(c.refusal), std::string::npos) << p.err;
+    }
 }
