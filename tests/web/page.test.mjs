@@ -222,6 +222,20 @@ test('a throw with touch scores, and the best score and switches outlive a reloa
   assert.deepEqual(game.problems, []);
 });
 
+test('a load logs nothing to the console, and nothing vibrates before the first touch', async (t) => {
+  const game = await openGame(t);
+  await game.load();
+  // The ball has fallen into the start station: its landing would buzz a held phone.
+  await game.until(atRest.toString());
+  await game.page.waitForTimeout(500);
+  assert.deepEqual(game.problems, []);
+  assert.deepEqual(game.warnings, []);
+  await game.tap('SettingBtnClick');
+  await game.until('(s) => s.ui.isSettingMenuShowed');
+  assert.deepEqual(game.problems, []);
+  assert.deepEqual(game.warnings, []);
+});
+
 test('the words are in the browser\'s language, or the one ?lang= asks for', async (t) => {
   const cases = [
     [{ locale: 'tr-TR' }, '', 'tr'],
