@@ -29,8 +29,10 @@ platform::Canvas& addCanvas(GameObject& o, const DataNode& c, int sortOrder) {
     auto& canvas = o.addComponent<platform::Canvas>();
     canvas.sortOrder = sortOrder;
     if (c.expectObject()) {
-        CanvasSection v{canvas.referenceResolution, canvas.matchWidthOrHeight, canvas.sortOrder};
+        CanvasSection v{canvas.referenceResolution, canvas.matchWidthOrHeight, canvas.sortOrder,
+                        canvas.expand};
         readFields(c, kCanvasFields, v);
+        canvas.expand = v.expand;
         canvas.referenceResolution = v.referenceResolution;
         canvas.matchWidthOrHeight = v.matchWidthOrHeight;
         canvas.sortOrder = v.sortOrder;
@@ -165,14 +167,16 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
         auto& rt = r.addComponent<platform::RectTransform>();
         rt.anchorMin = rt.anchorMax = {0, 0};     // anchored position = canvas units
         r.addComponent<platform::CanvasGroup>();  // the show animations fade it out
+        PopupTemplateSection tv{rt.sizeDelta};
         if (tn.expectObject()) {
-            PopupTemplateSection tv{rt.sizeDelta};
             readFields(tn, kPopupTemplateFields, tv);
             rt.sizeDelta = tv.size;
             nodes.controller(r.addComponent<platform::Animator>(), tv.animator, tn.path());
             buildElements(nodes, tn.child("children"), r);
         }
         auto& vfx = r.addComponent<ScoreReceiveVFX>();
+        vfx._screenMargin = tv.screenMargin;
+        vfx._linesPeakScale = tv.linesPeakScale;
         const std::string tp = pop.path() + ".template";
         vfx._totalReceiveScoreTxt =
             nodes.needComponent<platform::Text>("_totalReceiveScoreTxt", tp);

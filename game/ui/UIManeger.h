@@ -122,6 +122,9 @@ class UIManeger : public platform::Component {
     void countdownStep();
     void showLossScores(int32_t score, int32_t bestScore);
     void showStartMenuBest();
+    void centreStartMenuBest();
+    float _startMenuBestX = 0;  // where the designer put the best score's row
+    bool _startMenuBestXRead = false;
     static constexpr long kNoDigits = -1000000;
     long _shownTimerDigits = kNoDigits;  // what _timerTxt shows, so it is rewritten only on change
 };
