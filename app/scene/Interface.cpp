@@ -10,6 +10,7 @@
 #include "game/effects/VFXManeger.h"
 #include "game/ui/HelpHint.h"
 #include "game/ui/UIManeger.h"
+#include "platform/ads.h"
 #include "platform/animation.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
@@ -236,6 +237,27 @@ void buildServices(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     ads._adCallToAction = nodes.needComponent<platform::Text>("_adCallToAction", p);
     ads._adAdvertiser = nodes.needComponent<platform::Text>("_adAdvertiser", p);
     out.ads = &ads;
+    // What the simulated network's full-screen test ads say, in the player's language.
+    {
+        const std::string w = d.path();
+        platform::AdScreenWords words;
+        const std::pair<const char*, std::string*> keys[] = {
+            {"adScreen.badge", &words.badge},
+            {"adScreen.title", &words.title},
+            {"adScreen.rewardedTitle", &words.rewardedTitle},
+            {"adScreen.interstitialUnit", &words.interstitialUnit},
+            {"adScreen.rewardedUnit", &words.rewardedUnit},
+            {"adScreen.advertiser", &words.advertiser},
+            {"adScreen.standIn", &words.standIn},
+            {"adScreen.back", &words.back},
+            {"adScreen.rewardIn", &words.rewardIn},
+            {"adScreen.earned", &words.earned},
+            {"adScreen.collect", &words.collect},
+            {"adScreen.lost", &words.lost},
+        };
+        for (const auto& [key, word] : keys) *word = nodes.word(key, w);
+        engine.assets().add<platform::AdScreenWords>("adScreen", std::move(words));
+    }
 
     DataNode v = root.child("VFXManeger");
     v.expectObject();
