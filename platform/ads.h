@@ -25,6 +25,24 @@ enum class AdFormat : uint8_t { Interstitial, Rewarded, Native };
 // "interstitial", "rewarded", "native"
 const char* adFormatName(AdFormat format);
 
+// The words of the simulated network's full-screen test ads (platform/adscreen), in the
+// player's language: the scene stores them in the assets as "adScreen", and the ad screen takes
+// them when an ad opens. English until then.
+struct AdScreenWords {
+    std::string badge = "TEST AD";
+    std::string title = "TEST ADVERTISEMENT";
+    std::string rewardedTitle = "TEST ADVERTISEMENT \xE2\x80\x94 rewarded";
+    std::string interstitialUnit = "Simulated interstitial \xC2\xB7 ad unit ";  // the unit follows
+    std::string rewardedUnit = "Simulated rewarded ad \xC2\xB7 ad unit ";
+    std::string advertiser = "Ringshot test ads";
+    std::string standIn = "A stand-in for a real advertisement";
+    std::string back = "Tap \xC3\x97 to go back to the game";
+    std::string rewardIn = "Reward in {seconds}";
+    std::string earned = "Reward earned";
+    std::string collect = "Tap \xC3\x97 to collect your reward";
+    std::string lost = "Close now and the reward is lost";
+};
+
 struct AdRequest {};
 struct AdError {
     std::string message;

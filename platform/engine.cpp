@@ -73,6 +73,12 @@ void Engine::quit() {
     record({TraceEvent::Kind::Quit, {}, {}, 0});
 }
 
+bool Engine::vibrate(std::span<const int64_t> pattern, int repeat) {
+    if (!input_.touchedYet()) return false;
+    services_.vibrator->vibrate(pattern, repeat);
+    return true;
+}
+
 bool Engine::openUrl(std::string_view url) {
     auto starts = [&](std::string_view p) { return url.substr(0, p.size()) == p; };
     if (!starts("https://") && !starts("http://")) {

@@ -80,6 +80,10 @@ class Engine {
         services_.applicationIdentifier = std::move(id);
     }
 
+    // Vibrates the device, once the player has touched the screen: before that a browser refuses
+    // it with a console error, and no game buzzes a phone nobody holds. Returns whether it did.
+    bool vibrate(std::span<const int64_t> pattern, int repeat);
+
     // Outward effects for the recorder (no-op without one).
     void record(TraceEvent event);
     bool recording() const { return services_.recorder != nullptr; }

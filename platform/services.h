@@ -55,6 +55,9 @@ class Input {
     bool pointerWentDown() const { return wentDown_; }
     bool pointerWentUp() const { return wentUp_; }
     bool backKeyDown() const { return backDown_; }
+    // The player has touched the screen at least once (a press and its release, as browsers
+    // count a gesture); until then the device refuses to vibrate.
+    bool touchedYet() const { return touched_; }
 
     // Backend side.
     void pointerMove(Vec2 screen) { pointer_ = screen; }
@@ -65,15 +68,17 @@ class Input {
     }
     void pointerRelease(Vec2 screen) {
         pointer_ = screen;
-        if (held_) wentUp_ = true;
+        if (held_) wentUp_ = touched_ = true;
         held_ = false;
     }
+    // A tap delivered without the pointer (a button tapped by a tool) is a touch too.
+    void noteTouch() { touched_ = true; }
     void pressBackKey() { backDown_ = true; }
     void endFrame() { wentDown_ = wentUp_ = backDown_ = false; }
 
   private:
     Vec2 pointer_;
-    bool held_ = false, wentDown_ = false, wentUp_ = false, backDown_ = false;
+    bool held_ = false, wentDown_ = false, wentUp_ = false, backDown_ = false, touched_ = false;
 };
 
 // ---- random ----

@@ -110,6 +110,7 @@ float Canvas::scaleFactor() const {
     Vec2 screen = engine().screenSize();
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0)
         return 1;
+    if (expand) return std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
     float logW = std::log2(screen.x / referenceResolution.x);
     float logH = std::log2(screen.y / referenceResolution.y);
     return std::exp2(logW + (logH - logW) * clamp01(matchWidthOrHeight));
@@ -206,6 +207,23 @@ const Font* Text::effectiveFont() const { return font ? font : engine().ui().def
 float Text::preferredWidth() const {
     const Font* f = effectiveFont();
     return f ? f->measure(text_, fontSize, richText_) : 0;
+}
+
+float Text::fittedSize(Vec2 box) const {
+    const Font* f = effectiveFont();
+    if (!f || !(minFontSize > 0) || minFontSize >= fontSize) return fontSize;
+    const float maxWidth = wrap ? box.x : std::numeric_limits<float>::infinity();
+    const float spacing = f->lineHeight * lineSpacing;
+    for (float size = fontSize;; size = std::max(minFontSize, size - 1)) {
+        float height = 0, widest = 0;
+        for (TextCursor cur(text_, richText_, size, color); !cur.atEnd();) {
+            const TextLine line = breakLine(*f, cur, maxWidth);
+            height += spacing * f->scale(line.size);
+            widest = std::max(widest, line.width);
+        }
+        // An accent above a capital reaches about a fifth of the size over the line's box.
+        if ((widest <= box.x && height + 0.2f * size <= box.y) || size <= minFontSize) return size;
+    }
 }
 
 // ---------------- UISystem ----------------
@@ -480,6 +498,7 @@ bool UISystem::tapButton(Button& button) {
     const Node* n = nodeOf(button, &span);
     if (!n || n->flat) return false;
     Vec2 at = centreOnScreen(*n, *span);
+    engine_->input().noteTouch();
     Press p;
     press(p, at);
     bool reached = p.button == &button;
@@ -542,6 +561,40 @@ std::vector<UISystem::VisibleButton> UISystem::visibleButtons() {
             covered = !under(drawn[d].node, b) && drawn[d].box.contains(centre);
         if (!covered) out.push_back({n.button, {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}});
     }
+    return out;
+}
+
+std::vector<UISystem::DrawnGraphic> UISystem::drawnGraphics() {
+    layout();
+    auto bounds = [](const Vec2* p, size_t n) {
+        Vec2 lo = p[0], hi = p[0];
+        for (size_t i = 1; i < n; ++i) {
+            lo = {std::min(lo.x, p[i].x), std::min(lo.y, p[i].y)};
+            hi = {std::max(hi.x, p[i].x), std::max(hi.y, p[i].y)};
+        }
+        return Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    };
+    std::vector<DrawnGraphic> out;
+    std::vector<DrawQuad> quads;
+    std::vector<Vec2> corners;
+    const uint32_t sequence = sequence_;
+    for (const CanvasSpan& s : spans_)
+        for (uint32_t i = s.first; i < s.first + s.count; ++i) {
+            const Node& n = nodes_[i];
+            quads.clear();
+            drawNode(n, s, quads);
+            if (quads.empty()) continue;
+            corners.clear();
+            for (const DrawQuad& q : quads) corners.insert(corners.end(), q.pos, q.pos + 4);
+            const Affine2 toScreen = Affine2{s.scale, 0, 0, s.scale, 0, 0} * n.toCanvas;
+            const Rect& r = n.rect;
+            const Vec2 box[4] = {toScreen.apply({r.x, r.y}), toScreen.apply({r.x + r.w, r.y}),
+                                 toScreen.apply({r.x + r.w, r.y + r.h}),
+                                 toScreen.apply({r.x, r.y + r.h})};
+            out.push_back(
+                {n.graphic, bounds(box, 4), bounds(corners.data(), corners.size()), s.scale});
+        }
+    sequence_ = sequence;
     return out;
 }
 
@@ -637,8 +690,9 @@ void UISystem::drawNode(const Node& n, const CanvasSpan& s, std::vector<DrawQuad
             const Rect& r = n.rect;
             const float maxWidth = text.wrap ? r.w : std::numeric_limits<float>::infinity();
             const float spacing = f->lineHeight * text.lineSpacing;
+            const float fontSize = text.fittedSize({r.w, r.h});
             const auto start = [&] {
-                return TextCursor(text.text(), text.richText(), text.fontSize, g->color);
+                return TextCursor(text.text(), text.richText(), fontSize, g->color);
             };
 
             float blockHeight = 0;

@@ -46,7 +46,11 @@ class Canvas : public UIComponent {
   public:
     Vec2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0;  // 0: match width, 1: match height, log-space in between
-    int sortOrder = 0;             // higher: drawn on top and hit first
+    // Instead: the canvas holds the whole reference rectangle on a screen of any shape, and is
+    // larger than it along the screen's longer side (nothing laid out for the reference size
+    // leaves the screen).
+    bool expand = false;
+    int sortOrder = 0;  // higher: drawn on top and hit first
 
     // Screen pixels per canvas unit.
     float scaleFactor() const;
@@ -126,6 +130,9 @@ class Text : public Graphic {
     void setRichText(bool on) { richText_ = on; }
 
     float fontSize = 40;
+    // Above 0: drawn at the largest size from fontSize down to this at which the lines fit the
+    // rectangle (with room above for the accents of capitals).
+    float minFontSize = 0;
     HorizontalAlign horizontalAlign = HorizontalAlign::Center;
     VerticalAlign verticalAlign = VerticalAlign::Middle;
     bool wrap = true;            // break lines at spaces to fit the width
@@ -141,6 +148,9 @@ class Text : public Graphic {
     const Font* effectiveFont() const;
     // Width of the widest line, unwrapped; 0 without a font.
     float preferredWidth() const;
+    // The size it is drawn at in a rectangle `box` canvas units wide and high (fontSize unless
+    // minFontSize lets it shrink); fontSize without a font.
+    float fittedSize(Vec2 box) const;
 
   private:
     std::string text_;
@@ -252,6 +262,18 @@ class UISystem {
         Rect drawn;
     };
     std::vector<VisibleButton> visibleButtons();
+
+    // Every graphic on screen with what it draws, in drawing order: `box` is the screen
+    // rectangle around its own rectangle (after scale and rotation), `drawn` the one around its
+    // quads (a text's glyphs, accents and outline included), in screen pixels, (0, 0) lower-
+    // left; `scale` is screen pixels per canvas unit. For tests and tools: it draws the UI aside.
+    struct DrawnGraphic {
+        Graphic* graphic;
+        Rect box;
+        Rect drawn;
+        float scale;
+    };
+    std::vector<DrawnGraphic> drawnGraphics();
 
     void setDefaultFont(const Font* font) { defaultFont_ = font; }
     const Font* defaultFont() const { return defaultFont_; }

@@ -414,11 +414,13 @@ struct CanvasSection {
     platform::Vec2 referenceResolution;
     float matchWidthOrHeight = 0;
     int32_t sortOrder = 0;
+    bool expand = false;
 };
 inline constexpr Field<CanvasSection> kCanvasFields[] = {
     {"referenceResolution", &CanvasSection::referenceResolution},
     {"matchWidthOrHeight", &CanvasSection::matchWidthOrHeight, Range{0, 1}},
     {"sortOrder", &CanvasSection::sortOrder, {}, kSortingOrders},
+    {"expand", &CanvasSection::expand},
 };
 
 // ScoreReceiveVFXManeger: the score popups.
@@ -431,10 +433,14 @@ inline constexpr Field<PopupsSection> kPopupsFields[] = {
 struct PopupTemplateSection {
     platform::Vec2 size{100, 100};
     std::string animator = "Popup";
+    float screenMargin = 24;
+    float linesPeakScale = 1.25f;
 };
 inline constexpr Field<PopupTemplateSection> kPopupTemplateFields[] = {
     {"size", &PopupTemplateSection::size},
     {"animator", &PopupTemplateSection::animator},
+    {"screenMargin", &PopupTemplateSection::screenMargin, Range{0, 200}},
+    {"linesPeakScale", &PopupTemplateSection::linesPeakScale, Range{1, 3}},
     {"children"},  // UI elements
 };
 

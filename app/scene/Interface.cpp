@@ -10,6 +10,7 @@
 #include "game/effects/VFXManeger.h"
 #include "game/ui/HelpHint.h"
 #include "game/ui/UIManeger.h"
+#include "platform/ads.h"
 #include "platform/animation.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
@@ -29,8 +30,10 @@ platform::Canvas& addCanvas(GameObject& o, const DataNode& c, int sortOrder) {
     auto& canvas = o.addComponent<platform::Canvas>();
     canvas.sortOrder = sortOrder;
     if (c.expectObject()) {
-        CanvasSection v{canvas.referenceResolution, canvas.matchWidthOrHeight, canvas.sortOrder};
+        CanvasSection v{canvas.referenceResolution, canvas.matchWidthOrHeight, canvas.sortOrder,
+                        canvas.expand};
         readFields(c, kCanvasFields, v);
+        canvas.expand = v.expand;
         canvas.referenceResolution = v.referenceResolution;
         canvas.matchWidthOrHeight = v.matchWidthOrHeight;
         canvas.sortOrder = v.sortOrder;
@@ -167,14 +170,16 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
         auto& rt = r.addComponent<platform::RectTransform>();
         rt.anchorMin = rt.anchorMax = {0, 0};     // anchored position = canvas units
         r.addComponent<platform::CanvasGroup>();  // the show animations fade it out
+        PopupTemplateSection tv{rt.sizeDelta};
         if (tn.expectObject()) {
-            PopupTemplateSection tv{rt.sizeDelta};
             readFields(tn, kPopupTemplateFields, tv);
             rt.sizeDelta = tv.size;
             nodes.controller(r.addComponent<platform::Animator>(), tv.animator, tn.path());
             buildElements(nodes, tn.child("children"), r);
         }
         auto& vfx = r.addComponent<ScoreReceiveVFX>();
+        vfx._screenMargin = tv.screenMargin;
+        vfx._linesPeakScale = tv.linesPeakScale;
         const std::string tp = pop.path() + ".template";
         vfx._totalReceiveScoreTxt =
             nodes.needComponent<platform::Text>("_totalReceiveScoreTxt", tp);
@@ -234,6 +239,27 @@ void buildServices(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     ads._adCallToAction = nodes.needComponent<platform::Text>("_adCallToAction", p);
     ads._adAdvertiser = nodes.needComponent<platform::Text>("_adAdvertiser", p);
     out.ads = &ads;
+    // What the simulated network's full-screen test ads say, in the player's language.
+    {
+        const std::string w = d.path();
+        platform::AdScreenWords words;
+        const std::pair<const char*, std::string*> keys[] = {
+            {"adScreen.badge", &words.badge},
+            {"adScreen.title", &words.title},
+            {"adScreen.rewardedTitle", &words.rewardedTitle},
+            {"adScreen.interstitialUnit", &words.interstitialUnit},
+            {"adScreen.rewardedUnit", &words.rewardedUnit},
+            {"adScreen.advertiser", &words.advertiser},
+            {"adScreen.standIn", &words.standIn},
+            {"adScreen.back", &words.back},
+            {"adScreen.rewardIn", &words.rewardIn},
+            {"adScreen.earned", &words.earned},
+            {"adScreen.collect", &words.collect},
+            {"adScreen.lost", &words.lost},
+        };
+        for (const auto& [key, word] : keys) *word = nodes.word(key, w);
+        engine.assets().add<platform::AdScreenWords>("adScreen", std::move(words));
+    }
 
     DataNode v = root.child("VFXManeger");
     v.expectObject();

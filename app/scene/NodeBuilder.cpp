@@ -230,8 +230,8 @@ GameObject& NodeBuilder::uiNode(const DataNode& n, GameObject& parent) {
         ri.read("raycast", raw.raycastTarget);
     }
     if (DataNode tx = n.child("text"); tx.expectObject()) {
-        tx.allowKeys(
-            {"text", "word", "size", "color", "align", "font", "richText", "wrap", "outline"});
+        tx.allowKeys({"text", "word", "size", "minSize", "color", "align", "font", "richText",
+                      "wrap", "outline"});
         auto& text = o.addComponent<platform::Text>();
         std::string s;
         if (tx.read("text", s)) text.setText(s);
@@ -240,6 +240,7 @@ GameObject& NodeBuilder::uiNode(const DataNode& n, GameObject& parent) {
             text.setText(word(key, tx.path() + ".word"));
         }
         tx.read("size", text.fontSize, Range{1, 1000});
+        tx.read("minSize", text.minFontSize, Range{1, 1000});
         tx.read("color", text.color);
         readAlignment(tx, text);
         bool rich = false;

@@ -139,12 +139,12 @@ bool AudioAndVibrationManeger::GetVibrationMute() const { return _vibrationMute;
 
 void AudioAndVibrationManeger::PlayCollidedBallWithFailGuardVibration() {
     if (_vibrationMute) return;
-    engine().vibrator().vibrate(kGuardHitPattern, -1);
+    engine().vibrate(kGuardHitPattern, -1);
 }
 
 void AudioAndVibrationManeger::PlayWhenBallWentToStationOrTarget() {
     if (_vibrationMute) return;
-    engine().vibrator().vibrate(kLandingPattern, -1);
+    engine().vibrate(kLandingPattern, -1);
 }
 
 void AudioAndVibrationManeger::LoadPrefs() {

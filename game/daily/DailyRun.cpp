@@ -118,7 +118,7 @@ void DailyRun::begin() {
         // Before the intro has put the rings out, it does so itself.
         if (GameManeger::Instance && GameManeger::Instance->_started) ld->ShowTargetAndStation();
     }
-    if (_entryTxt) _entryTxt->setText(entryWords_ + " " + daily::formatDate(date));
+    if (_entryTxt) _entryTxt->setText(entryWords_ + "\n" + daily::formatDate(date));
     if (_bestLabelTxt) _bestLabelTxt->setText(_dayBestWords);
     // The entry stays as the day's label; a press there is the start of a throw.
     setEntryPressable(false);

@@ -29,6 +29,10 @@ class ScoreReceiveVFX : public platform::Component {
     bool _canShowingScoreVFX = false;
     platform::Vec2 _uiScreenSize;
     platform::Vec2 _posInUi;
+    // How close to the canvas's edges the popup's lines may come, canvas units (designer's).
+    float _screenMargin = 24;
+    // The largest scale the show animations give a line (they grow past 1 and settle).
+    float _linesPeakScale = 1.25f;
     // The bonus lines, in the player's language: one excellent throw, the prefix of two or more
     // (the count follows it), and the same for jumps.
     std::string _excellentWord, _excellentManyWord, _jumpWord, _jumpManyWord;
@@ -40,10 +44,19 @@ class ScoreReceiveVFX : public platform::Component {
     const platform::EventTable* events() const override;
 
     void setPosition();
+    // Where the popup's anchor goes for the target at `posInUi`: shifted inward as far as its
+    // lines, as drawn so far, need to stay whole on the canvas.
+    platform::Vec2 keptOnCanvas(platform::Vec2 posInUi);
     void ShowScoreReceiveVFX(platform::GameObject& target, platform::Color ballColor, int32_t score,
                              int32_t excellentNumber, int32_t jumpNumber);
     void StopShowingScoreVFX();
     void PlayTotalVFXSound();
     void PlayExcellentVFXSound();
     void PlayJumpVFXSound();
+
+  private:
+    // The lines' extent around the anchor at their largest, the most seen since the show began
+    // (a line's place is set by its animation), so the popup never moves back out.
+    platform::Vec2 reachLow_, reachHigh_;
+    bool showsExcellent_ = false, showsJump_ = false;
 };

@@ -1,5 +1,6 @@
 #include "game/ui/UIManeger.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -130,6 +131,24 @@ void UIManeger::showStartMenuBest() {
     const int32_t best = GameManeger::Instance ? GameManeger::Instance->_bestScore : 0;
     if (_startMenuBest) _startMenuBest->setActive(best > 0);
     if (_startMenuBestScoreTxt && best > 0) _startMenuBestScoreTxt->setText(digits(best));
+    if (best > 0) centreStartMenuBest();
+}
+
+// The label and the number stand either side of the row's middle; the row moves so that the
+// two together are centred, however long the word and the number are.
+void UIManeger::centreStartMenuBest() {
+    auto* row = _startMenuBest ? _startMenuBest->getComponent<platform::RectTransform>() : nullptr;
+    if (!row || !_startMenuBestScoreTxt) return;
+    if (!_startMenuBestXRead) {
+        _startMenuBestX = row->anchoredPosition.x;
+        _startMenuBestXRead = true;
+    }
+    float label = 0;
+    for (platform::GameObject* c : _startMenuBest->children())
+        if (auto* t = c->getComponent<platform::Text>(); t && t != _startMenuBestScoreTxt)
+            label = std::max(label, t->preferredWidth());
+    row->anchoredPosition.x =
+        _startMenuBestX + (label - _startMenuBestScoreTxt->preferredWidth()) / 2;
 }
 
 void UIManeger::showHeader(bool show) {

@@ -137,6 +137,9 @@ class UIManeger : public platform::Component {
     // What No thanks and Restart do, without their click: the back key does them too.
     void declineContinue();
     void restartFromMenu();
+    void centreStartMenuBest();
+    float _startMenuBestX = 0;  // where the designer put the best score's row
+    bool _startMenuBestXRead = false;
     static constexpr long kNoDigits = -1000000;
     long _shownTimerDigits = kNoDigits;  // what _timerTxt shows, so it is rewritten only on change
 };

@@ -20,7 +20,9 @@ void AdOverlay::sync() {
         return;
     }
     if (!screen_.isOpen() || screen_.format() != *format) {
-        // Once per ad: the unit id is copied here only.
+        // Once per ad: the unit id and the player's words are copied here only.
+        if (const auto* words = engine_->assets().get<AdScreenWords>("adScreen"))
+            screen_.setWords(*words);
         if (auto shown = ads_->shownAd()) screen_.open(shown->format, shown->unitId);
         closeIcon_ = engine_->assets().get<Sprite>("iconClose");
     }

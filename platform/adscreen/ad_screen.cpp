@@ -257,6 +257,15 @@ void drawText(Painter& p, const Font* f, std::string_view text, float x, float b
 AdScreen::AdScreen(AdScreenOptions options) : options_(options), shapes_(makeShapes()) {
     unitId_.reserve(64);
     unitLine_.reserve(128);
+    setWords(words_);
+}
+
+void AdScreen::setWords(const AdScreenWords& words) {
+    words_ = words;
+    const std::string& w = words_.rewardIn;
+    const size_t at = w.find("{seconds}");
+    countdownBefore_ = w.substr(0, at);
+    countdownAfter_ = at == std::string::npos ? std::string() : w.substr(at + 9);
 }
 
 void AdScreen::open(AdFormat format, std::string_view unitId) {
@@ -264,8 +273,7 @@ void AdScreen::open(AdFormat format, std::string_view unitId) {
     open_ = true;
     format_ = format;
     unitId_.assign(unitId);
-    unitLine_.assign(format == AdFormat::Rewarded ? "Simulated rewarded ad \xC2\xB7 ad unit "
-                                                  : "Simulated interstitial \xC2\xB7 ad unit ");
+    unitLine_.assign(format == AdFormat::Rewarded ? words_.rewardedUnit : words_.interstitialUnit);
     unitLine_.append(unitId);
     shownFor_ = 0;
     pressed_ = false;
@@ -369,7 +377,7 @@ void AdScreen::draw(DrawList& list, const Font* font, const Sprite* closeIcon) c
     p.mScale = zoom;
     const float topRow = H - kCloseInset * s;
     {
-        const char* badge = "TEST AD";
+        const char* badge = words_.badge.c_str();
         const float size = 34 * s;
         const float w = (font ? textWidth(*font, badge, size) : 120 * s) + 48 * s;
         p.roundRect({40 * s, topRow - 32 * s, w, 64 * s}, 32 * s, kBadge);
@@ -400,8 +408,7 @@ void AdScreen::draw(DrawList& list, const Font* font, const Sprite* closeIcon) c
     p.m = settle * Affine2{s, 0, 0, s, ox, oy};
     p.mScale = zoom * s;
 
-    const char* title =
-        rewarded ? "TEST ADVERTISEMENT \xE2\x80\x94 rewarded" : "TEST ADVERTISEMENT";
+    const char* title = (rewarded ? words_.rewardedTitle : words_.title).c_str();
     if (font) {
         drawText(p, font, title, 540, 1580, fitted(*font, title, 88, 960), Color::white());
         drawText(p, font, unitLine_, 540, 1500, fitted(*font, unitLine_, 38, 960),
@@ -439,14 +446,14 @@ void AdScreen::draw(DrawList& list, const Font* font, const Sprite* closeIcon) c
     }
     p.disc(ball, 28, kBall);
 
-    char countdown[32];
+    char countdown[128];
     if (rewarded) {
         const bool earned = rewardEarned();
         const float progress = options_.rewardSeconds > 0
                                    ? std::clamp(shownFor_ / options_.rewardSeconds, 0.0f, 1.0f)
                                    : 1;
         if (earned) {
-            const char* done = "Reward earned";
+            const char* done = words_.earned.c_str();
             const float size = 58;
             const float w = font ? textWidth(*font, done, size) : 0;
             const float left = 540 - (w + 84) / 2;
@@ -454,7 +461,8 @@ void AdScreen::draw(DrawList& list, const Font* font, const Sprite* closeIcon) c
             p.icon(kTick, {left + 30, 550}, 56, Color::white());
             drawText(p, font, done, left + 84, 530, size, kEarned, 0);
         } else {
-            std::snprintf(countdown, sizeof countdown, "Reward in %d", secondsLeft());
+            std::snprintf(countdown, sizeof countdown, "%s%d%s", countdownBefore_.c_str(),
+                          secondsLeft(), countdownAfter_.c_str());
             drawText(p, font, countdown, 540, 530, 58, kInk);
         }
         const Rect track{170, 420, 740, 32};
@@ -462,15 +470,12 @@ void AdScreen::draw(DrawList& list, const Font* font, const Sprite* closeIcon) c
         if (progress > 0)
             p.roundRect({track.x, track.y, std::max(track.h, track.w * progress), track.h}, 16,
                         earned ? kEarned : kRewardedBackground);
-        drawText(
-            p, font,
-            earned ? "Tap \xC3\x97 to collect your reward" : "Close now and the reward is lost",
-            540, 230, 36, Color{1, 1, 1, 0.85f});
-    } else {
-        drawText(p, font, "Ringshot test ads", 540, 540, 56, kInk);
-        drawText(p, font, "A stand-in for a real advertisement", 540, 465, 34, kMutedInk);
-        drawText(p, font, "Tap \xC3\x97 to go back to the game", 540, 230, 36,
+        drawText(p, font, (earned ? words_.collect : words_.lost).c_str(), 540, 230, 36,
                  Color{1, 1, 1, 0.85f});
+    } else {
+        drawText(p, font, words_.advertiser.c_str(), 540, 540, 56, kInk);
+        drawText(p, font, words_.standIn.c_str(), 540, 465, 34, kMutedInk);
+        drawText(p, font, words_.back.c_str(), 540, 230, 36, Color{1, 1, 1, 0.85f});
     }
 }
 

@@ -39,6 +39,10 @@ class AdScreen {
     AdScreen(const AdScreen&) = delete;
     AdScreen& operator=(const AdScreen&) = delete;
 
+    // The words it shows from now on.
+    void setWords(const AdScreenWords& words);
+    const AdScreenWords& words() const { return words_; }
+
     // An interstitial or rewarded ad came on screen: the clock and the fade start again.
     void open(AdFormat format, std::string_view unitId);
     // The ad went, whoever closed it.
@@ -84,6 +88,8 @@ class AdScreen {
     float scale() const;
 
     AdScreenOptions options_;
+    AdScreenWords words_;
+    std::string countdownBefore_, countdownAfter_;  // the words around the seconds left
     Texture shapes_;
     bool open_ = false;
     AdFormat format_ = AdFormat::Interstitial;

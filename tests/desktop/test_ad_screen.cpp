@@ -9,8 +9,10 @@
 
 #include "desktop_test.h"
 #include "platform/ads.h"
+#include "platform/adscreen/ad_overlay.h"
 #include "platform/adscreen/ad_screen.h"
 #include "platform/alloc/allocation_counter.h"
+#include "platform/assets.h"
 #include "platform/desktop/desktop_app.h"
 #include "platform/desktop/screenshot.h"
 #include "platform/engine.h"
@@ -158,6 +160,28 @@ TEST(AdScreenInput, ItsActionsCloseTheNetworksAdWithOrWithoutTheReward) {
         EXPECT_FALSE(network.shownFormat().has_value());
         EXPECT_FALSE(applyAdScreenAction(action, network)) << "nothing is on screen any more";
     }
+}
+
+TEST(AdScreenInput, AnAdOpensInThePlayersWords) {
+    SimulatedAdNetwork network;
+    EngineServices services;
+    services.ads = &network;
+    Engine engine(services);
+    AdOverlay overlay(engine, &network);
+    EXPECT_EQ(overlay.screen().words().title, "TEST ADVERTISEMENT") << "English without a scene";
+    // What the scene leaves in the assets, in the player's language.
+    AdScreenWords tr;
+    tr.title = "TEST REKLAMI";
+    tr.rewardIn = "Odule {seconds} sn";
+    engine.assets().add<AdScreenWords>("adScreen", tr);
+    auto ad = network.createInterstitial("test-interstitial");
+    ad->load({});
+    network.pumpEvents();
+    ad->show();
+    overlay.advance(0.1f);
+    ASSERT_TRUE(overlay.screen().isOpen());
+    EXPECT_EQ(overlay.screen().words().title, "TEST REKLAMI");
+    EXPECT_EQ(overlay.screen().words().rewardIn, tr.rewardIn);
 }
 
 // A font with only '?' and 'x': every other character is drawn as '?', which is all the layout

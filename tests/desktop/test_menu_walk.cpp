@@ -321,7 +321,7 @@ TEST(MenuWalk, TheDailyEntryPlaysTheDaysLevelsAndSharesTheResult) {
     // The entry is now the day's label; the start menu is otherwise as before.
     w.expect("start menu of the daily run", kBottom);
     const DailyRun& run = *w.scene().daily;
-    EXPECT_EQ(run._entryTxt->text(), "DAILY " + day);
+    EXPECT_EQ(run._entryTxt->text(), "DAILY\n" + day);
 
     w.score();
     w.run(1.5);

@@ -308,6 +308,14 @@ TEST_F(AudioAndVibrationManegerSwitches, SettersWriteThroughAndSaveAtOnce) {
 
 TEST_F(AudioAndVibrationManegerSwitches, VibrationsPlayTheirPatternOnceUnlessSwitchedOff) {
     engine.frame(1.0f / 60);
+    // Nobody has touched the screen yet: a browser would refuse, so nothing reaches the device.
+    audio->PlayWhenBallWentToStationOrTarget();
+    engine.input().pointerPress({10, 10});
+    engine.frame(1.0f / 60);
+    audio->PlayWhenBallWentToStationOrTarget();
+    EXPECT_TRUE(vibrator.patterns.empty()) << "a press still held is not yet a touch";
+    engine.input().pointerRelease({10, 10});
+    engine.frame(1.0f / 60);
     audio->PlayCollidedBallWithFailGuardVibration();
     audio->PlayWhenBallWentToStationOrTarget();
     audio->SetVibrationMute(true);

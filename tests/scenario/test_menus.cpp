@@ -97,6 +97,19 @@ TEST(Menus, TheSwitchesAndTheBestScoreSurviveARestartOfTheProgram) {
     EXPECT_TRUE(second.lines("trace: vibrate").empty());
 }
 
+TEST(Menus, NothingVibratesBeforeThePlayersFirstTouch) {
+    // The ball's first landing in the start station comes before any touch.
+    auto r = scenario::run(std::string(kStart) + "state\n" + kCleanThrow + "state\n",
+                           scenario::traced());
+    ASSERT_TRUE(r.has("info: returned to station"));
+    const std::string& out = r.out;
+    const size_t firstState = out.find("state: ");
+    ASSERT_NE(firstState, std::string::npos);
+    EXPECT_EQ(out.find("trace: vibrate"), out.find("trace: vibrate", firstState))
+        << "a vibration before the first touch";
+    EXPECT_TRUE(r.has("trace: vibrate 0,25 -1")) << "the throw's landing buzzes";
+}
+
 TEST(Menus, TheStartScreenShowsTheBestAndTheLossMenuSaysNewBestOnlyForARecord) {
     // A run scoring 2 over the best score stored on the device (none: a new device).
     struct Case {

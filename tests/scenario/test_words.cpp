@@ -14,6 +14,8 @@
 #include "game/ads/AdsManeger.h"
 #include "game/effects/ScoreReceiveVFXManeger.h"
 #include "game/level/LevelDesigner.h"
+#include "platform/ads.h"
+#include "platform/assets.h"
 #include "platform/content/font_loader.h"
 #include "platform/font.h"
 #include "platform/headless.h"
@@ -92,6 +94,12 @@ TEST_P(Words, EveryTextTheSceneDrawsIsAWordOfTheTableOrANumber) {
                                         << " is not a word of Words." << language;
         });
     EXPECT_GT(texts, 20);
+    // The full-screen test ads speak the player's language too.
+    const auto* ad = rt.engine().assets().get<platform::AdScreenWords>("adScreen");
+    ASSERT_TRUE(ad);
+    EXPECT_EQ(ad->title, table.at("adScreen.title"));
+    EXPECT_EQ(ad->back, table.at("adScreen.back"));
+    EXPECT_EQ(ad->rewardIn, table.at("adScreen.rewardIn"));
     for (const std::string& shown : {table.at("popup.excellent"), table.at("popup.jump"), many,
                                      jumps, table.at("loss.continue"), table.at("about.text")})
         EXPECT_TRUE(seen.count(shown)) << shown;
@@ -128,6 +136,8 @@ TEST(Words, TheTurkishBonusLinesAreTheDesignsAndEveryTableHasTheSameKeys) {
                     cp = (cp << 6) | (static_cast<unsigned char>(word[i + k]) & 0x3Fu);
                 i += n;
                 if (cp == '\n') continue;
+                // The test ads' screen draws these marks itself.
+                if (key.starts_with("adScreen.") && (cp == 0xB7 || cp == 0x2014)) continue;
                 EXPECT_TRUE(font->find(cp))
                     << language << "." << key << ": U+" << std::hex << cp << " has no glyph";
             }

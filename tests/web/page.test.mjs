@@ -87,7 +87,7 @@ async function openGame(t, options = {}, edit = undefined) {
   });
   const cdp = await context.newCDPSession(page);
   const game = {
-    url, context, page, problems, warnings,
+    url, context, page, problems, warnings, cdp,
     async load(query = '') {
       await page.goto(url + query);
       await page.waitForFunction(() => window.ringshot?.timings.firstFrame, null, { timeout: 30000 });
@@ -220,6 +220,38 @@ test('a throw with touch scores, and the best score and switches outlive a reloa
   await game.until(atRest.toString());
   await game.page.screenshot({ path: path.join(shots, 'reloaded.png') });
   assert.deepEqual(game.problems, []);
+});
+
+test('a load logs nothing to the console, and nothing vibrates before the first touch', async (t) => {
+  const game = await openGame(t);
+  // The browser's own messages (an intervention such as a refused vibration) come this way.
+  const logged = [];
+  game.cdp.on('Log.entryAdded', ({ entry }) => {
+    if (entry.level === 'error' || entry.level === 'warning') logged.push(`${entry.level}: ${entry.text}`);
+  });
+  await game.cdp.send('Log.enable');
+  // Every call the game makes, and whether the page had had a gesture by then.
+  await game.context.addInitScript(() => {
+    window.vibrateCalls = [];
+    const real = Navigator.prototype.vibrate;
+    Navigator.prototype.vibrate = function (pattern) {
+      window.vibrateCalls.push({ pattern, activated: navigator.userActivation.hasBeenActive });
+      return real.call(this, pattern);
+    };
+  });
+  await game.load();
+  // The ball has fallen into the start station (by 4 s of game time): its landing would buzz a
+  // held phone.
+  await game.until(`(s) => s.time > 5 && (${atRest})(s)`, null, 30000);
+  assert.deepEqual(await game.page.evaluate(() => window.vibrateCalls), []);
+  assert.deepEqual(game.problems, []);
+  assert.deepEqual(game.warnings, []);
+  assert.deepEqual(logged, []);
+  await game.tap('SettingBtnClick');
+  await game.until('(s) => s.ui.isSettingMenuShowed');
+  assert.deepEqual(game.problems, []);
+  assert.deepEqual(game.warnings, []);
+  assert.deepEqual(logged, []);
 });
 
 test('the words are in the browser\'s language, or the one ?lang= asks for', async (t) => {
