@@ -120,6 +120,20 @@ class Log {
 };
 
 // ---- settings ----
+// How a save settles a key this game changed when another game (a second window, another tab)
+// stored the same key meanwhile. Only the keys a game changed are ever written by it; every
+// other key stays as the other game left it.
+struct SettingsMerge {
+    enum class Kind {
+        Newer,    // the value saved last stands (a switch)
+        Highest,  // the higher value stands: a best score is never lowered
+    };
+    Kind kind = Kind::Newer;
+    // A key whose higher value decides first: a daily best belongs to its day, so the later
+    // day's value stands whatever the kind. Empty: none.
+    std::string scope;
+};
+
 // A key-value store of 32-bit integers.
 class SettingsStore {
   public:
@@ -128,6 +142,8 @@ class SettingsStore {
     virtual int32_t getInt(std::string_view key, int32_t fallback = 0) const = 0;
     virtual void setInt(std::string_view key, int32_t value) = 0;
     virtual void save() = 0;  // to permanent storage
+    // The game says how its keys merge; a key without a rule is Newer.
+    virtual void setMerge(std::string_view /*key*/, SettingsMerge /*rule*/) {}
 };
 
 // ---- application services ----

@@ -23,6 +23,12 @@ void replaceAll(std::string& s, std::string_view key, std::string_view value) {
 
 void DailyRun::awake() {
     if (!instance) instance = this;
+    // With another game on the same settings: the later day stands, and within a day the
+    // higher best.
+    platform::SettingsStore& settings = engine().settings();
+    settings.setMerge(DAY_KEY, {platform::SettingsMerge::Kind::Highest, {}});
+    settings.setMerge(BEST_KEY, {platform::SettingsMerge::Kind::Highest, DAY_KEY});
+    settings.setMerge(STREAK_KEY, {platform::SettingsMerge::Kind::Newer, DAY_KEY});
     if (_entryTxt) entryWords_ = _entryTxt->text();
     if (_streakTxt) streakWords_ = _streakTxt->text();
     if (_lossPanel) _lossPanel->setActive(false);

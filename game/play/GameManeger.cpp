@@ -46,6 +46,8 @@ void GameManeger::onDestroy() {
 
 void GameManeger::loadPrefs() {
     auto& settings = engine().settings();
+    // Another game on the same settings (a second window or tab) never lowers the best.
+    settings.setMerge(BEST_SCORE, {platform::SettingsMerge::Kind::Highest, {}});
     if (settings.hasKey(BEST_SCORE))
         _bestScore = settings.getInt(BEST_SCORE);
     else
