@@ -539,7 +539,9 @@ bool FileSettingsStore::writeFile(std::string& error) {
             keep = !readText(old, stored).clean() && !isBlank(old);
         }
     }
-    removeDeadTemporaries();
+    // Once a session is enough: a game that died leaves one temporary at most.
+    if (!clearedTemporaries_) removeDeadTemporaries();
+    clearedTemporaries_ = true;
     const std::string text = writeObject(mergedWith(stored), 4) + "\n";
 
     std::string temp;

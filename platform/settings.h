@@ -70,7 +70,8 @@ class MemorySettingsStore : public SettingsValues {
 // in the keys this game changed (mergedWith), writes a temporary of its own beside the file
 // ("<file>.<pid>.<random>.tmp"), syncs it and renames it over the file, then syncs the folder:
 // a crash leaves either the old or the new file, never half of one, and no save undoes
-// another's. Temporaries left by games that died mid-save are removed by the next save.
+// another's. Temporaries left by games that died mid-save are removed by the next game's first
+// save.
 //
 // A file that cannot be read whole is reported once and read as far as it can be (bad keys
 // alone are skipped); before a save replaces it, it is kept aside as "<file>.corrupt" (then
@@ -119,6 +120,7 @@ class FileSettingsStore : public SettingsValues {
     Log* log_;
     bool failing_ = false;
     bool memoryOnly_ = false;
+    bool clearedTemporaries_ = false;
 };
 
 // Passes everything to another store and records sets and saves.
