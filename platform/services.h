@@ -125,6 +125,23 @@ class Log {
 };
 
 // ---- settings ----
+// How a save settles a key this game changed when another game (a second window, another tab)
+// stored the same key meanwhile. Only the keys a game changed are ever written by it; every
+// other key stays as the other game left it.
+struct SettingsMerge {
+    enum class Kind {
+        Newer,    // the value saved last stands (a switch)
+        Highest,  // the higher value stands: a best score is never lowered
+    };
+    Kind kind = Kind::Newer;
+    // A key whose higher value decides first: a daily best belongs to its day, so the later
+    // day's value stands whatever the kind. Empty: none.
+    std::string scope;
+    // A stored value above this is not to be believed (a day after today, left by a clock that
+    // ran ahead): the game's own value stands against it, in this key and as its scope.
+    int32_t ceiling = INT32_MAX;
+};
+
 // A key-value store of 32-bit integers.
 class SettingsStore {
   public:
@@ -133,6 +150,8 @@ class SettingsStore {
     virtual int32_t getInt(std::string_view key, int32_t fallback = 0) const = 0;
     virtual void setInt(std::string_view key, int32_t value) = 0;
     virtual void save() = 0;  // to permanent storage
+    // The game says how its keys merge; a key without a rule is Newer.
+    virtual void setMerge(std::string_view /*key*/, SettingsMerge /*rule*/) {}
 };
 
 // ---- application services ----

@@ -2,16 +2,21 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <random>
 
 namespace platform {
 
@@ -99,46 +104,209 @@ void SettingsValues::setInt(std::string_view key, int32_t value) {
     } else {
         values_.emplace(std::string(key), value);
     }
-    dirty_ = true;
+    changed_.emplace(key);
 }
 
-void SettingsValues::readObject(const nlohmann::json& doc, Map& values, std::string& problems) {
-    auto skip = [&](const std::string& key, const char* why) {
-        if (!problems.empty()) problems += "; ";
-        problems += "\"" + key + "\" " + why;
-    };
+void SettingsValues::setMerge(std::string_view key, SettingsMerge rule) {
+    rules_.insert_or_assign(std::string(key), std::move(rule));
+}
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool isBlank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return isSpace(c); });
+}
+
+// The end of the JSON string starting at `at` (a quote), or npos when it is not closed.
+size_t stringEnd(std::string_view text, size_t at) {
+    for (size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
+    }
+    return std::string_view::npos;
+}
+
+// The end of the JSON value starting at `at`, or npos when it is cut short. Only its extent:
+// whether it is valid is for the parser.
+size_t valueEnd(std::string_view text, size_t at) {
+    if (at >= text.size()) return std::string_view::npos;
+    if (text[at] == '"') return stringEnd(text, at);
+    if (text[at] == '{' || text[at] == '[') {
+        int depth = 0;
+        for (size_t i = at; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '"') {
+                i = stringEnd(text, i);
+                if (i == std::string_view::npos) return i;
+                --i;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return i + 1;
+            }
+        }
+        return std::string_view::npos;
+    }
+    size_t i = at;
+    while (i < text.size() && !isSpace(text[i]) && text[i] != ',' && text[i] != '}' &&
+           text[i] != ']')
+        ++i;
+    return i == at ? std::string_view::npos : i;
+}
+
+// A member's value as a 32-bit integer, or why it is not one.
+const char* integerOf(const nlohmann::json& value, int32_t& out) {
     constexpr int64_t lo = std::numeric_limits<int32_t>::min();
     constexpr int64_t hi = std::numeric_limits<int32_t>::max();
-    for (const auto& [key, value] : doc.items()) {
-        if (value.is_number_unsigned()) {
-            if (value.get<uint64_t>() > static_cast<uint64_t>(hi))
-                skip(key, "is out of the 32-bit range");
-            else
-                values[key] = static_cast<int32_t>(value.get<uint64_t>());
-        } else if (value.is_number_integer()) {
-            const int64_t v = value.get<int64_t>();
-            if (v < lo || v > hi)
-                skip(key, "is out of the 32-bit range");
-            else
-                values[key] = static_cast<int32_t>(v);
-        } else if (value.is_number_float()) {
-            const double v = value.get<double>();
-            if (!std::isfinite(v) || v != std::trunc(v))
-                skip(key, "is not an integer");
-            else if (v < double(lo) || v > double(hi))
-                skip(key, "is out of the 32-bit range");
-            else
-                values[key] = static_cast<int32_t>(v);
-        } else {
-            skip(key, "is not an integer");
+    if (value.is_number_unsigned()) {
+        if (value.get<uint64_t>() > static_cast<uint64_t>(hi)) return "is out of the 32-bit range";
+        out = static_cast<int32_t>(value.get<uint64_t>());
+    } else if (value.is_number_integer()) {
+        const int64_t v = value.get<int64_t>();
+        if (v < lo || v > hi) return "is out of the 32-bit range";
+        out = static_cast<int32_t>(v);
+    } else if (value.is_number_float()) {
+        const double v = value.get<double>();
+        if (!std::isfinite(v) || v != std::trunc(v)) return "is not an integer";
+        if (v < double(lo) || v > double(hi)) return "is out of the 32-bit range";
+        out = static_cast<int32_t>(v);
+    } else {
+        return "is not an integer";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+SettingsValues::ReadReport SettingsValues::readText(std::string_view text, Map& values) {
+    // Member by member rather than one parse of the whole: the parser refuses a whole text for
+    // one number it cannot hold (1e400), and the good keys around it are a player's best.
+    // No exceptions: the web build has them off.
+    ReadReport report;
+    const size_t npos = std::string_view::npos;
+    size_t i = 0;
+    auto skipSpace = [&] {
+        while (i < text.size() && isSpace(text[i])) ++i;
+    };
+    auto skip = [&](const std::string& key, const char* why) {
+        if (!report.skipped.empty()) report.skipped += "; ";
+        report.skipped += "\"" + key + "\" " + why;
+    };
+    auto broken = [&](const char* what) {
+        report.broken = "at byte " + std::to_string(i) + ": " + what;
+        return report;
+    };
+    skipSpace();
+    if (i >= text.size() || text[i] != '{') return report;
+    report.object = true;
+    ++i;
+    skipSpace();
+    if (i < text.size() && text[i] == '}') {
+        ++i;
+    } else {
+        for (;;) {
+            if (i >= text.size()) return broken("the text breaks off");
+            if (text[i] != '"') return broken("expected a name in quotes");
+            const size_t keyEnd = stringEnd(text, i);
+            if (keyEnd == npos) return broken("the text breaks off");
+            const nlohmann::json key =
+                nlohmann::json::parse(text.substr(i, keyEnd - i), nullptr, false);
+            const size_t keyAt = i;
+            i = keyEnd;
+            skipSpace();
+            if (i >= text.size()) return broken("the text breaks off");
+            if (text[i] != ':') return broken("expected ':'");
+            ++i;
+            skipSpace();
+            const size_t end = valueEnd(text, i);
+            if (end == npos) return broken("the text breaks off");
+            const std::string_view valueText = text.substr(i, end - i);
+            i = end;
+            skipSpace();
+            // A value counts only once the object goes on or closes after it: one cut short may
+            // be a shorter number than the one written.
+            if (i >= text.size()) return broken("the text breaks off");
+            if (text[i] != ',' && text[i] != '}') return broken("expected ',' or '}'");
+            if (!key.is_string()) {
+                skip("the name at byte " + std::to_string(keyAt), "is not valid text");
+            } else {
+                const std::string name = key.get<std::string>();
+                const nlohmann::json value = nlohmann::json::parse(valueText, nullptr, false);
+                int32_t v = 0;
+                const bool number =
+                    valueText[0] == '-' || (valueText[0] >= '0' && valueText[0] <= '9');
+                if (value.is_discarded())
+                    skip(name, number ? "is out of the 32-bit range" : "is not valid JSON");
+                else if (const char* why = integerOf(value, v))
+                    skip(name, why);
+                else
+                    values[name] = v;
+            }
+            if (text[i++] == '}') break;
+            skipSpace();
         }
     }
+    skipSpace();
+    if (i < text.size()) return broken("more text after the object");
+    return report;
+}
+
+std::string SettingsValues::describe(std::string_view text, const ReadReport& report) {
+    if (report.clean()) return {};
+    if (isBlank(text)) return "is empty; starting with empty settings";
+    if (!report.object)
+        return nlohmann::json::accept(text.begin(), text.end())
+                   ? "expected an object of names and integers; starting with empty settings"
+                   : "not valid JSON; starting with empty settings";
+    std::string out;
+    if (!report.broken.empty())
+        out = "not valid JSON " + report.broken + "; what comes before it is read";
+    if (!report.skipped.empty()) out += (out.empty() ? "skipped " : "; skipped ") + report.skipped;
+    return out;
 }
 
 std::string SettingsValues::writeObject(const Map& values, int indent) {
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : values) doc[key] = value;
     return doc.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+int32_t SettingsValues::believed(std::string_view key, int32_t stored) const {
+    auto rule = rules_.find(key);
+    return rule != rules_.end() && stored > rule->second.ceiling ? INT32_MIN : stored;
+}
+
+SettingsValues::Map SettingsValues::mergedWith(const Map& stored) const {
+    Map out = stored;
+    for (const auto& [key, value] : values_) {
+        auto there = stored.find(key);
+        auto rule = rules_.find(key);
+        if (rule != rules_.end() && !rule->second.scope.empty()) {
+            const std::string& scope = rule->second.scope;
+            auto ourScope = values_.find(scope);
+            auto theirScope = stored.find(scope);
+            if (ourScope != values_.end() && theirScope != stored.end()) {
+                const int32_t theirs = believed(scope, theirScope->second);
+                if (ourScope->second != theirs) {
+                    if (ourScope->second > theirs) out[key] = value;
+                    continue;
+                }
+            }
+        }
+        if (there == stored.end()) {
+            out[key] = value;  // the stored values lost it, or never had it: ours is all there is
+            continue;
+        }
+        if (!changed_.contains(key)) continue;  // the stored value is as new as ours or newer
+        if (rule == rules_.end() || rule->second.kind == SettingsMerge::Kind::Newer ||
+            value > believed(key, there->second))
+            out[key] = value;
+    }
+    return out;
 }
 
 // ---- FileSettingsStore ----
@@ -175,7 +343,6 @@ void FileSettingsStore::load() {
         if (errno == ENOENT || errno == ENOTDIR) return;  // first run
         log_->warning("settings file " + path_ + ": cannot be read (" + errnoText() +
                       "); starting with empty settings");
-        keepAside_ = true;
         return;
     }
     if (S_ISLNK(st.st_mode)) {
@@ -210,39 +377,17 @@ void FileSettingsStore::load() {
         }
         log_->warning("settings file " + path_ + ": cannot be read (" + error +
                       "); starting with empty settings");
-        keepAside_ = true;
         return;
     }
-
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        log_->warning("settings file " + path_ + ": not valid JSON (" + e.what() +
-                      "); starting with empty settings");
-        keepAside_ = true;
-        return;
-    }
-    if (!doc.is_object()) {
-        log_->warning("settings file " + path_ +
-                      ": expected an object of names and integers; starting with empty settings");
-        keepAside_ = true;
-        return;
-    }
-
-    std::string problems;
-    readObject(doc, values_, problems);
-    if (!problems.empty()) {
-        log_->warning("settings file " + path_ + ": skipped " + problems);
-        keepAside_ = true;
-    }
+    const std::string why = describe(text, readText(text, values_));
+    if (!why.empty()) log_->warning("settings file " + path_ + ": " + why);
 }
 
 void FileSettingsStore::save() {
-    if (memoryOnly_ || (!dirty_ && !failing_)) return;
+    if (memoryOnly_ || (changed_.empty() && !failing_)) return;
     std::string error;
     if (writeFile(error)) {
-        dirty_ = false;
+        changed_.clear();
         failing_ = false;
         return;
     }
@@ -298,9 +443,76 @@ bool FileSettingsStore::keepAside(std::string& error) {
     return true;
 }
 
-bool FileSettingsStore::writeFile(std::string& error) {
-    std::string text = writeObject(values_, 4) + "\n";
+void FileSettingsStore::removeDeadTemporaries() {
+    // "<name>.<pid>.<random>.tmp" of a game that is gone, and the single "<name>.tmp" of
+    // older versions. Under the lock no live game is between making its temporary and renaming
+    // it, but a game may run an older version: only the dead are cleared.
+    const std::string name = std::filesystem::path(file_).filename().string();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(parentOf(file_), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry != name + ".tmp") {
+            if (entry.size() <= name.size() + 5 || !entry.starts_with(name + ".") ||
+                !entry.ends_with(".tmp"))
+                continue;
+            const std::string middle =
+                entry.substr(name.size() + 1, entry.size() - name.size() - 5);
+            char* rest = nullptr;
+            const long pid = std::strtol(middle.c_str(), &rest, 10);
+            if (pid <= 0 || *rest != '.' || pid == ::getpid()) continue;
+            if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        }
+        ::unlink(it->path().c_str());
+    }
+}
 
+namespace {
+
+// Holds the lock file's lock for as long as it lives; closing the file lets go.
+class FileLock {
+  public:
+    ~FileLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool take(const std::string& path, int waitMs, std::string& error) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            error = "cannot open " + path + ": " + errnoText();
+            return false;
+        }
+        for (int waited = 0;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+            if (errno == EINTR) continue;
+            // A file system without locks (some network shares): save as a lone game would.
+            if (errno != EWOULDBLOCK) return true;
+            if (waited >= waitMs) {
+                error = "another game has held " + path + " for " + std::to_string(waitMs / 1000) +
+                        " s";
+                return false;
+            }
+            ::usleep(2000);
+            waited += 2;
+        }
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// A name no other save, here or in another game, is using.
+std::string temporaryName(const std::string& file) {
+    static std::mt19937_64 random(std::random_device{}() ^
+                                  (uint64_t(::getpid()) << 32 | uint64_t(::time(nullptr))));
+    char tail[40];
+    std::snprintf(tail, sizeof tail, ".%ld.%016llx.tmp", long(::getpid()),
+                  static_cast<unsigned long long>(random()));
+    return file + tail;
+}
+
+}  // namespace
+
+bool FileSettingsStore::writeFile(std::string& error) {
     // Something else may have taken the file's place since it was read: leave it be.
     struct stat st {};
     if (::lstat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -316,13 +528,37 @@ bool FileSettingsStore::writeFile(std::string& error) {
         return false;
     }
 
-    // A temporary left by an interrupted save is stale: replace it.
-    const std::string temp = file_ + ".tmp";
-    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
-        error = "cannot remove " + temp + ": " + errnoText();
-        return false;
+    // From here to the rename no other game saves: what is read now is what is replaced.
+    FileLock lock;
+    if (!lock.take(file_ + ".lock", kLockWaitMs, error)) return false;
+
+    Map stored;
+    bool keep = false;  // what is there must be kept aside before it is replaced
+    {
+        std::string old, why, kind;
+        if (int e = readFile(file_, old, why, kind)) {
+            if (!kind.empty()) {
+                useMemoryOnly("is " + kind + " now, not a regular file");
+                return false;
+            }
+            keep = e != ENOENT;  // unreadable now: it may be the only copy of something
+        } else {
+            // An empty file holds nothing to keep; another game's values are kept whole.
+            keep = !readText(old, stored).clean() && !isBlank(old);
+        }
     }
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // Once a session is enough: a game that died leaves one temporary at most.
+    if (!clearedTemporaries_) removeDeadTemporaries();
+    clearedTemporaries_ = true;
+    const std::string text = writeObject(mergedWith(stored), 4) + "\n";
+
+    std::string temp;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 8; ++tries) {
+        temp = temporaryName(file_);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         error = "cannot create " + temp + ": " + errnoText();
         return false;
@@ -344,10 +580,9 @@ bool FileSettingsStore::writeFile(std::string& error) {
     }
     if (::close(fd) != 0) return abandon("cannot close " + temp + ": " + errnoText());
 
-    if (keepAside_) {
+    if (keep) {
         std::string why;
         if (!keepAside(why)) return abandon(why);
-        keepAside_ = false;
     }
 
     if (::rename(temp.c_str(), file_.c_str()) != 0)

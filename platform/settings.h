@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <nlohmann/json_fwd.hpp>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -12,45 +12,74 @@
 
 namespace platform {
 
-// What every store keeps in memory: names to 32-bit integers, and whether they changed since
-// the last good save. The stores differ only in where they save.
+// What every store keeps in memory: names to 32-bit integers, the keys this game changed since
+// the last good save, and how each key merges. The stores differ only in where they save.
 class SettingsValues : public SettingsStore {
   public:
     using Map = std::map<std::string, int32_t, std::less<>>;
+    using Keys = std::set<std::string, std::less<>>;
 
     bool hasKey(std::string_view key) const override { return values_.contains(key); }
     int32_t getInt(std::string_view key, int32_t fallback = 0) const override {
         auto it = values_.find(key);
         return it == values_.end() ? fallback : it->second;
     }
-    // Marks the values changed only when the value really changes.
+    // Marks the key changed only when the value really changes.
     void setInt(std::string_view key, int32_t value) override;
+    void setMerge(std::string_view key, SettingsMerge rule) override;
 
-    // Reads the members of a settings object. What is not a whole number in the 32-bit range is
-    // skipped and described in `problems` ("\"key\" why; ..."); another tool may well write 57
-    // as 57.0, which reads as 57.
-    static void readObject(const nlohmann::json& doc, Map& values, std::string& problems);
+    // What reading a stored settings object found besides its values.
+    struct ReadReport {
+        bool object = false;  // false: not an object at all, nothing was read
+        std::string skipped;  // members not read: "\"key\" why; ..."
+        std::string broken;   // where the text stops being JSON ("at byte 40: ..."), else empty
+        bool clean() const { return object && skipped.empty() && broken.empty(); }
+    };
+    // Reads what it can of a settings object, member by member: a value that is not a whole
+    // number in the 32-bit range ("x": 1e400, "y": "on") costs only its own key, and a text
+    // cut short keeps the members before the cut. Another tool may well write 57 as 57.0,
+    // which reads as 57.
+    static ReadReport readText(std::string_view text, Map& values);
+    // The warning for what a read found ("skipped \"x\" is out of the 32-bit range"), or
+    // empty when the text was read whole.
+    static std::string describe(std::string_view text, const ReadReport& report);
     // The settings object for a set of values. Keys come from code; a stray invalid byte must
     // not stop a save.
     static std::string writeObject(const Map& values, int indent);
 
+    // What a save writes over `stored` (what the file or entry holds now): the keys this game
+    // changed, settled with the stored ones by their rules; the stored value of every other
+    // key; this game's own value for a key missing there.
+    Map mergedWith(const Map& stored) const;
+
   protected:
+    // A stored value as the merge takes it: one above its key's ceiling counts as lowest.
+    int32_t believed(std::string_view key, int32_t stored) const;
+
     Map values_;
-    bool dirty_ = false;
+    Keys changed_;
+    std::map<std::string, SettingsMerge, std::less<>> rules_;
 };
 
 class MemorySettingsStore : public SettingsValues {
   public:
-    void save() override { dirty_ = false; }
+    void save() override { changed_.clear(); }
 };
 
 // A small readable JSON file: {"Best score": 12, "Sound mute": 0}.
 //
-// Saving writes a temporary file beside the real one, syncs it and renames it over the old file,
-// so a crash leaves either the old or the new file, never half of one. A file that cannot be
-// read is reported once and treated as empty (bad keys alone are skipped); it is kept aside as
-// "<file>.corrupt" (then ".corrupt.1", ".corrupt.2", ...: earlier ones are never overwritten)
-// before the first save replaces it.
+// Any number of games may share the file. A save takes a lock on "<file>.lock" (made once and
+// left there: removing it would let two games hold it at once), reads the file again, merges
+// in the keys this game changed (mergedWith), writes a temporary of its own beside the file
+// ("<file>.<pid>.<random>.tmp"), syncs it and renames it over the file, then syncs the folder:
+// a crash leaves either the old or the new file, never half of one, and no save undoes
+// another's. Temporaries left by games that died mid-save are removed by the next game's first
+// save.
+//
+// A file that cannot be read whole is reported once and read as far as it can be (bad keys
+// alone are skipped); before a save replaces it, it is kept aside as "<file>.corrupt" (then
+// ".corrupt.1", ".corrupt.2", ...: earlier ones are never overwritten). An empty file holds
+// nothing to keep and is not kept aside.
 //
 // Only a regular file is ever read or replaced. A symbolic link is followed to the file it
 // names, which is then the one replaced (the link stays). Anything else at the path - a FIFO, a
@@ -78,18 +107,23 @@ class FileSettingsStore : public SettingsValues {
     // Writes the whole text to an open file. A seam for tests that fail a save midway.
     virtual bool writeAll(int fd, std::string_view bytes);
 
+    // How long a save waits for another game's save to finish before it gives up (and tries
+    // again at the next save).
+    static constexpr int kLockWaitMs = 5000;
+
   private:
     void load();
     bool writeFile(std::string& error);
     bool keepAside(std::string& error);
+    void removeDeadTemporaries();
     void useMemoryOnly(const std::string& why);
 
     std::string path_;
     std::string file_;  // what is read and replaced: the path, or the file its link names
     Log* log_;
-    bool keepAside_ = false;  // the file on disk holds something we could not read
     bool failing_ = false;
     bool memoryOnly_ = false;
+    bool clearedTemporaries_ = false;
 };
 
 // Passes everything to another store and records sets and saves.
@@ -103,6 +137,9 @@ class RecordingSettingsStore : public SettingsStore {
     }
     void setInt(std::string_view key, int32_t value) override;
     void save() override;
+    void setMerge(std::string_view key, SettingsMerge rule) override {
+        inner_->setMerge(key, std::move(rule));
+    }
     SettingsStore& inner() const { return *inner_; }
 
   private:

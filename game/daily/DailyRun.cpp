@@ -27,6 +27,12 @@ void replaceAll(std::string& s, std::string_view key, std::string_view value) {
 
 void DailyRun::awake() {
     if (!instance) instance = this;
+    // With another game on the same settings: the later day stands, and within a day the
+    // higher best.
+    platform::SettingsStore& settings = engine().settings();
+    settings.setMerge(DAY_KEY, {platform::SettingsMerge::Kind::Highest, {}});
+    settings.setMerge(BEST_KEY, {platform::SettingsMerge::Kind::Highest, DAY_KEY});
+    settings.setMerge(STREAK_KEY, {platform::SettingsMerge::Kind::Newer, DAY_KEY});
     if (_entryTxt) entryWords_ = _entryTxt->text();
     if (_streakTxt) streakWords_ = _streakTxt->text();
     if (_bestLabelTxt) bestLabelWords_ = _bestLabelTxt->text();
@@ -77,6 +83,8 @@ void DailyRun::begin() {
     const int32_t day = daily::dayNumber(date);
     platform::SettingsStore& settings = engine().settings();
     platform::Log& log = engine().log();
+    // Another game's save of a day after today must not win over ours either.
+    settings.setMerge(DAY_KEY, {platform::SettingsMerge::Kind::Highest, {}, latest});
     bool played = settings.hasKey(DAY_KEY);
     const int32_t last = played ? readStoredNumber(settings, log, DAY_KEY, 0, kLastDay) : 0;
     if (played && last > latest) {

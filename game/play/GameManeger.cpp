@@ -49,6 +49,8 @@ void GameManeger::onDestroy() {
 
 void GameManeger::loadPrefs() {
     auto& settings = engine().settings();
+    // Another game on the same settings (a second window or tab) never lowers the best.
+    settings.setMerge(BEST_SCORE, {platform::SettingsMerge::Kind::Highest, {}});
     if (settings.hasKey(BEST_SCORE))
         _bestScore = readStoredNumber(settings, engine().log(), BEST_SCORE, 0, INT32_MAX);
     else

@@ -19,6 +19,13 @@ bool LocalStorage::write(std::string_view key, std::string_view value) {
     return ringshot_web_storage_write(std::string(key).c_str(), std::string(value).c_str()) != 0;
 }
 
+void LocalStorage::watch(std::string_view key, std::function<void()> changed) {
+    watchers_.push_back(std::make_unique<std::function<void()>>(std::move(changed)));
+    ringshot_web_storage_watch(
+        std::string(key).c_str(), [](void* f) { (*static_cast<std::function<void()>*>(f))(); },
+        watchers_.back().get());
+}
+
 bool WebAppHost::openUrl(std::string_view url) {
     if (!url.starts_with("https://") && !url.starts_with("http://")) return false;
     return ringshot_web_open_url(std::string(url).c_str()) != 0;

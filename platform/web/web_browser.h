@@ -3,9 +3,12 @@
 // a new tab, navigator.onLine. The JavaScript side is web_library.js.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/services.h"
 #include "platform/web/web_settings.h"
@@ -14,6 +17,8 @@ extern "C" {
 // Implemented in web_library.js.
 char* ringshot_web_storage_read(const char* key);  // malloc'd, or null
 int ringshot_web_storage_write(const char* key, const char* value);
+// Calls changed(context) when another page changes the entry `key` (or clears the storage).
+void ringshot_web_storage_watch(const char* key, void (*changed)(void*), void* context);
 void ringshot_web_vibrate(const int32_t* pattern, int count);
 int ringshot_web_open_url(const char* url);
 int ringshot_web_share(const char* text, const char* url);
@@ -37,6 +42,10 @@ class LocalStorage : public KeyValueStorage {
   public:
     std::optional<std::string> read(std::string_view key) override;
     bool write(std::string_view key, std::string_view value) override;
+    void watch(std::string_view key, std::function<void()> changed) override;
+
+  private:
+    std::vector<std::unique_ptr<std::function<void()>>> watchers_;  // where the page calls back
 };
 
 // Opens http and https addresses in a new tab with noopener; refuses anything else.

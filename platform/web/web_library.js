@@ -76,6 +76,20 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // The storage event comes only from other pages of the site, never from our own writes.
+  ringshot_web_storage_watch: function(key, changed, context) {
+    var name = UTF8ToString(key);
+    window.addEventListener('storage', function(e) {
+      try {
+        if (e.storageArea !== window.localStorage) return;
+      } catch (err) {
+        return;  // storage turned off
+      }
+      if (e.key !== null && e.key !== name) return;
+      {{{ makeDynCall('vp', 'changed') }}}(context);
+    });
+  },
+
   ringshot_web_vibrate: function(pattern, count) {
     if (!navigator.vibrate) return;
     var list = [];

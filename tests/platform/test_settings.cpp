@@ -1,11 +1,14 @@
 // The settings file: round trips, interrupted and failed saves, corrupt files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/settings.h"
@@ -137,7 +141,9 @@ TEST_F(Settings, SaveIntoAFolderThatCannotBeMadeWarnsOnceAndKeepsValues) {
 }
 
 TEST_F(Settings, UnreadableFileIsReportedOnceTreatedAsEmptyAndKeptAside) {
-    const std::vector<std::string> bad = {"", "{\"Best score\": 1", "[1, 2]", "\xff\xfe garbage"};
+    // A number cut short may be a smaller best than the one written: it is not read.
+    const std::vector<std::string> bad = {"", "  \n", "{\"Best score\": 1", "[1, 2]",
+                                          "\xff\xfe garbage"};
     for (const std::string& text : bad) {
         SCOPED_TRACE(text);
         warnings.clear();
@@ -150,9 +156,58 @@ TEST_F(Settings, UnreadableFileIsReportedOnceTreatedAsEmptyAndKeptAside) {
         EXPECT_EQ(readText(file), text);
         store.setInt("Best score", 3);
         store.save();
-        EXPECT_EQ(readText(file.string() + ".corrupt"), text);
+        // An empty file holds nothing to keep: it never takes a place among the kept copies.
+        const bool empty = text.find_first_not_of(" \n") == std::string::npos;
+        EXPECT_EQ(fs::exists(file.string() + ".corrupt"), !empty);
+        if (!empty) {
+            EXPECT_EQ(readText(file.string() + ".corrupt"), text);
+        }
         EXPECT_EQ(FileSettingsStore(file.string(), log).getInt("Best score"), 3);
         EXPECT_EQ(warnings.size(), 1u);
+    }
+}
+
+// One value nothing can read costs that key alone: the best beside it is read, the warning
+// names the key, and the file as it was is kept aside before the first save replaces it.
+TEST_F(Settings, OneUnreadableValueCostsOnlyItsOwnKey) {
+    struct Case {
+        std::string text;
+        SettingsValues::Map read;
+        std::string says;
+    };
+    const Case cases[] = {
+        {R"({"Best score": 40, "x": 1e400, "Sound mute": 1})",
+         {{"Best score", 40}, {"Sound mute", 1}},
+         R"(skipped "x" is out of the 32-bit range)"},
+        {R"({"Best score": 40, "y": tru, "z": {"a": [1, "]"]}, "Music mute": 1})",
+         {{"Best score", 40}, {"Music mute", 1}},
+         R"(skipped "y" is not valid JSON; "z" is not an integer)"},
+        // Cut short: what came before the cut stands.
+        {R"({"Best score": 40, "Sound mute": 1, "Mus)",
+         {{"Best score", 40}, {"Sound mute", 1}},
+         "not valid JSON at byte 36: the text breaks off"},
+        {R"({"Best score": 40} trailing)", {{"Best score", 40}}, "more text after the object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        warnings.clear();
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        writeText(file, c.text);
+        FileSettingsStore store(file.string(), log);
+        SettingsValues::Map shown;
+        for (const char* key : {"Best score", "Sound mute", "Music mute", "x", "y", "z", "Mus"})
+            if (store.hasKey(key)) shown[key] = store.getInt(key);
+        EXPECT_EQ(shown, c.read);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(c.says), std::string::npos) << warnings[0];
+        store.setInt("Vibration mute", 1);
+        store.save();
+        EXPECT_EQ(readText(file.string() + ".corrupt"), c.text);
+        FileSettingsStore again(file.string(), log);
+        EXPECT_EQ(again.getInt("Best score"), 40);
+        EXPECT_EQ(again.getInt("Vibration mute"), 1);
+        EXPECT_EQ(warnings.size(), 1u);  // the new file reads whole
     }
 }
 
@@ -164,9 +219,10 @@ TEST_F(Settings, EveryUnreadableFileIsKeptUnderItsOwnNumber) {
         store.setInt("Best score", 1);
         store.save();
     }
-    EXPECT_EQ(listing(), (std::vector<std::string>{
-                             "settings.json", "settings.json.corrupt", "settings.json.corrupt.1",
-                             "settings.json.corrupt.2", "settings.json.corrupt.3"}));
+    EXPECT_EQ(listing(),
+              (std::vector<std::string>{"settings.json", "settings.json.corrupt",
+                                        "settings.json.corrupt.1", "settings.json.corrupt.2",
+                                        "settings.json.corrupt.3", "settings.json.lock"}));
     EXPECT_EQ(readText(file.string() + ".corrupt"), bad[0]);
     EXPECT_EQ(readText(file.string() + ".corrupt.1"), bad[1]);
     EXPECT_EQ(readText(file.string() + ".corrupt.3"), bad[3]);
@@ -312,4 +368,146 @@ TEST(SettingsRecording, PassesThroughAndRecordsSetsAndSaves) {
     EXPECT_EQ(recorder.events[0].name, "Best score");
     EXPECT_EQ(recorder.events[0].value, 12);
     EXPECT_EQ(recorder.events[1].kind, TraceEvent::Kind::SettingsSave);
+}
+
+namespace {
+
+const SettingsMerge kHighest{SettingsMerge::Kind::Highest, {}};
+
+}  // namespace
+
+// Two games on one file, each saving what it changed: neither undoes the other's keys, a
+// lower best never replaces a higher one, and the switch flipped last stands.
+TEST_F(Settings, TwoGamesOnOneFileKeepEachOthersValues) {
+    FileSettingsStore a(file.string(), log), b(file.string(), log);
+    for (FileSettingsStore* s : {&a, &b}) s->setMerge("Best score", kHighest);
+    a.setInt("Best score", 2);
+    a.save();
+    b.setInt("Sound mute", 1);  // b loaded before a scored
+    b.save();
+    EXPECT_EQ(FileSettingsStore(file.string(), log).getInt("Best score"), 2);
+    b.setInt("Best score", 1);
+    b.save();
+    a.setInt("Sound mute", 0);
+    a.save();
+    a.setInt("Music mute", 1);
+    a.save();
+    FileSettingsStore c(file.string(), log);
+    EXPECT_EQ(c.getInt("Best score"), 2);
+    EXPECT_EQ(c.getInt("Sound mute"), 0);
+    EXPECT_EQ(c.getInt("Music mute"), 1);
+    // Only the lock stays beside the file: no temporary, nothing kept aside.
+    EXPECT_EQ(listing(), (std::vector<std::string>{"settings.json", "settings.json.lock"}));
+    EXPECT_TRUE(warnings.empty());
+}
+
+// How a save settles each key with what another game stored meanwhile.
+TEST(SettingsMerge, EachKeyByTheRuleTheGameGave) {
+    struct Case {
+        const char* what;
+        SettingsValues::Map loaded, set, stored, expected;
+    };
+    const Case cases[] = {
+        {"keys we did not change stay as stored",
+         {{"Best score", 5}, {"Sound mute", 0}},
+         {},
+         {{"Best score", 9}, {"Sound mute", 1}},
+         {{"Best score", 9}, {"Sound mute", 1}}},
+        {"a key the stored values lack is ours", {{"Best score", 5}}, {}, {}, {{"Best score", 5}}},
+        {"a switch we flipped: ours",
+         {{"Sound mute", 0}},
+         {{"Sound mute", 1}},
+         {{"Sound mute", 0}},
+         {{"Sound mute", 1}}},
+        {"a best: the higher", {}, {{"Best score", 3}}, {{"Best score", 7}}, {{"Best score", 7}}},
+        {"a best: ours when higher",
+         {},
+         {{"Best score", 8}},
+         {{"Best score", 7}},
+         {{"Best score", 8}}},
+        {"a daily best on the same day: the higher",
+         {},
+         {{"Daily day", 10}, {"Daily best", 4}},
+         {{"Daily day", 10}, {"Daily best", 6}},
+         {{"Daily day", 10}, {"Daily best", 6}}},
+        {"a new day's first best replaces the day before's",
+         {},
+         {{"Daily day", 11}, {"Daily best", 0}, {"Daily streak", 2}},
+         {{"Daily day", 10}, {"Daily best", 50}, {"Daily streak", 1}},
+         {{"Daily day", 11}, {"Daily best", 0}, {"Daily streak", 2}}},
+        {"a game still on the day before changes nothing of the new day",
+         {},
+         {{"Daily day", 10}, {"Daily best", 70}, {"Daily streak", 1}},
+         {{"Daily day", 11}, {"Daily best", 3}, {"Daily streak", 2}},
+         {{"Daily day", 11}, {"Daily best", 3}, {"Daily streak", 2}}},
+        {"nor adds a day's best the new day lacks",
+         {},
+         {{"Daily day", 10}, {"Daily best", 70}},
+         {{"Daily day", 11}},
+         {{"Daily day", 11}}},
+        // Days after 20 (today, say) are not believed: a clock that ran ahead left them.
+        {"a stored day after the ceiling loses to ours, and its best and streak with it",
+         {},
+         {{"Daily day", 12}, {"Daily best", 0}, {"Daily streak", 1}},
+         {{"Daily day", 40}, {"Daily best", 9}, {"Daily streak", 5}},
+         {{"Daily day", 12}, {"Daily best", 0}, {"Daily streak", 1}}},
+        {"a stored day within the ceiling still wins",
+         {},
+         {{"Daily day", 12}, {"Daily best", 0}},
+         {{"Daily day", 20}, {"Daily best", 9}},
+         {{"Daily day", 20}, {"Daily best", 9}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Store : MemorySettingsStore {
+            explicit Store(const SettingsValues::Map& v) { values_ = v; }
+        } store(c.loaded);
+        store.setMerge("Best score", kHighest);
+        store.setMerge("Daily day", {SettingsMerge::Kind::Highest, {}, 20});
+        store.setMerge("Daily best", {SettingsMerge::Kind::Highest, "Daily day"});
+        store.setMerge("Daily streak", {SettingsMerge::Kind::Newer, "Daily day"});
+        for (const auto& [key, value] : c.set) store.setInt(key, value);
+        EXPECT_EQ(store.mergedWith(c.stored), c.expected);
+    }
+}
+
+// Under the lock no live game is between making its temporary and renaming it: what a game
+// that died mid-save left is cleared; a live game's (an older version's, say) is left alone.
+TEST_F(Settings, TemporariesOfGamesThatDiedAreCleared) {
+    writeText(file, R"({"Best score": 4})");
+    const std::string dead = file.string() + ".999999999.00000000deadbeef.tmp";
+    const std::string live = file.string() + "." + std::to_string(::getppid()) + ".0000abcd.tmp";
+    writeText(dead, "");
+    writeText(live, "");
+    FileSettingsStore store(file.string(), log);
+    store.setInt("Sound mute", 1);
+    store.save();
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_EQ(FileSettingsStore(file.string(), log).getInt("Best score"), 4);
+    EXPECT_TRUE(warnings.empty());
+}
+
+// A save waits for another game's save to finish (the lock) rather than racing it.
+TEST_F(Settings, ASaveWaitsForTheLockOfAnotherGame) {
+    const std::string lockName = file.string() + ".lock";
+    int fd = ::open(lockName.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        writeText(file, R"({"Best score": 30})");  // its save, just before it lets go
+        ::close(fd);
+    });
+    FileSettingsStore store(file.string(), log);
+    store.setMerge("Best score", kHighest);
+    store.setInt("Best score", 20);
+    const auto start = std::chrono::steady_clock::now();
+    store.save();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    other.join();
+    EXPECT_GE(waited, std::chrono::milliseconds(150));
+    EXPECT_FALSE(store.lastSaveFailed());
+    EXPECT_EQ(FileSettingsStore(file.string(), log).getInt("Best score"), 30);
+    EXPECT_TRUE(warnings.empty());
 }

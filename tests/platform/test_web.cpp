@@ -193,6 +193,10 @@ class FakeStorage : public KeyValueStorage {
         entries[std::string(key)] = std::string(value);
         return true;
     }
+    std::vector<std::function<void()>> watchers;  // the storage event's listeners, by page
+    void watch(std::string_view, std::function<void()> changed) override {
+        watchers.push_back(std::move(changed));
+    }
 };
 
 class WebSettings : public ::testing::Test {
@@ -261,8 +265,9 @@ TEST_F(WebSettings, BadStoredTextIsReportedAndSkipped) {
         const char* warning;  // "" for none
     };
     const Case cases[] = {
-        {"{not json", {}, "are not a JSON object of integers"},
-        {"[1, 2]", {}, "are not a JSON object of integers"},
+        {"{not json", {}, "not valid JSON at byte 1"},
+        {"[1, 2]", {}, "expected an object of names and integers"},
+        {"", {}, "is empty"},
         {R"({"a": 1, "b": "x", "c": 1.5, "d": 4294967296, "e": -2147483648})",
          {{"a", 1}, {"e", std::numeric_limits<int32_t>::min()}},
          R"(skipped "b" is not an integer; "c" is not an integer; "d" is out of the 32-bit range)"},
@@ -283,6 +288,53 @@ TEST_F(WebSettings, BadStoredTextIsReportedAndSkipped) {
             EXPECT_TRUE(lines.empty()) << c.text;
         }
     }
+}
+
+// One value the parser cannot hold costs only its key; what was stored is kept aside before the
+// first save replaces it, never lost.
+TEST_F(WebSettings, OneUnreadableValueIsSkippedAndTheOriginalKeptAside) {
+    const std::string text = R"({"Best score": 40, "x": 1e400, "Sound mute": 1})";
+    storage.entries["ringshot.settings"] = text;
+    storage.entries["ringshot.settings.corrupt"] = "an earlier copy";
+    WebSettingsStore s(storage, log);
+    EXPECT_EQ(s.getInt("Best score"), 40);
+    EXPECT_EQ(s.getInt("Sound mute"), 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(R"(skipped "x" is out of the 32-bit range)"), std::string::npos)
+        << lines[0];
+    s.setInt("Music mute", 1);
+    s.save();
+    EXPECT_EQ(storage.entries.at("ringshot.settings.corrupt"), "an earlier copy");
+    EXPECT_EQ(storage.entries.at("ringshot.settings.corrupt.1"), text);
+    EXPECT_EQ(storage.entries.at("ringshot.settings"),
+              R"({"Best score":40,"Music mute":1,"Sound mute":1})");
+}
+
+// Two tabs of the game: each saves only what it changed over what the other stored, a best is
+// never lowered, and a tab whose best another tab's write undid writes it back.
+TEST_F(WebSettings, TwoTabsKeepEachOthersValues) {
+    const SettingsMerge highest{SettingsMerge::Kind::Highest, {}};
+    WebSettingsStore a(storage, log), b(storage, log);
+    for (WebSettingsStore* s : {&a, &b}) s->setMerge("Best score", highest);
+    a.setInt("Best score", 2);
+    a.save();
+    b.setInt("Sound mute", 1);  // b loaded before a scored
+    b.save();
+    b.setInt("Best score", 1);
+    b.save();
+    EXPECT_EQ(storage.entries.at("ringshot.settings"), R"({"Best score":2,"Sound mute":1})");
+
+    // A write that had not yet seen a's (the two crossed): a's storage event puts it back.
+    a.setInt("Best score", 5);
+    a.save();
+    storage.entries["ringshot.settings"] = R"({"Best score":2,"Sound mute":0})";
+    for (auto& changed : storage.watchers) changed();
+    EXPECT_EQ(storage.entries.at("ringshot.settings"), R"({"Best score":5,"Sound mute":0})");
+    // Storage cleared by the player: nothing is written back.
+    storage.entries.clear();
+    for (auto& changed : storage.watchers) changed();
+    EXPECT_TRUE(storage.entries.empty());
+    EXPECT_TRUE(lines.empty());
 }
 
 // ---------------- vibration ----------------

@@ -73,6 +73,18 @@ async function openGame(t, options = {}, edit = undefined) {
       }
     };
   });
+  t.after(async () => {
+    await context.close();
+    server.close();
+  });
+  const game = await controlPage(context, url);
+  // Another tab of the same site, in the same browser.
+  game.open = () => controlPage(context, url);
+  return game;
+}
+
+// The test's hands on one tab of the game.
+async function controlPage(context, url) {
   const page = await context.newPage();
   const problems = [];
   const warnings = [];
@@ -81,10 +93,6 @@ async function openGame(t, options = {}, edit = undefined) {
     if (m.type() === 'warning') warnings.push(m.text());
   });
   page.on('pageerror', (e) => problems.push(String(e)));
-  t.after(async () => {
-    await context.close();
-    server.close();
-  });
   const cdp = await context.newCDPSession(page);
   const game = {
     url, context, page, problems, warnings, cdp,
@@ -368,6 +376,96 @@ test('a browser that refuses storage still plays, with one warning', async (t) =
   await game.tap('MusicBtnClick');
   await game.until('(s) => s.settings.soundMute && s.settings.musicMute');
   assert.equal(game.warnings.filter((w) => /refuses to store the settings/.test(w)).length, 1);
+  assert.deepEqual(game.problems, []);
+});
+
+// Two tabs of the game share the stored settings: a best set in one is never lost to the
+// switches flipped in the other, nor to a write from a tab that had not seen it yet, and a new
+// tab starts with all of it.
+test('two tabs keep each other\'s best score and switches', async (t) => {
+  const a = await openGame(t);
+  await a.load();
+  await a.until(atRest.toString());
+  const b = await a.open();
+  await b.load();
+  await b.until(atRest.toString());
+  await b.tap('SettingBtnClick');  // b loaded before a scores
+
+  let s = await a.state();
+  await a.drag(await a.toPage(s.ball, s), await a.toPage({ x: -2.7063, y: -1.2 }, s));
+  await a.touch('touchEnd');
+  await a.until('(s) => s.score > 0 && !s.ball.simulated', null, 8000);
+  const best = (await a.state()).bestScore;
+  assert.ok(best > 0);
+
+  // A page of the site without the game, to read the storage and to write as a tab that missed a's best.
+  const other = await a.context.newPage();
+  await other.goto(a.url + 'style.css');
+  await b.page.bringToFront();  // b's taps need its frames; a hears the storage in the back
+  const stored = () => other.evaluate(() => JSON.parse(localStorage.getItem('ringshot.settings')));
+  const buttons = ['SoundBtnClick', 'MusicBtnClick', 'VibrationBtnClick'];
+  const keys = ['Sound mute', 'Music mute', 'Vibration mute'];
+  const fields = ['soundMute', 'musicMute', 'vibrationMute'];
+  const rounds = 12;
+  let flips = 0, undone = 0;
+  for (let round = 0; round < rounds; round++) {
+    const i = round % 3;
+    const before = (await b.state()).settings[fields[i]];
+    await b.tap(buttons[i]);
+    await b.until(`(s) => s.settings.${fields[i]} === ${!before}`);
+    flips++;
+    await other.waitForFunction(([key, value]) =>
+      JSON.parse(localStorage.getItem('ringshot.settings') || '{}')[key] === value,
+    [keys[i], before ? 0 : 1], { timeout: 5000 });
+    const now = await stored();
+    assert.equal(now['Best score'], best, `round ${round}: ${JSON.stringify(now)}`);
+    if (i === 2) {
+      // The write that crossed a's: a hears of it and puts its best back, b its keys.
+      await other.evaluate(() => localStorage.setItem('ringshot.settings', '{"Sound mute":0}'));
+      await other.waitForFunction((want) => {
+        const v = JSON.parse(localStorage.getItem('ringshot.settings') || '{}');
+        return v['Best score'] === want && 'Music mute' in v && 'Vibration mute' in v;
+      }, best, { timeout: 5000 });
+      undone++;
+    }
+  }
+  const last = await stored();
+  const c = await a.open();
+  await c.load();
+  s = await c.state();
+  assert.equal(s.bestScore, best);
+  for (let i = 0; i < 3; i++) assert.equal(s.settings[fields[i]], last[keys[i]] === 1, keys[i]);
+  console.log(`two tabs: ${rounds} rounds, ${flips} switch saves in one tab beside a best of ` +
+    `${best} from the other, ${undone} writes that missed it put right; the best never lower, ` +
+    'the entry never empty');
+  for (const g of [a, b, c]) assert.deepEqual(g.problems, []);
+  assert.deepEqual([...a.warnings, ...b.warnings, ...c.warnings].filter((w) => /settings/.test(w)), []);
+});
+
+test('a stored value the browser cannot read costs only its key, and is kept aside', async (t) => {
+  const game = await openGame(t);
+  const original = '{"Best score": 40, "x": 1e400, "Sound mute": 1}';
+  const setup = await game.context.newPage();
+  await setup.goto(game.url + 'style.css');
+  await setup.evaluate((text) => localStorage.setItem('ringshot.settings', text), original);
+  await setup.close();  // a tab in front would leave the game's hidden, and paused
+  await game.load();
+  let s = await game.state();
+  assert.equal(s.bestScore, 40);
+  assert.equal(s.settings.soundMute, true);
+  assert.equal(game.warnings.filter((w) => /skipped "x" is out of the 32-bit range/.test(w)).length,
+    1, game.warnings.join('\n'));
+  await game.until(atRest.toString());
+  await game.tap('SettingBtnClick');
+  await game.tap('MusicBtnClick');
+  await game.until('(s) => s.settings.musicMute');
+  const [kept, now] = await game.page.evaluate(() => [localStorage.getItem('ringshot.settings.corrupt'),
+    JSON.parse(localStorage.getItem('ringshot.settings'))]);
+  assert.equal(kept, original);
+  assert.equal(now['Best score'], 40);
+  assert.equal(now['Sound mute'], 1);
+  assert.equal(now['Music mute'], 1);
+  assert.equal('x' in now, false);
   assert.deepEqual(game.problems, []);
 });
 
