@@ -158,6 +158,9 @@ void Ball::ResetOptions(platform::Vec2 stationPos) {
     // The throw before is over: a glide toward its ring would carry the dropped ball into
     // whatever ring stands there now, and the catch's pulse would change its colour later.
     canMoveToTarget = false;
+    // Home is the new station: a short pull while the ball still falls glides it there, not
+    // into the ring of the throw before.
+    _target_position = stationPos;
     _jumpShootHistory = 0;
     _roseSinceLaunch = false;
     if (_animator) _animator->rewind();

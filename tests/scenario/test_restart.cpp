@@ -162,3 +162,22 @@ TEST(Restart, FromEveryFrameAcrossACatchAtALaterLevelLeavesNoBarrierGlideOrScore
         EXPECT_EQ(s[1]["ball"]["color"], s[0]["ball"]["color"]) << what;
     }
 }
+
+TEST(Restart, AShortPullOnTheFallingBallGlidesItHomeNotIntoTheRingOfTheThrowBefore) {
+    // After a catch and a restart the ball drops onto the start ring; the start target now
+    // stands where the caught ring stood. A pull let go short (a tap, or one the quit question
+    // cuts off) while the ball still falls glides it home.
+    const std::string restarted = std::string(kThrow) + "run 3" + kPauseAndRestart;
+    // The press and its end in one frame: the pull never moved the ball onto its ring.
+    const char* const pulls[] = {"press -1.4063 0.8\nrelease\n", "press -1.4063 0.8\nkey back\n"};
+    for (const char* pull : pulls) {
+        SCOPED_TRACE(pull);
+        auto r = scenario::run(restarted + pull + "run 2\nstate\n", options());
+        const json s = r.last();
+        expectFreshStartLevel(s, pull);
+        EXPECT_NEAR(s["ball"]["x"].get<double>(), s["station"]["x"].get<double>(), 1e-3);
+        EXPECT_NEAR(s["ball"]["y"].get<double>(), s["station"]["y"].get<double>(), 1e-3);
+        for (const std::string& line : after(r, "info: restart_BtnClick", 1))
+            EXPECT_FALSE(line.starts_with("info: new point")) << r.out;
+    }
+}

@@ -215,8 +215,11 @@ class PlayerChecks {
         if (std::fabs(num(st, "x") - fx) > 1e-3 || std::fabs(num(st, "y") - fy) > 1e-3)
             wrong += " the station at (" + fmt(num(st, "x")) + ", " + fmt(num(st, "y")) +
                      "), not the first one (" + fmt(fx) + ", " + fmt(fy) + ");";
-        // Resting in the ring, or falling straight into it.
-        if (std::fabs(num(ball, "x") - num(st, "x")) > 0.05 || num(ball, "y") < num(st, "y") - 0.25)
+        // Resting in the ring, or falling straight into it; a pull that has not thrown yet
+        // holds it back, and a pull let go short glides it home.
+        const bool held = flag(s, "dragging") || flag(ball, "gliding");
+        if (!held && (std::fabs(num(ball, "x") - num(st, "x")) > 0.05 ||
+                      num(ball, "y") < num(st, "y") - 0.25))
             wrong += " the ball at (" + fmt(num(ball, "x")) + ", " + fmt(num(ball, "y")) +
                      "), not in its ring;";
         if (!wrong.empty()) fail("start screen", "on the start screen:" + wrong);
@@ -252,7 +255,8 @@ class PlayerChecks {
     void checkDaily(const json& s, const json& stored) {
         if (!stored.is_object()) return;
         const char* const keys[] = {"Daily day", "Daily best", "Daily streak"};
-        const int32_t today = todayUtc();
+        // A player a time zone ahead plays tomorrow's run: a day's grace.
+        const int32_t today = todayUtc() + 1;
         if (o_.dailyDay && *o_.dailyDay > today)
             for (const char* k : keys)
                 if (storedInt(atStart_, k) != storedInt(stored, k))
@@ -263,8 +267,8 @@ class PlayerChecks {
         auto streakBefore = storedInt(stored_, "Daily streak"),
              streak = storedInt(stored, "Daily streak");
         if (day && *day > today)
-            fail("daily record", "the stored day " + std::to_string(*day) + " lies after today, " +
-                                     std::to_string(today));
+            fail("daily record", "the stored day " + std::to_string(*day) +
+                                     " lies after tomorrow, " + std::to_string(today));
         if (dayBefore && (!day || *day < *dayBefore))
             fail("daily record", "the stored day went from " + std::to_string(*dayBefore) +
                                      " back to " + (day ? std::to_string(*day) : "nothing"));
