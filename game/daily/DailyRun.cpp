@@ -120,6 +120,9 @@ void DailyRun::begin() {
     newBest = false;
 
     generator_.seed(daily::seedOf(date));
+    // A pull in progress (one finger on the ball, another on the entry) ends with the level it
+    // aims at: the day's first level is made anew.
+    if (GameManeger::Instance) GameManeger::Instance->endDragWithoutThrow(false);
     if (LevelDesigner* ld = LevelDesigner::Instance) {
         ld->useGenerator(&generator_);
         ld->ResetToStartLevel();

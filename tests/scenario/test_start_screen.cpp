@@ -48,6 +48,20 @@ TEST(StartScreen, OnlyAThrowStartsTheRunAndTheDailyEntryWaitsUntilThen) {
         EXPECT_EQ(s[1]["ui"]["isStartMenuShowed"], true);
     }
 
+    // A second finger on the entry while the first pulls: the day's run begins, its first
+    // level made anew, and the pull is over (its release throws nothing).
+    auto both = scenario::run(
+        "run 4\npress -1.4063 -0.5\nframes 1\nmove -1.6 -0.9\nframes 3\nclick DailyBtnClick\n"
+        "run 3\nrelease\nrun 1\nstate\n",
+        scenario::traced());
+    const nlohmann::json& b = both.last();
+    EXPECT_EQ(b["daily"]["active"], true);
+    EXPECT_EQ(b["ui"]["isStartMenuShowed"], true);
+    EXPECT_EQ(b["station"]["tag"], "Station");
+    EXPECT_NEAR(b["ball"]["x"].get<double>(), b["station"]["x"].get<double>(), 1e-3) << both.out;
+    EXPECT_NEAR(b["ball"]["y"].get<double>(), b["station"]["y"].get<double>(), 1e-3) << both.out;
+    EXPECT_FALSE(both.has("trace: audio start \"Throwing\""));
+
     // A throw, even one that misses, starts the run: the start screen and its entry go.
     auto r = scenario::run(
         "run 4\ndrag -1.4063 -0.5 -1.4063 -1.7 0.3\nrun 4\nstate\nclick DailyBtnClick\n",
