@@ -2,10 +2,12 @@
 # Frame pacing in the window: plays the game under Xvfb through XTest (the first level's throw,
 # which scores and sets up the next level, a losing throw, the loss menu, a restart and its
 # interstitial, Escape to close it, another throw) with --stats, sound through OpenAL Soft's
-# null output, and prints the figures.
+# null output, and prints the figures. The game keeps its settings in a folder of its own, so
+# the player's best score and switches stay as they were; it fails if the game wrote its
+# default settings file instead.
 #
 #   scripts/pacing.py            (needs xvfb-run and libXtst; build/ringshot built)
-import ctypes, time, subprocess, os, sys
+import ctypes, time, subprocess, os, sys, tempfile
 x11 = ctypes.CDLL("libX11.so.6")
 xt = ctypes.CDLL("libXtst.so.6")
 x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -41,9 +43,15 @@ root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 if not os.environ.get("DISPLAY"):  # under a fresh Xvfb of the size the coordinates assume
     sys.exit(subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
                               sys.executable] + sys.argv))
-env = dict(os.environ, ALSOFT_DRIVERS="null")
+work = tempfile.TemporaryDirectory(prefix="ringshot-pacing-")
+home, data = os.path.join(work.name, "home"), os.path.join(work.name, "data")
+os.makedirs(home); os.makedirs(data)
+# Were the game to fall back on its default settings file, it would land here, not in the
+# player's own.
+env = dict(os.environ, ALSOFT_DRIVERS="null", HOME=home, XDG_DATA_HOME=data)
 dp = ctypes.c_void_p(x11.XOpenDisplay(None))
-game = subprocess.Popen([os.path.join(root, "build", "ringshot"), "--stats"], env=env)
+game = subprocess.Popen([os.path.join(root, "build", "ringshot"), "--stats",
+                         "--settings", os.path.join(work.name, "settings.json")], env=env)
 time.sleep(5)
 drag((-1.4063, -0.5), (-2.7063, -1.2), 0.3, (0, 0))     # scores: the next level is set up
 time.sleep(4)
@@ -57,3 +65,7 @@ drag((-1.4063, -0.5), (-2.7063, -1.2), 0.3, (0, 0))
 time.sleep(4)
 game.send_signal(2)
 game.wait()
+strays = [d for d in (os.path.join(data, "ringshot"), os.path.join(home, ".local/share/ringshot"))
+          if os.path.exists(d)]
+if strays:
+    sys.exit("pacing.py: the game wrote settings outside its --settings file: " + ", ".join(strays))

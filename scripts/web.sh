@@ -3,9 +3,13 @@
 #
 #   scripts/web.sh build        builds the page into build/web/ (a static folder any web host
 #                               can serve)
-#   scripts/web.sh serve [PORT] builds, then serves build/web/ on http://127.0.0.1:PORT (8080)
-#   scripts/web.sh test         builds, then plays the page in headless Chromium (Playwright),
-#                               then measures its speed once (tests/web/bench.mjs)
+#   scripts/web.sh serve [PORT] [--lan]
+#                               builds, then serves build/web/ on http://127.0.0.1:PORT (8080);
+#                               --lan serves it on every interface, for a phone on the same
+#                               network (it prints the addresses)
+#   scripts/web.sh test         builds, then checks the server (tests/web/serve.test.mjs), plays
+#                               the page in headless Chromium (Playwright), then measures its
+#                               speed once (tests/web/bench.mjs)
 #   scripts/web.sh bench        builds, then only measures (RINGSHOT_BENCH_RUNS=3 for medians)
 #   scripts/web.sh size         builds, then prints what the page downloads, compressed, against
 #                               the goal
@@ -98,8 +102,11 @@ box2d() {
     echo "== checking $(basename "$dsc") =="
     awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && NF == 3 { print $1 "  " $3 }' \
         "$dsc" | (cd "$src" && sha256sum --check --strict --quiet)
-    rm -rf "$DEPS/box2d-src" "$DEPS/box2d-build"
-    dpkg-source -x "$dsc" "$DEPS/box2d-src" >/dev/null
+    rm -rf "$DEPS/box2d-src" "$DEPS/box2d-build" "$DEPS"/box2d_*.orig.tar.*
+    # Those two checks are the real ones. dpkg-source's own would look for the uploader's key
+    # in debian-keyring, which few machines have, and print gpgv's "Can't check signature"
+    # with a warning that it checked nothing; its checksums are the ones checked above.
+    dpkg-source --no-check --no-copy -x "$dsc" "$DEPS/box2d-src" >/dev/null
     echo "== Box2D for WebAssembly =="
     emcmake cmake -S "$DEPS/box2d-src" -B "$DEPS/box2d-build" -G Ninja \
         -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_FLAGS="-flto" \
@@ -163,9 +170,8 @@ build() {
 # Serves build/web/ as a real host would (tests/web/serve.mjs): the right types, and each
 # file's .br or .gz with its Content-Encoding when the browser accepts it.
 serve() {
-    local port=${1:-8080}
     command -v node >/dev/null 2>&1 || ensure_packages nodejs
-    exec node "$root/tests/web/serve.mjs" "$SITE" "$port"
+    exec node "$root/tests/web/serve.mjs" "$SITE" "$@"
 }
 
 # What the page downloads, as a host sends it: each file raw, and its .gz and .br made at build
@@ -228,7 +234,7 @@ test_browser() {
     fi
     if [ "${1:-}" != bench ]; then
         RINGSHOT_SITE="$SITE" CHROMIUM="$(command -v chromium)" node --test --test-reporter=spec \
-            "$tests/page.test.mjs"
+            "$tests/serve.test.mjs" "$tests/page.test.mjs"
     fi
     echo "== the page's speed (a benchmark: it fails only if the page does not start) =="
     RINGSHOT_SITE="$SITE" CHROMIUM="$(command -v chromium)" \
@@ -238,13 +244,13 @@ test_browser() {
 
 case "${1:-build}" in
     build) build ;;
-    serve) build && serve "${2:-8080}" ;;
+    serve) build && serve "${@:2}" ;;
     test) build && levels && test_browser ;;
     bench) build && test_browser bench ;;
     size) build && size ;;
     levels) build && levels ;;
     *)
-        echo "usage: scripts/web.sh build | serve [PORT] | test | bench | size | levels" >&2
+        echo "usage: scripts/web.sh build | serve [PORT] [--lan] | test | bench | size | levels" >&2
         exit 2
         ;;
 esac

@@ -526,7 +526,8 @@ int botMain(int argc, char** argv) {
     }
     if (o.worker) return runBotWorker(o, std::cout);
     // The data gets the verdict and the lines --validate gives it, once, before any run.
-    if (runValidate(o.dataFile, std::cerr, std::cerr, /*recipes=*/false) != 0) return 2;
+    if (runValidate(o.dataFile, std::cerr, std::cerr, /*recipes=*/false, /*sayOk=*/false) != 0)
+        return 2;
     // The workers are this very program.
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);

@@ -427,7 +427,8 @@ int runScript(const HeadlessOptions& options, const std::string& scriptFile, dou
     return then(s.engine());
 }
 
-int runValidate(const std::string& file, std::ostream& out, std::ostream& err, bool recipes) {
+int runValidate(const std::string& file, std::ostream& out, std::ostream& err, bool recipes,
+                bool sayOk) {
     GameDataFiles files = defaultDataFiles();
     files.overrides = file;
     nlohmann::json data, animations;
@@ -436,12 +437,12 @@ int runValidate(const std::string& file, std::ostream& out, std::ostream& err, b
         printIssues(issues, err);
         return 2;
     }
-    return validateGameData(data, animations, issues, out, err, recipes);
+    return validateGameData(data, animations, issues, out, err, recipes, sayOk);
 }
 
 int validateGameData(const nlohmann::json& data, const nlohmann::json& animations,
                      platform::DataIssues& issues, std::ostream& out, std::ostream& err,
-                     bool recipes) {
+                     bool recipes, bool sayOk) {
     // The whole scene as the game builds it at start-up, with the sprite and clip recipes a
     // screen needs (made, or only checked). Its one log line, the palette check, comes again
     // below in its place.
@@ -460,8 +461,18 @@ int validateGameData(const nlohmann::json& data, const nlohmann::json& animation
     // As the level designer's creation runs them.
     designer.checkDataOfSteps();
     designer.checkPalette();
+    if (engine.quitRequested()) {
+        out.flush();
+        return 1;
+    }
+    // Silence would leave a designer wondering whether the file was read at all.
+    if (sayOk) {
+        const size_t steps = designer._steps.size(), colours = designer._gameObjectsColor.size();
+        out << "ok: " << steps << (steps == 1 ? " step" : " steps") << ", palette of " << colours
+            << (colours == 1 ? " colour" : " colours") << "\n";
+    }
     out.flush();
-    return engine.quitRequested() ? 1 : 0;
+    return 0;
 }
 
 }  // namespace ringshot

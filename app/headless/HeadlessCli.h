@@ -50,10 +50,12 @@ int runScript(const HeadlessOptions& options, const std::string& scriptFile, dou
 // Without `recipes` the sprite and clip recipes are checked as a run without a screen checks
 // them, without making their pixels and samples (the verdict and the lines are the same but
 // for a clip that renders silent or to non-finite samples). An empty `file`: the shipped data.
-int runValidate(const std::string& file, std::ostream& out, std::ostream& err, bool recipes = true);
+// With `sayOk`, a file the game would start with ends with "ok: N steps, palette of M colours".
+int runValidate(const std::string& file, std::ostream& out, std::ostream& err, bool recipes = true,
+                bool sayOk = true);
 // The same on data already loaded and merged; `issues` holds the loading's warnings.
 int validateGameData(const nlohmann::json& data, const nlohmann::json& animations,
                      platform::DataIssues& issues, std::ostream& out, std::ostream& err,
-                     bool recipes = true);
+                     bool recipes = true, bool sayOk = true);
 
 }  // namespace ringshot

@@ -44,8 +44,11 @@ TEST(CommandLine, ValidateReportsStepFaultsAndPaletteOnStandardOutput) {
         const char* out;
     };
     const Case cases[] = {
-        // The shipped steps are clean.
-        {"{}", 0, ""},
+        // The shipped steps are clean, and a clean file says so.
+        {"{}", 0, "ok: 6 steps, palette of 5 colours\n"},
+        {R"({"LevelDesigner": {"gameObjectsColor": ["#FF0000", "#00FF00"],
+             "steps": [{"name": "a", "startFrom": 1, "has2Guard": true, "rotateSpeeds": [5]}]}})",
+         0, "ok: 1 step, palette of 2 colours\n"},
         {R"({"LevelDesigner": {"steps": []}})", 1,
          "error: steps is null! >> Make at least one step: in the inspector window >> Steps "
          "array\n"},
@@ -66,6 +69,15 @@ TEST(CommandLine, ValidateReportsStepFaultsAndPaletteOnStandardOutput) {
     }
 }
 
+// The sample a designer starts from (docs/designer-data.md points to it) is accepted as it is.
+TEST(CommandLine, TheSampleStepsFileValidates) {
+    std::ostringstream out, err;
+    EXPECT_EQ(ringshot::runValidate(RINGSHOT_SOURCE_DIR "/docs/samples/my-steps.json", out, err),
+              0);
+    EXPECT_EQ(out.str(), "ok: 3 steps, palette of 5 colours\n");
+    EXPECT_EQ(err.str(), "");
+}
+
 TEST(CommandLine, ValidateStopsOnFilesItCannotLoad) {
     Validated bad = validate("{ \"LevelDesigner\": ");
     EXPECT_EQ(bad.status, 2);
@@ -83,6 +95,7 @@ TEST(CommandLine, ValidateStopsOnFilesItCannotLoad) {
         R"({"LevelDesigner": {"steps": [{"startFrom": 1, "has2Guard": true,
              "rotateSpeeds": [300], "smoothTimesForMove": [0], "color": 1}]}})");
     EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.out, "ok: 1 step, palette of 5 colours\n");
     EXPECT_NE(warned.err.find("rotateSpeeds[0]: 300 is outside"), std::string::npos);
     EXPECT_NE(warned.err.find("LevelDesigner.steps[0].color: unknown key"), std::string::npos);
 }

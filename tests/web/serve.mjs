@@ -3,8 +3,12 @@
 // the browser accepts it. A folder without them is compressed on the fly with gzip, as a common
 // host does. Used by ./play --web (scripts/web.sh serve), the benchmark and the page's tests.
 //
-//   node tests/web/serve.mjs [SITE] [PORT]      (build/web, 8080)
+//   node tests/web/serve.mjs [SITE] [PORT] [--lan]      (build/web, 8080)
+//
+// It answers on this machine only (127.0.0.1) unless --lan asks for every interface, so a phone
+// on the same network can play the page.
 import { createServer } from 'node:http';
+import { networkInterfaces } from 'node:os';
 import { readFile, stat } from 'node:fs/promises';
 import { gzipSync } from 'node:zlib';
 import path from 'node:path';
@@ -88,14 +92,54 @@ export function serve({ site, port = 0, host = '127.0.0.1', edit, onSent } = {})
       res.writeHead(404).end();
     }
   });
-  return new Promise((resolve) => server.listen(port, host, () => resolve(server)));
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, host, () => {
+      server.off('error', reject);
+      resolve(server);
+    });
+  });
+}
+
+// Why the server could not start, in one line a player can act on.
+export function whyNotServing(error, port) {
+  if (error.code === 'EADDRINUSE') {
+    const other = port < 65535 ? port + 1 : 8080;
+    return `port ${port} is in use (another ./play --web?); stop it, or pick another port: ` +
+      `./play --web ${other}`;
+  }
+  if (error.code === 'EACCES')
+    return `port ${port} needs more rights than this user has; pick one above 1023: ./play --web 8080`;
+  return `cannot serve on port ${port}: ${error.message}`;
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  const site = path.resolve(process.argv[2] || 'build/web');
-  const port = Number(process.argv[3] || 8080);
-  const server = await serve({ site, port });
+  const args = process.argv.slice(2);
+  const lan = args.includes('--lan');
+  const [siteArg, portArg] = args.filter((a) => a !== '--lan');
+  const site = path.resolve(siteArg || 'build/web');
+  const port = Number(portArg || 8080);
+  const fail = (message) => {
+    console.error(`ringshot: ${message}`);
+    process.exit(1);
+  };
+  if (!/^\d{1,5}$/.test(portArg || '8080') || port < 1 || port > 65535)
+    fail(`the port must be a whole number from 1 to 65535, not "${portArg}"`);
+  let server;
+  try {
+    server = await serve({ site, port, host: lan ? '0.0.0.0' : '127.0.0.1' });
+  } catch (error) {
+    fail(whyNotServing(error, port));
+  }
   const compressed = await exists(path.join(site, 'ringshot.wasm.br'));
-  console.log(`Ringshot: http://127.0.0.1:${server.address().port}/`);
+  console.log(`Ringshot: http://127.0.0.1:${port}/`);
+  if (lan) {
+    const addresses = Object.values(networkInterfaces()).flat()
+      .filter((a) => a && a.family === 'IPv4' && !a.internal).map((a) => a.address);
+    for (const a of addresses) console.log(`  on this network: http://${a}:${port}/`);
+    if (!addresses.length) console.log('  (no network address found: is this machine on one?)');
+    console.log('  anyone on this network can load the page while this runs; without https a phone');
+    console.log('  plays it but keeps no offline copy');
+  }
   console.log(`  serving ${site}${compressed ? ' (its .br/.gz files when the browser accepts them)' : ' (gzip on the fly)'}; Ctrl-C stops`);
 }
