@@ -16,7 +16,6 @@
 //   share line    the numbers of the shared result are those on the loss menu's card
 //   after restart nothing of a run (catch, points, sounds) comes after its restart
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -26,45 +25,25 @@
 #include <string>
 #include <vector>
 
+#include "game/daily/DailyDate.h"
+
 namespace soak {
 
 struct Fault {
     std::string check, detail;
 };
 
-// Days since 1970-01-01 of a "YYYY-MM-DD" date (proleptic Gregorian), or nullopt.
+// The game's own calendar: days since 1970-01-01 of a "YYYY-MM-DD" date, or nullopt.
 inline std::optional<int32_t> dayNumber(const std::string& date) {
-    int y = 0, m = 0, d = 0;
-    if (date.size() != 10 || std::sscanf(date.c_str(), "%4d-%2d-%2d", &y, &m, &d) != 3)
-        return std::nullopt;
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+    const std::optional<daily::Date> d = daily::parseDate(date);
+    return d ? std::optional<int32_t>(daily::dayNumber(*d)) : std::nullopt;
 }
 
 // "YYYY-MM-DD" of a day number.
-inline std::string formatDay(int32_t z) {
-    z += 719468;
-    const int era = (z >= 0 ? z : z - 146096) / 146097;
-    const int doe = z - era * 146097;
-    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int mp = (5 * doy + 2) / 153;
-    const int d = doy - (153 * mp + 2) / 5 + 1;
-    const int m = mp < 10 ? mp + 3 : mp - 9;
-    char b[48];
-    std::snprintf(b, sizeof b, "%04d-%02d-%02d", yoe + era * 400 + (m <= 2), m, d);
-    return b;
-}
+inline std::string formatDay(int32_t z) { return daily::formatDate(daily::dateOfDay(z)); }
 
 // Today's UTC day number, by the same clock the game reads.
-inline int32_t todayUtc() {
-    using namespace std::chrono;
-    return static_cast<int32_t>(floor<days>(system_clock::now()).time_since_epoch().count());
-}
+inline int32_t todayUtc() { return daily::dayNumber(daily::todayUtc()); }
 
 class PlayerChecks {
   public:
