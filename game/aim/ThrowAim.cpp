@@ -20,7 +20,6 @@ std::optional<ThrowSolution> AimThroughGate(const ThrowAim& a) {
     ring.gateDegrees = a.gateDegrees;
     ring.gateHalfDegrees = a.gateHalfDegrees;
     ring.outer = a.guardRadius;
-    ring.catchRadius = a.catchRadius;
     // Room for the ball's own width on either side of the gap, and a little more.
     const float allowed = ring.usableHalfDegrees(a.ballRadius) - 6.0f;
     std::optional<ThrowSolution> best;
@@ -46,6 +45,7 @@ std::optional<ThrowSolution> AimThroughGate(const ThrowAim& a) {
         }
         const float len = s.pull.magnitude();
         if (!ok || len < m.minDistance * 1.3f || len > m.maxDistance * 0.95f) continue;
+        // Judged where it crosses the guards' circle: a ball through the gate there goes in.
         const SketchEntry e = sketchEntry(f, ring, s.start, s.velocity);
         if (!e.entered) continue;
         float gap = e.gap;

@@ -13,7 +13,6 @@ struct ThrowAim {
     float gateDegrees = 0;      // the open guard's middle, world degrees
     float gateHalfDegrees = 0;  // half the open guard's arc
     float guardRadius = 0;      // the guards' outer edge
-    float catchRadius = 0;      // the ring's trigger area
     float ballRadius = 0;
     float wallX = 0;  // the side walls' faces stand at -wallX and +wallX
     platform::Vec2 gravity{0, -9.81f};

@@ -47,8 +47,6 @@ void HelpHint::AimAtTarget() {
         a.gateHalfDegrees = std::fabs(std::atan2(p0.y, p0.x)) * platform::kRadToDeg;
         a.gateDegrees = gate->rotation();
         if (Ball* ball = gm->_ballCs) a.ballRadius = ball->_ballColloderDiameter / 2;
-        if (auto* trigger = ld->target->getComponent<platform::CircleCollider2D>())
-            a.catchRadius = trigger->radius;
         a.wallX = ld->screenToWorldSize.x;
         a.gravity = engine().physics().gravity();
         a.model = gm->throwModel();
