@@ -14,8 +14,7 @@ namespace platform {
 namespace {
 
 constexpr float kMinScale = 1e-6f;
-constexpr int kVelocityIterations = 8;
-constexpr int kPositionIterations = 3;
+static_assert(kEdgeSkin == b2_polygonRadius);
 
 b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 Vec2 fromB2(b2Vec2 v) { return {v.x, v.y}; }

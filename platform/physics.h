@@ -33,6 +33,8 @@ class PhysicsWorld {
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
+    // Before the designer data sets it.
+    static constexpr Vec2 kDefaultGravity{0, -9.81f};
     Vec2 gravity() const { return gravity_; }
     void setGravity(Vec2 g);
 
@@ -57,7 +59,7 @@ class PhysicsWorld {
     void removeCollider(Collider2D& collider, bool quiet);
 
     Engine* engine_;
-    Vec2 gravity_{0, -9.81f};
+    Vec2 gravity_ = kDefaultGravity;
     std::unique_ptr<Impl> impl_;
 };
 
@@ -137,6 +139,11 @@ class Collider2D : public Component {
 
 // Approach speeds at or below this bounce nothing off (Box2D's restitution threshold).
 constexpr float kBounceThreshold = 1.0f;
+// The solver's iterations per step: a world that flies a throw ahead uses the same.
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 3;
+// An edge without a radius of its own is this thick (Box2D's polygon skin).
+constexpr float kEdgeSkin = 0.01f;
 
 // The restitution a contact of a and b gets when they meet at that approach speed along the
 // contact normal: the larger bounciness of the two, 0 at or below kBounceThreshold.

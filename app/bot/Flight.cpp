@@ -5,16 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/targets/GuardArc.h"
+#include "platform/physics.h"
+
 namespace ringshot::bot {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
-// The engine's solver settings and bounce threshold: a flight here is a flight there.
-constexpr int kVelocityIterations = 8;
-constexpr int kPositionIterations = 3;
-constexpr float kBounceThreshold = 1.0f;
 
 enum Kind : uintptr_t { kNone = 0, kWall = 1, kGuard = 2, kBarrier = 3 };
 
@@ -90,7 +89,7 @@ void FlightModel::setScenery(const Scenery& s) {
         fd.shape = &e;
         fd.friction = 0;
         fd.restitution = static_cast<float>(rules_.wallBounce);
-        fd.restitutionThreshold = kBounceThreshold;
+        fd.restitutionThreshold = platform::kBounceThreshold;
         walls_->CreateFixture(&fd);
     }
 
@@ -103,21 +102,18 @@ void FlightModel::setScenery(const Scenery& s) {
         gd.type = b2_kinematicBody;
         gd.userData.pointer = kGuard;
         b2Body* body = world_->CreateBody(&gd);
-        double a0 = -span / 2 + rules_.guardGap / 2, a1 = span / 2 - rules_.guardGap / 2;
-        const int segs = rules_.guardSegments;
-        for (int i = 0; i < segs; ++i) {
-            double t0 = (a0 + (a1 - a0) * i / segs) * kDeg;
-            double t1 = (a0 + (a1 - a0) * (i + 1) / segs) * kDeg;
+        const std::vector<platform::Vec2> arc =
+            guardArc(n, static_cast<float>(rules_.guardRadius), static_cast<float>(rules_.guardGap),
+                     rules_.guardSegments);
+        for (size_t i = 0; i + 1 < arc.size(); ++i) {
             b2EdgeShape e;
-            e.SetTwoSided(
-                v2({rules_.guardRadius * std::cos(t0), rules_.guardRadius * std::sin(t0)}),
-                v2({rules_.guardRadius * std::cos(t1), rules_.guardRadius * std::sin(t1)}));
+            e.SetTwoSided({arc[i].x, arc[i].y}, {arc[i + 1].x, arc[i + 1].y});
             e.m_radius = static_cast<float>(rules_.guardThickness / 2);
             b2FixtureDef fd;
             fd.shape = &e;
             fd.friction = 0;
             fd.restitution = static_cast<float>(rules_.guardBounce);
-            fd.restitutionThreshold = kBounceThreshold;
+            fd.restitutionThreshold = platform::kBounceThreshold;
             body->CreateFixture(&fd);
         }
         guardBodies_.push_back(body);
@@ -136,7 +132,7 @@ void FlightModel::setScenery(const Scenery& s) {
         fd.shape = &box;
         fd.friction = 0;
         fd.restitution = static_cast<float>(rules_.barrierBounce);
-        fd.restitutionThreshold = kBounceThreshold;
+        fd.restitutionThreshold = platform::kBounceThreshold;
         body->CreateFixture(&fd);
         barrierBodies_.push_back(body);
     }
@@ -186,10 +182,10 @@ Outcome FlightModel::fly(P2 start, P2 velocity, int releaseFrame, double maxSeco
     fd.density = 0;
     fd.friction = 0;
     fd.restitution = static_cast<float>(std::clamp(rules_.ballBounce, 0.0, 1.0));
-    fd.restitutionThreshold = kBounceThreshold;
+    fd.restitutionThreshold = platform::kBounceThreshold;
     ball_->CreateFixture(&fd);
     b2MassData md;
-    md.mass = static_cast<float>(rules_.ballMass > 0 ? rules_.ballMass : 1);
+    md.mass = rules_.throwing.mass > 0 ? rules_.throwing.mass : 1;
     md.center.SetZero();
     md.I = 0.1f * md.mass;
     ball_->SetMassData(&md);
@@ -211,7 +207,9 @@ Outcome FlightModel::fly(P2 start, P2 velocity, int releaseFrame, double maxSeco
     for (int k = 0; k < steps; ++k) {
         const double t = k * dt;
         if (k > 0) poseMovers(frame0 + t / ft, dt, false);
-        world_->Step(static_cast<float>(dt), kVelocityIterations, kPositionIterations);
+        // The engine's solver settings: a flight here is a flight there.
+        world_->Step(static_cast<float>(dt), platform::kVelocityIterations,
+                     platform::kPositionIterations);
         b2Vec2 bp = ball_->GetPosition();
         P2 p{bp.x, bp.y};
         out.struckGuard = listener_->struckGuard;

@@ -3,41 +3,46 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/aim/FlightSketch.h"
+#include "platform/math.h"
+
 namespace ringshot::bot {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = 180.0 / kPi;
-constexpr double kWallSkin = 0.01;  // the walls' edges are this thick (Box2D's polygon skin)
-constexpr double kSafeWorth = 60;   // degrees of margin a throw that never slips is worth
+constexpr double kSafeWorth = 60;  // degrees of margin a throw that never slips is worth
 
 double wrap180(double a) { return std::remainder(a, 360.0); }
 
-// One step of the engine's critically damped smoothing (no speed limit).
-// The engine's smoothing towards a goal with smoothing time T, a frame of dt at a time. Its
-// factors depend on T alone: worked out once for the thousands of frames of a glide.
-struct Smoother {
-    double omega, e, dt;
-    Smoother(double T, double frame) : dt(frame) {
-        T = std::max(0.0001, T);
-        omega = 2.0 / T;
-        const double x = omega * dt;
-        e = 1.0 / (1.0 + x + 0.48 * x * x + 0.235 * x * x * x);
-    }
-    P2 step(P2 c, P2 goal, P2& v) const {
-        P2 d = c - goal;
-        P2 q = (v + d * omega) * dt;
-        v = (v - q * omega) * e;
-        P2 result = (c - d) + (d + q) * e;
-        P2 toGoal = goal - c, past = result - goal;
-        if (toGoal.x * past.x + toGoal.y * past.y > 0) {
-            result = goal;
-            v = {};
-        }
-        return result;
-    }
-};
+platform::Vec2 f2(P2 p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
+P2 d2(platform::Vec2 p) { return {p.x, p.y}; }
+
+SketchBox boxOf(const Motion::Bar& b, P2 centre, double ballRadius) {
+    return SketchBox::around(f2(centre), f2({b.width, b.height}), static_cast<float>(b.angle),
+                             static_cast<float>(ballRadius));
+}
+
+// The engine's smoothing towards a goal with smoothing time T, a frame of dt at a time (the
+// glide step of a moving target), kept in the game's floats.
+P2 smoothStep(P2 c, P2 goal, P2& v, double T, double dt) {
+    platform::Vec2 vf = f2(v);
+    const platform::Vec2 r = platform::smoothDamp(f2(c), f2(goal), vf, static_cast<float>(T), -1.0f,
+                                                  static_cast<float>(dt));
+    v = d2(vf);
+    return d2(r);
+}
+
+// The velocity with which one smoothing step goes from c to `next`: the step is linear in the
+// velocity (short of passing the goal), so two steps tell its offset and slope.
+P2 velocityBetween(P2 c, P2 next, P2 goal, double T, double dt) {
+    P2 v0{}, v1{1, 1};
+    const P2 r0 = smoothStep(c, goal, v0, T, dt), r1 = smoothStep(c, goal, v1, T, dt);
+    const P2 slope = r1 - r0;
+    auto solve = [](double want, double at0, double k) { return k != 0 ? (want - at0) / k : 0; };
+    return {solve(next.x, r0.x, slope.x), solve(next.y, r0.y, slope.y)};
+}
 
 // Close enough to a glide's end to turn back (0.1 units).
 bool atEnd(P2 c, P2 end) {
@@ -52,13 +57,6 @@ double distanceToSegment(P2 p, P2 a, P2 b) {
     return length(p - (a + ab * t));
 }
 
-bool insideBox(P2 p, P2 centre, double hx, double hy, double angleDeg) {
-    P2 d = p - centre;
-    double c = std::cos(-angleDeg / kDeg), s = std::sin(-angleDeg / kDeg);
-    P2 l{d.x * c - d.y * s, d.x * s + d.y * c};
-    return std::fabs(l.x) < hx && std::fabs(l.y) < hy;
-}
-
 }  // namespace
 
 Planner::Planner(const Rules& rules, int dragFrames)
@@ -67,19 +65,10 @@ Planner::Planner(const Rules& rules, int dragFrames)
 }
 
 P2 Planner::startOf(P2 pull) const {
-    double len = length(pull);
-    double clamped = std::min(len, rules_.maxDistance);
-    P2 dir = len > 1e-9 ? pull * (1.0 / len) : P2{};
-    return scenery_.station - dir * (clamped * rules_.ratioMoveBallInTrajectory);
+    return d2(rules_.throwing.startOf(f2(scenery_.station), f2(pull)));
 }
 
-P2 Planner::velocityOf(P2 pull) const {
-    double len = length(pull);
-    double clamped = std::min(len, rules_.maxDistance);
-    P2 dir = len > 1e-9 ? pull * (1.0 / len) : P2{};
-    double mass = rules_.ballMass > 0 ? rules_.ballMass : 1;
-    return dir * (clamped * rules_.pushforce / mass);
-}
+P2 Planner::velocityOf(P2 pull) const { return d2(rules_.throwing.launch(f2(pull)).velocity); }
 
 void Planner::look(const std::vector<Sight>& watch, double barrierWidth, double barrierHeight) {
     const Sight& now = watch.back();
@@ -153,9 +142,8 @@ void Planner::fitGlide(const std::vector<Sight>& watch) {
         P2 ends[2] = {glideA_, glideB_};
         int goal = 1;
         seq.push_back(c);
-        const Smoother smooth(T, dt);
         for (int i = 0; i < frames; ++i) {
-            c = smooth.step(c, ends[goal], v);
+            c = smoothStep(c, ends[goal], v, T, dt);
             if (atEnd(c, ends[goal])) goal = 1 - goal;
             seq.push_back(c);
         }
@@ -208,12 +196,10 @@ void Planner::fitGlide(const std::vector<Sight>& watch) {
     const P2 ends[2] = {glideA_, glideB_};
     auto fromSeen = [&](int goal, double T, std::vector<P2>* ahead, int frames) {
         P2 c = obs[0];
-        const Smoother smooth(T, dt);
-        P2 d0 = c - ends[goal];
-        P2 v = ((obs[1] - ends[goal]) * (1.0 / smooth.e) - d0) * (1.0 / dt) - d0 * smooth.omega;
+        P2 v = velocityBetween(c, obs[1], ends[goal], T, dt);
         double err = 0;
         for (size_t i = 1; i < k + static_cast<size_t>(frames); ++i) {
-            c = smooth.step(c, ends[goal], v);
+            c = smoothStep(c, ends[goal], v, T, dt);
             if (atEnd(c, ends[goal])) goal = 1 - goal;
             if (i < k) {
                 P2 d = c - obs[i];
@@ -259,8 +245,12 @@ Planner::Candidate Planner::sketch(P2 pull, int minWait, int maxWait) {
     const Motion& m = scenery_.motion;
     const double dt = rules_.physicsStep, ft = rules_.frameTime;
     const double rb = rules_.ballRadius;
-    const double wall = scenery_.wallX - rb - kWallSkin;
-    const double bounce = std::max(rules_.wallBounce, rules_.ballBounce);
+    FlightSketch fs;
+    fs.gravity = f2(rules_.gravity * rules_.ballGravityScale);
+    fs.ballRadius = static_cast<float>(rb);
+    fs.wallX = static_cast<float>(scenery_.wallX);
+    fs.wallBounce = static_cast<float>(std::max(rules_.wallBounce, rules_.ballBounce));
+    fs.step = static_cast<float>(dt);
     const double rOut = rules_.guardRadius + rules_.guardThickness / 2 + rb;
     const double rIn = rules_.guardRadius - rules_.guardThickness / 2 - rb;
     // The gate is judged over the whole band of the guards, even where the catch area reaches
@@ -273,20 +263,10 @@ Planner::Candidate Planner::sketch(P2 pull, int minWait, int maxWait) {
     // The ball's path, step by step, with the walls folding it back. Stops at a fixed
     // barrier, or once it falls below its station.
     // The barriers that stand still, grown by the ball's radius.
-    struct Box {
-        P2 c;
-        double hx, hy, cs, sn;
-        bool holds(P2 q) const {
-            P2 d = q - c;
-            return std::fabs(d.x * cs + d.y * sn) < hx && std::fabs(-d.x * sn + d.y * cs) < hy;
-        }
-    };
-    Box fixedBoxes[4];
+    SketchBox fixedBoxes[4];
     int nBoxes = 0;
     for (const Motion::Bar& b : m.barriers)
-        if (!b.follows && nBoxes < 4)
-            fixedBoxes[nBoxes++] = {b.centre, b.width / 2 + rb, b.height / 2 + rb,
-                                    std::cos(b.angle / kDeg), std::sin(b.angle / kDeg)};
+        if (!b.follows && nBoxes < 4) fixedBoxes[nBoxes++] = boxOf(b, b.centre, rb);
     P2 p = startOf(pull), v = velocityOf(pull);
     path_.clear();
     bool near = false;
@@ -304,17 +284,14 @@ Planner::Candidate Planner::sketch(P2 pull, int minWait, int maxWait) {
     const double reach2 = (rOut + 0.02) * (rOut + 0.02);
     const double glideReach = rOut + 0.1;
     const int maxSteps = static_cast<int>(2.5 / dt);
+    platform::Vec2 pf = f2(p), vf = f2(v);
     for (int k = 0; k < maxSteps; ++k) {
-        v = v + g * dt;
-        p = p + v * dt;
-        if (p.x > wall || p.x < -wall) {
-            double w = p.x > 0 ? wall : -wall;
-            p.x = 2 * w - p.x;
-            v.x = std::fabs(v.x) > 1.0 ? -v.x * bounce : 0.0;
-        }
+        fs.advance(pf, vf);
+        p = d2(pf);
+        v = d2(vf);
         bool blocked = false;
         for (int i = 0; i < nBoxes; ++i)
-            if (fixedBoxes[i].holds(p)) blocked = true;
+            if (fixedBoxes[i].holds(pf)) blocked = true;
         if (blocked) break;
         path_.push_back(p);
         if (!near) {
@@ -346,8 +323,8 @@ Planner::Candidate Planner::sketch(P2 pull, int minWait, int maxWait) {
             const double t = (static_cast<double>(k) + 1) * dt;
             const double f = frame0 + t / ft;
             for (const Motion::Bar& b : m.barriers)
-                if (b.follows && insideBox(path_[k], m.barrierAt(b, scenery_.station, f),
-                                           b.width / 2 + rb, b.height / 2 + rb, b.angle))
+                if (b.follows &&
+                    boxOf(b, m.barrierAt(b, scenery_.station, f), rb).holds(f2(path_[k])))
                     return false;
             P2 c = glides ? m.centreAt(f) : fixedCentre;
             P2 rel = path_[k] - c;
@@ -427,7 +404,7 @@ Outcome Planner::fly(P2 pull, int wait) {
 
 Plan Planner::choose(int minWait, int maxWait) {
     std::vector<Candidate> found;
-    const double lenLo = rules_.minDistance + 0.05, lenHi = rules_.maxDistance;
+    const double lenLo = rules_.throwing.minDistance + 0.05, lenHi = rules_.throwing.maxDistance;
     auto dirOf = [](double deg, double len) {
         return P2{std::cos(deg / kDeg) * len, std::sin(deg / kDeg) * len};
     };
@@ -515,7 +492,8 @@ Plan Planner::choose(int minWait, int maxWait) {
             P2 to = scenery_.motion.centre.empty() ? P2{0, 1} : scenery_.motion.centre.front();
             P2 d = to - scenery_.station;
             double l = length(d);
-            plan.pull = l > 0 ? d * (0.7 * rules_.maxDistance / l) : P2{0, rules_.maxDistance};
+            plan.pull = l > 0 ? d * (0.7 * rules_.throwing.maxDistance / l)
+                              : P2{0, rules_.throwing.maxDistance};
             plan.wait = minWait;
         }
     }

@@ -1,6 +1,11 @@
 #include "app/bot/Sight.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "app/scene/DesignerSections.h"
+#include "platform/physics.h"
+#include "platform/services.h"
 
 namespace ringshot::bot {
 
@@ -38,40 +43,45 @@ const json& sub(const json& j, const char* key) {
 
 P2 point(const json& j) { return {num(j, "x", 0), num(j, "y", 0)}; }
 
-const json& section(const json& data, const char* name) {
-    static const json empty = json::object();
-    auto it = data.find(name);
-    return it != data.end() && it->is_object() ? *it : empty;
-}
-
 }  // namespace
 
 Rules readRules(const json& data) {
+    // The game has reported what is wrong with the data; here only the values matter.
+    platform::DataIssues issues;
+    const platform::DataNode root = platform::rootNode(data, issues);
+    GameManeger gm;
+    readFields(root.child("GameManeger"), kGameManegerFields, gm);
+    BallSection ball;
+    readFields(root.child("Ball"), kBallFields, ball);
+    WallsSection walls;
+    readFields(root.child("Walls"), kWallsFields, walls);
+    TargetSection target;
+    readFields(root.child("Target"), kTargetFields, target);
+    BarrierSection barrier;
+    readFields(root.child("Barrier"), kBarrierFields, barrier);
+    const platform::Time engineTime;
+    PhysicsSection physics{platform::PhysicsWorld::kDefaultGravity};
+    readFields(root.child("Physics"), kPhysicsFields, physics);
+    ApplicationSection app{"", engineTime.fixedDeltaTime()};
+    readFields(root.child("Application"), kApplicationFields, app);
+
     Rules r;
-    const json& gm = section(data, "GameManeger");
-    r.pushforce = num(gm, "pushforce", r.pushforce);
-    r.ratioMoveBallInTrajectory = num(gm, "ratioMoveBallInTrajectory", 0);
-    r.minDistance = num(gm, "minDistance", 0);
-    r.maxDistance = num(gm, "maxDistance", 1);
-    const json& b = section(data, "Ball");
-    r.ballRadius = num(b, "radius", 0.5);
-    r.ballMass = num(b, "mass", 1);
-    r.ballGravityScale = num(b, "gravityScale", 1);
-    r.ballDrag = num(b, "linearDrag", 0);
-    r.ballBounce = num(b, "bounciness", 0);
-    r.wallBounce = num(section(data, "Walls"), "bounciness", 0.6);
-    const json& t = section(data, "Target");
-    r.triggerRadius = num(t, "triggerRadius", 0.5);
-    r.guardRadius = num(t, "guardRadius", 0.6);
-    r.guardThickness = num(t, "guardThickness", 0.09);
-    r.guardGap = num(t, "guardGapDegrees", 6);
-    r.guardSegments = std::max(2, static_cast<int>(num(t, "guardArcSegments", 24)));
-    r.guardBounce = num(t, "guardBounciness", 0.5);
-    r.barrierBounce = num(section(data, "Barrier"), "bounciness", 0);
-    const json& p = section(data, "Physics");
-    if (p.contains("gravity")) r.gravity = pair(p["gravity"]);
-    const json& a = section(data, "Application");
-    r.physicsStep = num(a, "fixedTimeStep", r.physicsStep);
+    r.throwing = gm.throwModel();
+    r.throwing.mass = ball.mass;
+    r.ballRadius = ball.radius;
+    r.ballGravityScale = ball.gravityScale;
+    r.ballDrag = ball.linearDrag;
+    r.ballBounce = ball.bounciness;
+    r.wallBounce = walls.bounciness;
+    r.triggerRadius = target.triggerRadius;
+    r.guardRadius = target.guardRadius;
+    r.guardThickness = target.guardThickness;
+    r.guardGap = target.guardGapDegrees;
+    r.guardSegments = std::max(2, static_cast<int>(target.guardArcSegments));
+    r.guardBounce = target.guardBounciness;
+    r.barrierBounce = barrier.bounciness;
+    r.gravity = {physics.gravity.x, physics.gravity.y};
+    r.physicsStep = app.fixedTimeStep;
     return r;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/aim/Throw.h"
+
 namespace ringshot::bot {
 
 struct P2 {
@@ -18,8 +20,8 @@ double length(P2 a);
 
 // The designer's values that decide a flight.
 struct Rules {
-    double pushforce = 0, ratioMoveBallInTrajectory = 0, minDistance = 0, maxDistance = 1;
-    double ballRadius = 0.5, ballMass = 1, ballGravityScale = 1, ballDrag = 0, ballBounce = 0;
+    ThrowModel throwing{0, 0, 0, 1, 1};  // the pull, its impulse and the ball's mass
+    double ballRadius = 0.5, ballGravityScale = 1, ballDrag = 0, ballBounce = 0;
     double wallBounce = 0.6;
     double triggerRadius = 0.5, guardRadius = 0.6, guardThickness = 0.09, guardGap = 6;
     int guardSegments = 24;
@@ -28,7 +30,8 @@ struct Rules {
     double physicsStep = 1.0 / 120, frameTime = 1.0 / 60;
 };
 
-// Reads them from the merged designer data, with the scene's own defaults for missing keys.
+// Reads them from the merged designer data through the scene's own tables (its defaults for
+// missing keys, its limits).
 Rules readRules(const nlohmann::json& data);
 
 struct BarrierSight {

@@ -19,6 +19,7 @@
 #include "game/play/GameManeger.h"
 #include "game/targets/Barrier.h"
 #include "game/targets/DottedLine.h"
+#include "game/targets/GuardArc.h"
 #include "game/targets/Rotator.h"
 #include "game/targets/Target.h"
 #include "game/ui/UIManeger.h"
@@ -299,13 +300,9 @@ struct Builder {
                 edge.bounciness = bounce;
                 edge.friction = 0;
                 edge.edgeRadius = thickness / 2;  // the ball bounces off the arc's drawn edge
-                // The arc of this guard in its own frame, centred on +x: on the first level
-                // (rotator at 30 degrees) the open guard, child 1, faces the start station.
-                float a0 = -span / 2 + gap / 2, a1 = span / 2 - gap / 2;
-                for (int s = 0; s <= segments; ++s) {
-                    float a = (a0 + (a1 - a0) * s / segments) * platform::kPi / 180.0f;
-                    edge.points.push_back({guardRadius * std::cos(a), guardRadius * std::sin(a)});
-                }
+                // On the first level (rotator at 30 degrees) the open guard, child 1, faces the
+                // start station.
+                edge.points = guardArc(n, guardRadius, gap, segments);
                 nodes.controller(g.addComponent<platform::Animator>(), "Guard", t.path());
             }
             rotators[r] = &rot;

@@ -1,43 +1,27 @@
 #include "game/aim/ThrowAim.h"
 
-#include <algorithm>
 #include <cmath>
 
-namespace {
-
-float angleGap(float a, float b) {
-    float d = std::fmod(std::fabs(a - b), 360.0f);
-    return d > 180 ? 360 - d : d;
-}
-
-// Flies the ball ahead; the angle from the open guard's middle at which it crosses the guards'
-// circle, or a negative number when it strikes a wall or never gets in.
-float entryGap(const ThrowAim& a, platform::Vec2 p, platform::Vec2 v) {
-    const float ring = a.guardRadius + a.ballRadius;
-    const float wall = a.wallX - a.ballRadius;
-    const float dt = 1.0f / 480;
-    for (float t = 0; t < 3; t += dt) {
-        v = v + a.gravity * dt;
-        p = p + v * dt;
-        if (std::fabs(p.x) > wall) return -1;
-        platform::Vec2 rel = p - a.target;
-        if (rel.magnitude() <= ring)
-            return angleGap(std::atan2(rel.y, rel.x) * platform::kRadToDeg, a.gateDegrees);
-        if (p.y < a.target.y - ring && v.y < 0) return -1;  // fell past it
-    }
-    return -1;
-}
-
-}  // namespace
+#include "game/aim/FlightSketch.h"
 
 std::optional<ThrowSolution> AimThroughGate(const ThrowAim& a) {
+    const ThrowModel& m = a.model;
     const float g = -a.gravity.y;
-    if (!(g > 0) || !(a.pushforce > 0) || !(a.mass > 0)) return std::nullopt;
+    if (!(g > 0) || !(m.pushforce > 0) || !(m.mass > 0)) return std::nullopt;
+    FlightSketch f;
+    f.gravity = a.gravity;
+    f.ballRadius = a.ballRadius;
+    f.wallX = a.wallX;
+    f.wallsEnd = true;  // a throw off a wall is no lesson
+    f.step = 1.0f / 480;
+    f.seconds = 3;
+    SketchRing ring;
+    ring.centre = a.target;
+    ring.gateDegrees = a.gateDegrees;
+    ring.gateHalfDegrees = a.gateHalfDegrees;
+    ring.outer = a.guardRadius;
     // Room for the ball's own width on either side of the gap, and a little more.
-    const float ring = a.guardRadius + a.ballRadius;
-    const float allowed = a.gateHalfDegrees -
-                          std::asin(std::min(1.0f, a.ballRadius / ring)) * platform::kRadToDeg -
-                          6.0f;
+    const float allowed = ring.usableHalfDegrees(a.ballRadius) - 6.0f;
     std::optional<ThrowSolution> best;
     float bestGap = 1e9f;
     // Flights through the target's centre, by their slope there: rising, level or falling.
@@ -56,13 +40,16 @@ std::optional<ThrowSolution> AimThroughGate(const ThrowAim& a) {
             }
             const float u = std::sqrt(g * x * x / (2 * room));
             s.velocity = {dx > 0 ? u : -u, slope * u + g * x / u};
-            s.pull = s.velocity * (a.mass / a.pushforce);
-            s.start = a.station - s.pull * a.ratio;
+            s.pull = m.pullFor(s.velocity);
+            s.start = m.startOf(a.station, s.pull);
         }
         const float len = s.pull.magnitude();
-        if (!ok || len < a.minPull * 1.3f || len > a.maxPull * 0.95f) continue;
-        float gap = entryGap(a, s.start, s.velocity);
-        if (gap < 0 || gap >= allowed) continue;
+        if (!ok || len < m.minDistance * 1.3f || len > m.maxDistance * 0.95f) continue;
+        // Judged where it crosses the guards' circle: a ball through the gate there goes in.
+        const SketchEntry e = sketchEntry(f, ring, s.start, s.velocity);
+        if (!e.entered) continue;
+        float gap = e.gap;
+        if (gap >= allowed) continue;
         const platform::Vec2 end = a.station - s.pull;
         if (end.x < a.reachMin.x || end.y < a.reachMin.y || end.x > a.reachMax.x ||
             end.y > a.reachMax.y)

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "game/aim/Throw.h"
 #include "platform/math.h"
 
 struct ThrowAim {
@@ -15,10 +16,7 @@ struct ThrowAim {
     float ballRadius = 0;
     float wallX = 0;  // the side walls' faces stand at -wallX and +wallX
     platform::Vec2 gravity{0, -9.81f};
-    float mass = 1;
-    float pushforce = 1;  // launch impulse per unit of pull
-    float ratio = 0;      // how far the ball is pulled back, per unit of pull
-    float minPull = 0, maxPull = 0;
+    ThrowModel model;  // the pull, its impulse and the ball's mass
     // Where a finger can let go (the screen, in world units): pulls released outside it are
     // taken only when no other gets through.
     platform::Vec2 reachMin{-1e9f, -1e9f}, reachMax{1e9f, 1e9f};

@@ -17,6 +17,7 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/particles.h"
+#include "platform/physics.h"
 
 GameManeger* GameManeger::Instance = nullptr;
 
@@ -240,26 +241,29 @@ void GameManeger::OnDragStart() {
     isDraging = true;
 }
 
+ThrowModel GameManeger::throwModel() const {
+    ThrowModel m{_pushforce, _ratioMoveBallInTrajectory, _minDistance, _maxDistance};
+    if (_ballCs && _ballCs->_rb) m.mass = _ballCs->_rb->mass;
+    return m;
+}
+
 void GameManeger::onDraging() {
     // The pull is the finger's movement on the glass since the press, in world units: the
     // camera may still be gliding, and a still finger must not pull.
     _endPoint = _startPoint + (screenToWorld(engine().input().pointerPosition()) -
                                screenToWorld(_startScreenPoint));
-    platform::Vec2 pull = _startPoint - _endPoint;
-    _dirction = pull.normalized();
-    _distance = pull.magnitude();
-    if (_distance > _maxDistance) _distance = _maxDistance;
-    _force = _dirction * _distance * _pushforce;
-    _positionOfMoveBallAtTrajectory.x = _distance * _dirction.x * _ratioMoveBallInTrajectory;
-    _positionOfMoveBallAtTrajectory.y = _distance * _dirction.y * _ratioMoveBallInTrajectory;
+    const ThrowModel model = throwModel();
+    const ThrowLaunch launch = model.launch(_startPoint - _endPoint);
+    _dirction = launch.direction;
+    _distance = launch.distance;
+    _force = launch.impulse;
+    _positionOfMoveBallAtTrajectory.x = launch.pullBack.x;
+    _positionOfMoveBallAtTrajectory.y = launch.pullBack.y;
     if (_ballCs)
         if (platform::GameObject* station = currentStation())
             _ballCs->gameObject().setPosition(station->position() -
                                               _positionOfMoveBallAtTrajectory);
-    if (_distance > _minDistance)
-        _colorAlphaOfTrajectory = (_distance - _minDistance) / (_maxDistance - _minDistance);
-    else
-        _colorAlphaOfTrajectory = 0;
+    _colorAlphaOfTrajectory = model.opacity(_distance);
     if (_trajectory && _ballCs)
         _trajectory->UpdateDots(platform::Vec3(_ballCs->humanPos(), 0), _force,
                                 _colorAlphaOfTrajectory);
@@ -272,7 +276,7 @@ void GameManeger::OnDragEnd() {
     isDraging = false;
     if (_trajectory) _trajectory->Hide();
     if (_circledragingEfectCs) _circledragingEfectCs->HideDragingEfect();
-    if (_distance > _minDistance) {
+    if (throwModel().launches(_distance)) {
         // The run's first throw closes the start screen.
         if (UIManeger::instance && UIManeger::instance->isStartMenuShowed) {
             UIManeger::instance->HideStartMenu();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "game/aim/Throw.h"
 #include "platform/scene.h"
 
 class Ball;
@@ -67,6 +68,8 @@ class GameManeger : public platform::Component {
     void onDraging();
     void OnDragEnd();
     void setCanDraw(bool canDraw);
+    // What a pull does with these values and the ball's mass.
+    ThrowModel throwModel() const;
     // Ends the aim in progress without a launch (a menu or a restart took the screen); the held
     // ball glides back to its station's centre when asked. The finger's release does nothing.
     void endDragWithoutThrow(bool glideBack);

@@ -46,16 +46,10 @@ void HelpHint::AimAtTarget() {
         a.guardRadius = p0.magnitude() + edge->edgeRadius;
         a.gateHalfDegrees = std::fabs(std::atan2(p0.y, p0.x)) * platform::kRadToDeg;
         a.gateDegrees = gate->rotation();
-        if (Ball* ball = gm->_ballCs) {
-            a.ballRadius = ball->_ballColloderDiameter / 2;
-            if (ball->_rb) a.mass = ball->_rb->mass;
-        }
+        if (Ball* ball = gm->_ballCs) a.ballRadius = ball->_ballColloderDiameter / 2;
         a.wallX = ld->screenToWorldSize.x;
         a.gravity = engine().physics().gravity();
-        a.pushforce = gm->_pushforce;
-        a.ratio = gm->_ratioMoveBallInTrajectory;
-        a.minPull = gm->_minDistance;
-        a.maxPull = gm->_maxDistance;
+        a.model = gm->throwModel();
         // The finger lets go on the screen, clear of its edges.
         if (platform::Camera* cam = engine().mainCamera()) {
             const platform::Vec2 c = cam->gameObject().position().xy();

@@ -1,12 +1,15 @@
 #pragma once
-// A player for tests: aims every throw by solving the ballistic flight so that the ball
-// enters the target through its open guard, and writes what it did as a headless script.
+// A player for tests: aims every throw by sketching the flight so that the ball enters the
+// target through its open guard, and writes what it did as a headless script.
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
 
 #include "app/scene/GameScene.h"
+#include "game/aim/FlightSketch.h"
+#include "game/aim/Throw.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "game/play/GameManeger.h"
@@ -92,10 +95,9 @@ class AutoPlayer {
         float r = degrees * platform::kPi / 180.0f;
         return {std::cos(r), std::sin(r)};
     }
-    static float cross(platform::Vec2 a, platform::Vec2 b) { return a.x * b.y - a.y * b.x; }
 
-    // Searches pulls, flying each one ahead (gravity, wall bounces, the barrier, the turning
-    // guards, a gliding target), and takes the first that enters through the open guard.
+    // Searches pulls, sketching the flight of each (gravity, wall bounces, the barrier, the
+    // turning guards, a gliding target), and takes the first that enters through the open guard.
     bool solve(platform::Vec2& pull) {
         GameManeger& gm = *s_.gameManeger;
         LevelDesigner& ld = *s_.levelDesigner;
@@ -103,79 +105,50 @@ class AutoPlayer {
         GameObject* rotObj = target->activeRotator;
         auto* rot = rotObj ? rotObj->getComponent<Rotator>() : nullptr;
         if (!rot || !rot->selectedGuard) return false;
-        Flight f;
-        f.g = rt_.engine().physics().gravity();
-        f.omega = rot->can_Rotate ? rot->_rotateSpeed : 0.0f;
-        f.gate = rot->selectedGuard->rotation();
-        f.halfGate = 180.0f / rotObj->childCount() - 3.0f;
-        f.center = ld.target->position();
-        f.vel = target->_canMove ? target->_velocity : platform::Vec2{};
-        f.wall = ld.screenToWorldSize.x - s_.ball->_ballColloderDiameter / 2;
-        f.radius = s_.ball->_ballColloderDiameter / 2;
+        auto* edge = rot->selectedGuard->getComponent<platform::EdgeCollider2D>();
+        auto* trigger = ld.target->getComponent<platform::CircleCollider2D>();
+        if (!edge || edge->points.empty() || !trigger) return false;
+        FlightSketch f;
+        f.gravity = rt_.engine().physics().gravity();
+        f.ballRadius = s_.ball->_ballColloderDiameter / 2;
+        f.wallX = ld.screenToWorldSize.x;
+        float bounce = 0;
+        if (auto* wall = s_.walls[1] ? s_.walls[1]->getComponent<platform::Collider2D>() : nullptr)
+            bounce = wall->bounciness;
+        if (auto* ball = s_.ball->gameObject().getComponent<platform::Collider2D>())
+            bounce = std::max(bounce, ball->bounciness);
+        f.wallBounce = bounce;
         if (target->_isBarrierSeted && target->_barrier) {
             f.hasBarrier = true;
-            f.barrier = target->_barrier->position();
-            f.barrierHalf = target->_barrierSize1 * 0.5f;
+            f.barrier = SketchBox::around(target->_barrier->position(), target->_barrierSize1,
+                                          target->_barrier->rotation(), f.ballRadius);
         }
+        SketchRing ring;
+        ring.centre = ld.target->position();
+        ring.glide = target->_canMove ? target->_velocity : platform::Vec2{};
+        ring.gateDegrees = rot->selectedGuard->rotation();
+        ring.turn = rot->can_Rotate ? rot->_rotateSpeed : 0.0f;
+        const platform::Vec2 p0 = edge->points.front();
+        ring.gateHalfDegrees = std::fabs(std::atan2(p0.y, p0.x)) * platform::kRadToDeg;
+        ring.outer = p0.magnitude() + edge->edgeRadius;
+        ring.inner = p0.magnitude() - edge->edgeRadius;
+        ring.catchRadius = trigger->radius;
+        const float allowed = ring.usableHalfDegrees(f.ballRadius) - 4.0f;
+        const ThrowModel model = gm.throwModel();
         const platform::Vec2 station = ld.station->position();
         for (float len = 0.6f; len < gm._maxDistance * 0.98f; len += 0.08f)
             for (float a = 0; a < 360; a += 2.5f) {
-                platform::Vec2 p = dir(a) * len;
-                platform::Vec2 v = p * gm._pushforce;
-                platform::Vec2 start = station - p * gm._ratioMoveBallInTrajectory;
-                if (f.enters(start, v, (kDragFrames + 2) / 60.0f)) {
+                const platform::Vec2 p = dir(a) * len;
+                const SketchEntry e =
+                    sketchEntry(f, ring, model.startOf(station, p), model.launch(p).velocity,
+                                (kDragFrames + 2) / 60.0f);
+                if (e.caught && e.worstGap < allowed) {
                     pull = p;
                     return true;
                 }
             }
         return false;
     }
-
-    struct Flight {
-        platform::Vec2 g, center, vel, barrier, barrierHalf;
-        float omega = 0, gate = 0, halfGate = 0, wall = 0, radius = 0;
-        bool hasBarrier = false;
-        static constexpr float kGuardRadius = 0.645f;  // the arcs' outer edge
-        static constexpr float kBounce = 0.6f;
-        static constexpr float kTrigger = 0.2f;  // the ring's trigger radius
-        bool enters(platform::Vec2 p, platform::Vec2 v, float delay) const {
-            const float dt = 1.0f / 240;
-            bool inside = false;
-            for (float t = 0; t < 2.0f; t += dt) {
-                platform::Vec2 c = center + vel * (t + delay);
-                platform::Vec2 before = p - c;
-                v = v + g * dt;
-                p = p + v * dt;
-                if (p.x > wall || p.x < -wall) {
-                    p.x = p.x > 0 ? 2 * wall - p.x : -2 * wall - p.x;
-                    v.x = -v.x * kBounce;
-                }
-                if (hasBarrier && std::fabs(p.x - barrier.x) < barrierHalf.x + radius &&
-                    std::fabs(p.y - barrier.y) < barrierHalf.y + radius)
-                    return false;
-                platform::Vec2 rel = p - c;
-                float d0 = before.magnitude(), d1 = rel.magnitude();
-                const float ring = kGuardRadius + radius;
-                if (inside) {
-                    if (d1 <= kTrigger + radius) return true;  // in the ring: a score
-                    if (d1 > ring) return false;               // out again without scoring
-                } else if (d0 > ring && d1 <= ring) {
-                    // Crossing the guards' circle from outside: only through the open guard,
-                    // with room for the ball's own size.
-                    float ang = std::atan2(rel.y, rel.x) * 180.0f / platform::kPi;
-                    float gateNow = gate + omega * (t + delay);
-                    float diff = std::fmod(std::fabs(ang - gateNow), 360.0f);
-                    if (diff > 180) diff = 360 - diff;
-                    float margin =
-                        std::asin(std::min(1.0f, radius / kGuardRadius)) * 180.0f / platform::kPi;
-                    if (diff >= halfGate - margin - 4.0f) return false;
-                    inside = true;
-                }
-                if (p.y < center.y - 6.0f) return false;
-            }
-            return false;
-        }
-    };
 
     void drag(platform::Vec2 pull) {
         platform::Vec2 from = s_.ball->humanPos();

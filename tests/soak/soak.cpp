@@ -39,7 +39,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/bot/Sight.h"
+#include "app/scene/GameScene.h"
 #include "child.h"
+#include "game/aim/FlightSketch.h"
 #include "player_checks.h"
 
 namespace fs = std::filesystem;
@@ -58,33 +61,13 @@ const uint64_t kSeeds[] = {1, 2, 3, 7, 11, 42, 1234, 987654321};
 const char* const kScreens[] = {"1080x1920", "720x1280",  "1080x2400", "600x1800",
                                 "1536x2048", "1920x1080", "1800x600",  "90x160"};
 
-// The shipped tuning the aimed throws need (assets/ringshot.json); a throw that misses because
-// these drifted is still a throw.
-struct Tuning {
-    double pushforce = 5.6, mass = 1, ratio = 0.12, maxDistance = 2.5, radius = 0.18;
-    double gx = 0, gy = -9.81;
-};
-
-Tuning readTuning() {
-    Tuning t;
-    std::ifstream in(std::string(RINGSHOT_SOURCE_DIR) + "/assets/ringshot.json");
-    json d = json::parse(in, nullptr, false);
-    if (!d.is_object()) return t;
-    auto num = [&](const char* section, const char* key, double& v) {
-        if (d.contains(section) && d[section].contains(key) && d[section][key].is_number())
-            v = d[section][key];
-    };
-    num("GameManeger", "pushforce", t.pushforce);
-    num("GameManeger", "ratioMoveBallInTrajectory", t.ratio);
-    num("GameManeger", "maxDistance", t.maxDistance);
-    num("Ball", "mass", t.mass);
-    num("Ball", "radius", t.radius);
-    if (d.contains("Physics") && d["Physics"].contains("gravity") &&
-        d["Physics"]["gravity"].size() == 2) {
-        t.gx = d["Physics"]["gravity"][0];
-        t.gy = d["Physics"]["gravity"][1];
-    }
-    return t;
+// The shipped values the aimed throws need (the designer data the game loads), read as the
+// bot reads them; a throw that misses because these drifted is still a throw.
+ringshot::bot::Rules readTuning() {
+    json data, animations;
+    platform::DataIssues issues;
+    ringshot::loadGameData(ringshot::defaultDataFiles(), data, animations, issues);
+    return ringshot::bot::readRules(data);
 }
 
 double num(const json& j, const char* key, double fallback = 0) {
@@ -105,7 +88,7 @@ std::string fmt(double v) {
 // Draws the next command from the latest states.
 class Generator {
   public:
-    Generator(uint64_t seed, const Tuning& tuning) : rng_(seed), t_(tuning) {}
+    Generator(uint64_t seed, const ringshot::bot::Rules& tuning) : rng_(seed), t_(tuning) {}
 
     std::string next(const json& s, const json& before) {
         const json& ball = s["ball"];
@@ -279,28 +262,35 @@ class Generator {
             return "frames 1";  // a second look first
         const json& tb = before["target"];
         const double dt = framesApart * kFrame;
-        double turn = num(tg, "rotation") - num(tb, "rotation");
-        turn = std::remainder(turn, 360.0);
-        Flight f;
-        f.g = {t_.gx, t_.gy};
-        f.omega = turn / dt;
-        f.gate = num(tg, "rotation") + open * 360.0 / guards;
-        f.halfGate = 180.0 / guards - 3.0;
-        f.center = {num(tg, "x"), num(tg, "y")};
-        f.vel = {(num(tg, "x") - num(tb, "x")) / dt, (num(tg, "y") - num(tb, "y")) / dt};
-        f.wall =
-            (s["walls"]["right"].is_array() ? s["walls"]["right"][0].get<double>() : 3) - t_.radius;
-        f.radius = t_.radius;
+        const float radius = static_cast<float>(t_.ballRadius);
+        FlightSketch f;
+        f.gravity = {static_cast<float>(t_.gravity.x), static_cast<float>(t_.gravity.y)};
+        f.ballRadius = radius;
+        f.wallX = static_cast<float>(
+            s["walls"]["right"].is_array() ? s["walls"]["right"][0].get<double>() : 3);
+        f.wallBounce = static_cast<float>(std::max(t_.wallBounce, t_.ballBounce));
+        SketchRing ring;
+        ring.centre = {float(num(tg, "x")), float(num(tg, "y"))};
+        ring.glide = {float((num(tg, "x") - num(tb, "x")) / dt),
+                      float((num(tg, "y") - num(tb, "y")) / dt)};
+        ring.gateDegrees = float(num(tg, "rotation") + open * 360.0 / guards);
+        ring.gateHalfDegrees = float(180.0 / guards - t_.guardGap / 2);
+        ring.turn = float(std::remainder(num(tg, "rotation") - num(tb, "rotation"), 360.0) / dt);
+        ring.outer = float(t_.guardRadius + t_.guardThickness / 2);
+        ring.inner = float(t_.guardRadius - t_.guardThickness / 2);
+        ring.catchRadius = float(t_.triggerRadius);
+        const float allowed = ring.usableHalfDegrees(radius) - 4.0f;
         const json& st = s["station"];
-        const V station{num(st, "x"), num(st, "y")};
+        const platform::Vec2 station{float(num(st, "x")), float(num(st, "y"))};
         const double start = uniform(0, 360);  // not always the same solution
-        for (double len = 0.6; len < t_.maxDistance * 0.98; len += 0.08)
+        for (double len = 0.6; len < t_.throwing.maxDistance * 0.98; len += 0.08)
             for (double a = 0; a < 360; a += 2.5) {
                 double r = (start + a) * M_PI / 180;
-                V p{std::cos(r) * len, std::sin(r) * len};
-                V v{p.x * t_.pushforce / t_.mass, p.y * t_.pushforce / t_.mass};
-                V from{station.x - p.x * t_.ratio, station.y - p.y * t_.ratio};
-                if (f.enters(from, v, 8 * kFrame)) {
+                const platform::Vec2 p{float(std::cos(r) * len), float(std::sin(r) * len)};
+                const SketchEntry e =
+                    sketchEntry(f, ring, t_.throwing.startOf(station, p),
+                                t_.throwing.launch(p).velocity, float(8 * kFrame));
+                if (e.caught && e.worstGap < allowed) {
                     const json& ball = s["ball"];
                     double bx = num(ball, "x"), by = num(ball, "y");
                     pressed_ = false;
@@ -310,45 +300,6 @@ class Generator {
             }
         return randomDrag(s);
     }
-
-    struct V {
-        double x = 0, y = 0;
-    };
-    struct Flight {
-        V g, center, vel;
-        double omega = 0, gate = 0, halfGate = 0, wall = 0, radius = 0;
-        static constexpr double kGuardRadius = 0.645, kBounce = 0.6, kTrigger = 0.2;
-        bool enters(V p, V v, double delay) const {
-            const double dt = 1.0 / 240;
-            bool inside = false;
-            for (double t = 0; t < 2.0; t += dt) {
-                V c{center.x + vel.x * (t + delay), center.y + vel.y * (t + delay)};
-                V before{p.x - c.x, p.y - c.y};
-                v = {v.x + g.x * dt, v.y + g.y * dt};
-                p = {p.x + v.x * dt, p.y + v.y * dt};
-                if (p.x > wall || p.x < -wall) {
-                    p.x = p.x > 0 ? 2 * wall - p.x : -2 * wall - p.x;
-                    v.x = -v.x * kBounce;
-                }
-                V rel{p.x - c.x, p.y - c.y};
-                double d0 = std::hypot(before.x, before.y), d1 = std::hypot(rel.x, rel.y);
-                const double ring = kGuardRadius + radius;
-                if (inside) {
-                    if (d1 <= kTrigger + radius) return true;
-                    if (d1 > ring) return false;
-                } else if (d0 > ring && d1 <= ring) {
-                    double ang = std::atan2(rel.y, rel.x) * 180 / M_PI;
-                    double diff =
-                        std::fabs(std::remainder(ang - (gate + omega * (t + delay)), 360));
-                    double margin = std::asin(std::min(1.0, radius / kGuardRadius)) * 180 / M_PI;
-                    if (diff >= halfGate - margin - 4) return false;
-                    inside = true;
-                }
-                if (p.y < center.y - 6) return false;
-            }
-            return false;
-        }
-    };
 
   public:
     // How many states in a row have shown the same menus and buttons.
@@ -361,7 +312,7 @@ class Generator {
 
   private:
     std::mt19937_64 rng_;
-    Tuning t_;
+    ringshot::bot::Rules t_;
     bool pressed_ = false;
     std::vector<std::string> plan_;  // commands to send next, in order
     int stalk_ = 0;                  // commands left to watch a throw frame by frame
@@ -704,7 +655,7 @@ class Soak {
     }
 
     Options o_;
-    Tuning tuning_;
+    ringshot::bot::Rules tuning_;
     Clock::time_point start_, deadline_;
     std::mutex m_;
     uint64_t next_ = 0;
