@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/bot/Sight.h"
+#include "app/headless/HeadlessSession.h"
 #include "app/scene/GameScene.h"
 #include "tests/soak/player_checks.h"
 
@@ -46,6 +47,8 @@ class Seat {
     nlohmann::json state();
     const std::optional<soak::Fault>& fault() const { return fault_; }
     Sight look() { return readSight(state()); }
+    // The `state` command as the command line prints it, without the checks.
+    nlohmann::json snapshot() { return session_.state(); }
 
     // `frames N`, `drag X1 Y1 X2 Y2 SECONDS` (the finger takes `moveFrames` frames),
     // `click HANDLER` (false when no such button is in reach), `ad reward`, `ad close`.
@@ -68,24 +71,18 @@ class Seat {
     Heard takeHeard();
 
     // The commands so far, one a line, with a comment naming the options they need.
-    std::string script() const;
+    std::string script() const { return session_.script(); }
     // The number of lines of the script up to now.
-    int mark();
+    int mark() { return session_.mark(); }
 
   private:
-    void frame();
-    void note(const std::string& line);
+    void noteCommand();
 
     SeatOptions options_;
-    std::unique_ptr<platform::HeadlessRuntime> runtime_;
-    GameScene scene_;
+    HeadlessSession session_;
     nlohmann::json data_;
     bool ok_ = false;
-    bool started_ = false;
     std::string error_;
-    std::ostringstream script_;
-    int pendingFrames_ = 0;
-    int lines_ = 0;
     Heard heard_;
     // What the game printed since the last state, as the command line would print it.
     std::vector<std::string> printed_;
