@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/headless/CommandLine.h"
+#include "app/headless/HeadlessSession.h"
 #include "scenario/scenario.h"
 
 namespace {
@@ -688,4 +689,58 @@ TEST(CommandLine, AnOptionTakesTheSameNumbersInEveryMode) {
     EXPECT_EQ(parse({"--headless", "--throws", "5"}, cl), "--throws is an option of --bot RUNS");
     EXPECT_EQ(parse({"--bot", "1", "--screen", "1080x1920"}, cl),
               "--screen is not an option of --bot");
+}
+
+// Each of the session's calls writes itself down as a command line that does the same: what it
+// played replays through the command line to the same state, to the last bit.
+TEST(CommandLine, WhatTheSessionPlayedReplaysToTheSameState) {
+    ringshot::HeadlessOptions o;
+    o.seed = 4;
+    o.startScore = 12;
+    nlohmann::json mid, end;
+    std::string script;
+    {  // one game at a time: the game's managers are single instances
+        ringshot::HeadlessSession s(o);
+        platform::DataIssues issues;
+        ASSERT_TRUE(s.buildScene(issues));
+        s.record(true);
+        s.run(3.3);
+        s.adsFill(false);
+        s.network(false);
+        s.press(-1.1552, -0.5);
+        s.frames(2);
+        s.move(-1.942, -1.3381);
+        s.frames(1);
+        s.release();
+        s.frames(40);
+        EXPECT_TRUE(s.click("PauseBtnClick"));
+        s.frames(30);
+        s.keyBack();  // the exit dialog over the pause menu
+        s.frames(30);
+        EXPECT_TRUE(s.click("NoExitBtnClick"));
+        s.frames(30);
+        EXPECT_TRUE(s.click("ResumeBtnClick"));
+        EXPECT_FALSE(s.click("NoSuchBtnClick"));
+        s.adsShowFail(true);
+        s.adsLateReward(true);
+        s.network(true);
+        s.adsFill(true);
+        mid = s.state();
+        const double x = mid["ball"]["x"], y = mid["ball"]["y"];
+        s.drag(x, y, x + 0.3, y - 1.7, 1.0 / 7);
+        s.run(2);
+        s.adClose();
+        end = s.state();
+        script = s.script();
+    }
+    EXPECT_NE(script.find("drag "), std::string::npos) << script;
+    EXPECT_EQ(script.find("NoSuchBtnClick"), std::string::npos) << script;
+
+    auto replay = scenario::run(script, o);
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    auto states = replay.states();
+    ASSERT_EQ(states.size(), 2u) << replay.out;
+    EXPECT_EQ(states[0], mid) << script;
+    EXPECT_EQ(states[1], end);
+    EXPECT_NE(mid["frame"], end["frame"]);
 }
