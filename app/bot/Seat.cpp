@@ -1,13 +1,9 @@
 #include "app/bot/Seat.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "app/headless/GameState.h"
-#include "app/scene/StartScore.h"
-#include "platform/camera.h"
 #include "platform/headless.h"
-#include "platform/ui.h"
 
 namespace ringshot::bot {
 

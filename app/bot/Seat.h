@@ -1,24 +1,19 @@
 #pragma once
 // A seat at the game for the bot: the real game on the headless runtime, seen only through
 // `state` and played only through the commands of the headless command line (pointer drags,
-// taps on buttons, closing an advertisement). Every command is written down in that syntax,
-// so `ringshot --headless --replay` plays the same game again.
+// taps on buttons, closing an advertisement), through the headless session, which writes every
+// command down in that syntax: `ringshot --headless --replay` plays the same game again.
 
 #include <cstdint>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/bot/Sight.h"
 #include "app/headless/HeadlessSession.h"
 #include "app/scene/GameScene.h"
 #include "tests/soak/player_checks.h"
-
-namespace platform {
-class HeadlessRuntime;
-}
 
 namespace ringshot::bot {
 

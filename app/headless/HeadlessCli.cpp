@@ -3,30 +3,18 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <limits>
 #include <sstream>
 #include <vector>
 
-#include "app/headless/CliNumbers.h"
-#include "app/headless/GameState.h"
 #include "app/headless/HeadlessSession.h"
 #include "app/scene/GameScene.h"
-#include "app/scene/StartScore.h"
-#include "game/daily/DailyRun.h"
 #include "game/level/LevelDesigner.h"
-#include "platform/ads.h"
-#include "platform/camera.h"
 #include "platform/headless.h"
-#include "platform/ui.h"
 
 namespace ringshot {
-
-using platform::Vec2;
-using platform::Vec3;
 
 namespace {
 
