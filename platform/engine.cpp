@@ -132,6 +132,11 @@ void Engine::frame(float realDt) {
     scene_->flushDestroyed();
     input_.endFrame();
     ++time_.frameCount_;
+    if (!afterFrame_.empty()) {
+        std::vector<std::function<void()>> calls;
+        calls.swap(afterFrame_);
+        for (auto& call : calls) call();
+    }
 }
 
 }  // namespace platform

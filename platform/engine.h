@@ -14,8 +14,10 @@
 //   9. end-of-frame destruction; input edges cleared
 // The backend calls frame() once per displayed frame: no blocking wait, no thread.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/math.h"
 #include "platform/routine.h"
@@ -55,6 +57,8 @@ class Engine {
 
     // Runs one frame of `realDt` seconds of real time.
     void frame(float realDt);
+    // Runs `then` once, when the next frame has ended (after its last step).
+    void afterNextFrame(std::function<void()> then) { afterFrame_.push_back(std::move(then)); }
 
     Scene& scene() { return *scene_; }
     Time& time() { return time_; }
@@ -134,6 +138,7 @@ class Engine {
     bool quitRequested_ = false;
     Vec2 screenSize_{1080, 1920};
     Camera* mainCamera_ = nullptr;
+    std::vector<std::function<void()>> afterFrame_;
 };
 
 }  // namespace platform

@@ -385,7 +385,10 @@ void Player::play() {
     }
     if (!lost_) r_.scoresBeforeFirstLoss = scored_;
     r_.frames = seat_.frameCount();
-    if (o_.keepScript) r_.script = seat_.script();
+    if (o_.keepScript) {
+        r_.script = seat_.script();
+        r_.endState = seat_.snapshot();
+    }
 }
 
 }  // namespace

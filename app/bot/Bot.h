@@ -53,6 +53,8 @@ struct RunRecord {
     long frames = 0;
     std::vector<LevelRecord> levelList;
     std::string script;  // the command stream, when asked for
+    // With the stream: the game's `state` as the run ended (kept in memory only).
+    nlohmann::json endState;
 
     nlohmann::json toJson() const;
     static RunRecord fromJson(const nlohmann::json& j);

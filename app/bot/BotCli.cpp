@@ -20,7 +20,6 @@
 #include <thread>
 
 #include "app/bot/Report.h"
-#include "app/headless/CliNumbers.h"
 #include "app/headless/HeadlessCli.h"
 #include "app/scene/GameScene.h"
 #include "game/level/LevelDesigner.h"
@@ -32,15 +31,6 @@ namespace ringshot::bot {
 using nlohmann::json;
 
 namespace {
-
-bool wholeNumber(const char* s, uint64_t lo, uint64_t hi, uint64_t& out) {
-    auto v = s ? parseWhole(s, lo, hi) : std::nullopt;
-    if (v) out = *v;
-    return v.has_value();
-}
-
-constexpr uint64_t kMaxSeed = std::numeric_limits<uint64_t>::max();
-constexpr uint64_t kMaxTask = std::numeric_limits<int>::max();
 
 std::vector<std::string> split(const std::string& s, char c) {
     std::vector<std::string> out;
@@ -147,82 +137,31 @@ std::vector<std::pair<std::string, int>> stepList(const std::string& dataFile) {
 
 }  // namespace
 
-std::string parseBotOptions(int argc, char** argv, int from, BotOptions& o) {
+std::string botOptions(const CommandLine& cl, BotOptions& o) {
     o.skills.clear();
-    uint64_t v = 0;
-    for (int i = from; i < argc; ++i) {
-        std::string a = argv[i];
-        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto need = [&](const std::string& what) -> std::string { return a + " needs " + what; };
-        if (a == "--bot") {
-            if (!wholeNumber(next, 1, 10000000, v))
-                return need("a number of runs, " + wholeRange(1, 10000000));
-            o.runs = static_cast<int>(v);
-            ++i;
-        } else if (a == "--bot-worker") {
-            o.worker = true;
-        } else if (a == "--tasks") {
-            auto parts = split(next ? next : "", ':');
-            uint64_t a0 = 0, a1 = 0;
-            if (parts.size() != 2 || !wholeNumber(parts[0].c_str(), 0, kMaxTask, a0) ||
-                !wholeNumber(parts[1].c_str(), 0, kMaxTask, a1) || a1 < a0)
-                return need("FIRST:LAST");
-            o.first = static_cast<int>(a0);
-            o.last = static_cast<int>(a1);
-            ++i;
-        } else if (a == "--skill") {
-            if (!next) return need("strong, beginner or a number from 0 to 1");
-            for (const std::string& s : split(next, ',')) {
-                Skill k;
-                if (!parseSkill(s, k))
-                    return "--skill: " + s + " is not strong, beginner or a number from 0 to 1";
-                // The runs of a skill are told apart by its level: a repeat would be counted twice.
-                for (const Skill& had : o.skills)
-                    if (had.level == k.level)
-                        return "--skill: " + s + " repeats " + had.name + "; give each skill once";
-                o.skills.push_back(k);
-            }
-            ++i;
-        } else if (a == "--data") {
-            if (!next) return need("a FILE");
-            o.dataFile = next;
-            ++i;
-        } else if (a == "--seed") {
-            if (!wholeNumber(next, 0, kMaxSeed, v)) return need(wholeRange(0, kMaxSeed));
-            o.seed = static_cast<uint64_t>(v);
-            ++i;
-        } else if (a == "--levels") {
-            if (!wholeNumber(next, 1, 1000000, v))
-                return need("a number of levels, " + wholeRange(1, 1000000));
-            o.maxLevels = static_cast<int>(v);
-            ++i;
-        } else if (a == "--throws") {
-            if (!wholeNumber(next, 1, 100000000, v))
-                return need("a number of throws, " + wholeRange(1, 100000000));
-            o.maxThrows = static_cast<int>(v);
-            ++i;
-        } else if (a == "--start-score") {
-            if (!wholeNumber(next, 0, 1000000000, v))
-                return need("a score, " + wholeRange(0, 1000000000));
-            o.startScore = static_cast<int>(v);
-            ++i;
-        } else if (a == "--report") {
-            if (!next || !*next) return need("a folder");
-            o.reportDir = next;
-            ++i;
-        } else if (a == "--hang") {
-            if (!wholeNumber(next, 1, 86400, v)) return need("a number of seconds");
-            o.hangSeconds = static_cast<int>(v);
-            ++i;
-        } else if (a == "--jobs") {
-            if (!wholeNumber(next, 1, 4096, v))
-                return need("a number of processes, " + wholeRange(1, 4096));
-            o.jobs = static_cast<int>(v);
-            ++i;
-        } else {
-            return "unknown option " + a + " for --bot";
+    o.runs = cl.botRuns;
+    o.worker = cl.botWorker;
+    o.first = cl.firstTask;
+    o.last = cl.lastTask;
+    o.dataFile = cl.game.dataFile;
+    o.seed = cl.game.seed.value_or(1);
+    o.startScore = cl.game.startScore;
+    o.maxLevels = cl.levels;
+    o.maxThrows = cl.throws;
+    o.reportDir = cl.report;
+    o.hangSeconds = cl.hang;
+    o.jobs = cl.jobs;
+    if (cl.skills)
+        for (const std::string& s : split(*cl.skills, ',')) {
+            Skill k;
+            if (!parseSkill(s, k))
+                return "--skill: " + s + " is not strong, beginner or a number from 0 to 1";
+            // The runs of a skill are told apart by its level: a repeat would be counted twice.
+            for (const Skill& had : o.skills)
+                if (had.level == k.level)
+                    return "--skill: " + s + " repeats " + had.name + "; give each skill once";
+            o.skills.push_back(k);
         }
-    }
     if (o.skills.empty()) o.skills = {{0, "beginner"}, {1, "strong"}};
     if (!o.worker && o.runs <= 0) return "--bot needs a number of runs";
     const long long total =
@@ -517,9 +456,15 @@ int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std:
     return f["problems"].empty() ? 0 : 1;
 }
 
-int botMain(int argc, char** argv) {
+std::string parseBotOptions(int argc, char** argv, int from, BotOptions& o) {
+    CommandLine cl;
+    std::string problem = parseCommandLine(argc, argv, from, cl);
+    return problem.empty() ? botOptions(cl, o) : problem;
+}
+
+int botMain(const CommandLine& cl, const char* argv0) {
     BotOptions o;
-    std::string problem = parseBotOptions(argc, argv, 1, o);
+    std::string problem = botOptions(cl, o);
     if (!problem.empty()) {
         std::cerr << "ringshot: " << problem << "\n(see ringshot --help)\n";
         return 2;
@@ -531,7 +476,7 @@ int botMain(int argc, char** argv) {
     // The workers are this very program.
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv[0]);
+    std::string path = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv0);
     return runBot(o, path, std::cout, std::cerr);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/bot/Bot.h"
+#include "app/headless/CommandLine.h"
 
 namespace ringshot::bot {
 
@@ -31,8 +32,10 @@ struct BotOptions {
     int first = 0, last = 0;
 };
 
-// Parses the options that follow `--bot RUNS` (and the worker's own). Returns an empty string
-// when they are sound, else what is wrong.
+// The workbench's options from the program's (`--bot RUNS` and the worker's own). Returns an
+// empty string when they are sound, else what is wrong.
+std::string botOptions(const CommandLine& options, BotOptions& out);
+// The same from the program's arguments, argv[from] on.
 std::string parseBotOptions(int argc, char** argv, int from, BotOptions& out);
 
 // `self`: the path of this program, run again for the workers.
@@ -40,7 +43,7 @@ int runBot(const BotOptions& options, const std::string& self, std::ostream& out
            std::ostream& err);
 int runBotWorker(const BotOptions& options, std::ostream& out);
 
-// `ringshot --bot ...` (and its workers) from the program's arguments.
-int botMain(int argc, char** argv);
+// `ringshot --bot ...` (and its workers); `argv0` names this program when /proc cannot.
+int botMain(const CommandLine& options, const char* argv0);
 
 }  // namespace ringshot::bot

@@ -1,23 +1,19 @@
 #pragma once
 // A seat at the game for the bot: the real game on the headless runtime, seen only through
 // `state` and played only through the commands of the headless command line (pointer drags,
-// taps on buttons, closing an advertisement). Every command is written down in that syntax,
-// so `ringshot --headless --replay` plays the same game again.
+// taps on buttons, closing an advertisement), through the headless session, which writes every
+// command down in that syntax: `ringshot --headless --replay` plays the same game again.
 
 #include <cstdint>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/bot/Sight.h"
+#include "app/headless/HeadlessSession.h"
 #include "app/scene/GameScene.h"
 #include "tests/soak/player_checks.h"
-
-namespace platform {
-class HeadlessRuntime;
-}
 
 namespace ringshot::bot {
 
@@ -46,6 +42,8 @@ class Seat {
     nlohmann::json state();
     const std::optional<soak::Fault>& fault() const { return fault_; }
     Sight look() { return readSight(state()); }
+    // The `state` command as the command line prints it, without the checks.
+    nlohmann::json snapshot() { return session_.state(); }
 
     // `frames N`, `drag X1 Y1 X2 Y2 SECONDS` (the finger takes `moveFrames` frames),
     // `click HANDLER` (false when no such button is in reach), `ad reward`, `ad close`.
@@ -68,24 +66,18 @@ class Seat {
     Heard takeHeard();
 
     // The commands so far, one a line, with a comment naming the options they need.
-    std::string script() const;
+    std::string script() const { return session_.script(); }
     // The number of lines of the script up to now.
-    int mark();
+    int mark() { return session_.mark(); }
 
   private:
-    void frame();
-    void note(const std::string& line);
+    void noteCommand();
 
     SeatOptions options_;
-    std::unique_ptr<platform::HeadlessRuntime> runtime_;
-    GameScene scene_;
+    HeadlessSession session_;
     nlohmann::json data_;
     bool ok_ = false;
-    bool started_ = false;
     std::string error_;
-    std::ostringstream script_;
-    int pendingFrames_ = 0;
-    int lines_ = 0;
     Heard heard_;
     // What the game printed since the last state, as the command line would print it.
     std::vector<std::string> printed_;

@@ -43,6 +43,7 @@ int playDesktop(const DesktopGameOptions& options, std::ostream& err) {
         for (const auto& e : issues.errors) err << "error: " << e << "\n";
         return 2;
     }
+    requestStartScore(engine, scene, options.startScore);
     // Upload every clip now, so the first play of each costs nothing.
     if (sound)
         if (const auto* clips = engine.assets().all<platform::AudioClip>())
@@ -61,12 +62,7 @@ int playDesktop(const DesktopGameOptions& options, std::ostream& err) {
         err << "ringshot: cannot open a window: " << error << "\n";
         return 1;
     }
-    return app.run([&](platform::Engine& e) {
-        if (options.startScore <= 0) return;
-        // The level comes after the scene's first frame, which makes the first level.
-        e.frame(1.0f / 60);
-        startAtScore(scene, options.startScore);
-    });
+    return app.run();
 }
 
 int screenshot(const HeadlessOptions& options, const std::string& png, double afterSeconds,

@@ -27,4 +27,9 @@ void startAtScore(const GameScene& s, int32_t score) {
     if (s.camera) s.camera->SetPositionRelativeToStationPosition(p.xy());
 }
 
+void requestStartScore(platform::Engine& engine, const GameScene& scene, int32_t score) {
+    if (score < 1) return;
+    engine.afterNextFrame([scene, score] { startAtScore(scene, score); });
+}
+
 }  // namespace ringshot

@@ -15,4 +15,8 @@ namespace ringshot {
 // be after scoring. Does nothing for a score below 1.
 void startAtScore(const GameScene& scene, int32_t score);
 
+// The start score as every front end asks for it, before the scene's first frame: applied
+// once, as that frame ends (the first frame makes the first level). Nothing for a score below 1.
+void requestStartScore(platform::Engine& engine, const GameScene& scene, int32_t score);
+
 }  // namespace ringshot

@@ -92,6 +92,8 @@ TEST(Bot, WhatItDidReplaysToTheSameGame) {
     EXPECT_EQ(s["frame"], r.frames);
     EXPECT_EQ(s["bestScore"], r.score);  // the run's score when it ended
     EXPECT_GT(r.score, 35);
+    // Everything the state shows, to the last bit of every float.
+    EXPECT_EQ(s, r.endState);
 }
 
 TEST(Bot, AStartScoreStartsAtTheLevelItLeadsTo) {

@@ -1,12 +1,14 @@
 #pragma once
 // A player for tests: aims every throw by sketching the flight so that the ball enters the
-// target through its open guard, and writes what it did as a headless script.
+// target through its open guard. It plays through the headless session's commands, which
+// write what it did as a headless script.
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
 
+#include "app/headless/HeadlessSession.h"
 #include "app/scene/GameScene.h"
 #include "game/aim/FlightSketch.h"
 #include "game/aim/Throw.h"
@@ -25,15 +27,14 @@ namespace scenario {
 class AutoPlayer {
   public:
     AutoPlayer(platform::HeadlessRuntime& runtime, ringshot::GameScene& scene)
-        : rt_(runtime), s_(scene) {}
+        : rt_(runtime), s_(scene), session_(runtime, scene) {
+        session_.record(true);
+    }
 
-    std::string script() const { return script_.str(); }
+    std::string script() const { return session_.script(); }
 
     // Advances time and writes it to the script.
-    void run(int frames) {
-        rt_.runFrames(frames);
-        script_ << "frames " << frames << "\n";
-    }
+    void run(int frames) { session_.frames(frames); }
 
     // Waits until the ball rests in its station and the drag area is open (at most ~6 s).
     bool waitUntilReady() {
@@ -58,28 +59,13 @@ class AutoPlayer {
     }
 
     // Taps a button through the UI, as the command line's `click` does.
-    bool click(const char* handler) {
-        platform::Button* b = rt_.engine().ui().findReachableButton(handler);
-        if (!b) return false;
-        rt_.engine().ui().tapButton(*b);
-        rt_.frame();
-        script_ << "click " << handler << "\n";
-        return true;
-    }
+    bool click(const char* handler) { return session_.click(handler); }
     // The replay prints its state here.
-    void writeState() { script_ << "state\n"; }
+    void writeState() { session_.state(); }
     // The rewarded advertisement on screen pays out and closes.
-    void rewardAd() {
-        rt_.ads().earnReward();
-        rt_.frame();
-        script_ << "ad reward\n";
-    }
+    void rewardAd() { session_.adReward(); }
     // The advertisement on screen (the interstitial of a restart) is closed.
-    void closeAd() {
-        rt_.ads().closeShown();
-        rt_.frame();
-        script_ << "ad close\n";
-    }
+    void closeAd() { session_.adClose(); }
 
   private:
     bool ready() const {
@@ -153,26 +139,13 @@ class AutoPlayer {
     void drag(platform::Vec2 pull) {
         platform::Vec2 from = s_.ball->humanPos();
         platform::Vec2 to = from - pull;
-        platform::Camera& cam = *rt_.engine().mainCamera();
-        platform::Vec2 a = cam.worldToScreenPoint({from.x, from.y, 0});
-        platform::Vec2 b = cam.worldToScreenPoint({to.x, to.y, 0});
-        rt_.pointerDown(a);
-        rt_.frame();
-        for (int i = 1; i <= kDragFrames; ++i) {
-            rt_.pointerMove(a + (b - a) * (static_cast<float>(i) / kDragFrames));
-            rt_.frame();
-        }
-        rt_.pointerUp();
-        rt_.frame();
-        script_.precision(9);
-        script_ << "drag " << from.x << " " << from.y << " " << to.x << " " << to.y << " "
-                << kDragFrames / 60.0 << "\n";
+        session_.drag(from.x, from.y, to.x, to.y, kDragFrames / 60.0);
     }
 
     static constexpr int kDragFrames = 6;
     platform::HeadlessRuntime& rt_;
     ringshot::GameScene& s_;
-    std::ostringstream script_;
+    ringshot::HeadlessSession session_;
 };
 
 }  // namespace scenario

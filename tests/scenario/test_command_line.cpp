@@ -8,7 +8,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <vector>
 
+#include "app/headless/CommandLine.h"
+#include "app/headless/HeadlessSession.h"
 #include "scenario/scenario.h"
 
 namespace {
@@ -638,4 +644,116 @@ TEST(CommandLine, EveryNumberOfTheCommandLineIsReadStrictly) {
         EXPECT_EQ(p.out, "");
         EXPECT_NE(p.err.find(c.refusal), std::string::npos) << p.err;
     }
+}
+
+// One parser reads the options of every front end, and --help names each one it knows (but
+// the workbench's worker options) and no other.
+TEST(CommandLine, HelpNamesEveryOptionTheParserKnows) {
+    const std::string help = ringshot::helpText();
+    std::set<std::string> known;
+    for (const ringshot::KnownOption& o : ringshot::knownOptions()) {
+        known.insert(o.name);
+        const bool inHelp = help.find(std::string("  ") + o.name + " ") != std::string::npos ||
+                            help.find(std::string("  ") + o.name + "\n") != std::string::npos;
+        EXPECT_EQ(inHelp, o.shown) << o.name;
+    }
+    // An option's own line starts with it; its explanation's lines are indented further.
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find_first_not_of(' ');
+        if (at == std::string::npos || at > 8 || line.compare(at, 2, "--") != 0) continue;
+        const std::string name = line.substr(at, line.find(' ', at) - at);
+        EXPECT_TRUE(known.count(name)) << name << " is in --help but not read";
+    }
+}
+
+// A number means the same to every front end: the window's options and the workbench's take
+// the same ranges from the one parser.
+TEST(CommandLine, AnOptionTakesTheSameNumbersInEveryMode) {
+    auto parse = [](std::vector<std::string> args, ringshot::CommandLine& cl) {
+        args.insert(args.begin(), "ringshot");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        return ringshot::parseCommandLine(static_cast<int>(argv.size()), argv.data(), 1, cl);
+    };
+    for (const char* mode : {"--headless", "--bot"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> lead = {mode};
+        if (std::string(mode) == "--bot") lead.push_back("1");
+        auto with = [&](std::vector<std::string> more) {
+            std::vector<std::string> args = lead;
+            args.insert(args.end(), more.begin(), more.end());
+            return args;
+        };
+        ringshot::CommandLine top;
+        EXPECT_EQ(
+            parse(with({"--seed", "18446744073709551615", "--start-score", "1000000000"}), top),
+            "");
+        EXPECT_EQ(top.game.seed, std::numeric_limits<uint64_t>::max());
+        EXPECT_EQ(top.game.startScore, 1000000000);
+        ringshot::CommandLine over;
+        EXPECT_EQ(parse(with({"--seed", "18446744073709551616"}), over),
+                  "--seed needs a whole number from 0 to 18446744073709551615");
+        EXPECT_EQ(parse(with({"--start-score", "1000000001"}), over),
+                  "--start-score needs a score, a whole number from 0 to 1000000000");
+    }
+    // An option of one mode is refused by the other, by name.
+    ringshot::CommandLine cl;
+    EXPECT_EQ(parse({"--headless", "--throws", "5"}, cl), "--throws is an option of --bot RUNS");
+    EXPECT_EQ(parse({"--bot", "1", "--screen", "1080x1920"}, cl),
+              "--screen is not an option of --bot");
+}
+
+// Each of the session's calls writes itself down as a command line that does the same: what it
+// played replays through the command line to the same state, to the last bit.
+TEST(CommandLine, WhatTheSessionPlayedReplaysToTheSameState) {
+    ringshot::HeadlessOptions o;
+    o.seed = 4;
+    o.startScore = 12;
+    nlohmann::json mid, end;
+    std::string script;
+    {  // one game at a time: the game's managers are single instances
+        ringshot::HeadlessSession s(o);
+        platform::DataIssues issues;
+        ASSERT_TRUE(s.buildScene(issues));
+        s.record(true);
+        s.run(3.3);
+        s.adsFill(false);
+        s.network(false);
+        s.press(-1.1552, -0.5);
+        s.frames(2);
+        s.move(-1.942, -1.3381);
+        s.frames(1);
+        s.release();
+        s.frames(40);
+        EXPECT_TRUE(s.click("PauseBtnClick"));
+        s.frames(30);
+        s.keyBack();  // the exit dialog over the pause menu
+        s.frames(30);
+        EXPECT_TRUE(s.click("NoExitBtnClick"));
+        s.frames(30);
+        EXPECT_TRUE(s.click("ResumeBtnClick"));
+        EXPECT_FALSE(s.click("NoSuchBtnClick"));
+        s.adsShowFail(true);
+        s.adsLateReward(true);
+        s.network(true);
+        s.adsFill(true);
+        mid = s.state();
+        const double x = mid["ball"]["x"], y = mid["ball"]["y"];
+        s.drag(x, y, x + 0.3, y - 1.7, 1.0 / 7);
+        s.run(2);
+        s.adClose();
+        end = s.state();
+        script = s.script();
+    }
+    EXPECT_NE(script.find("drag "), std::string::npos) << script;
+    EXPECT_EQ(script.find("NoSuchBtnClick"), std::string::npos) << script;
+
+    auto replay = scenario::run(script, o);
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    auto states = replay.states();
+    ASSERT_EQ(states.size(), 2u) << replay.out;
+    EXPECT_EQ(states[0], mid) << script;
+    EXPECT_EQ(states[1], end);
+    EXPECT_NE(mid["frame"], end["frame"]);
 }

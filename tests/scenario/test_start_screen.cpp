@@ -5,10 +5,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/headless/GameState.h"
 #include "app/scene/GameScene.h"
+#include "app/scene/StartScore.h"
+#include "game/play/GameManeger.h"
 #include "platform/headless.h"
 #include "platform/ui.h"
 #include "scenario/scenario.h"
+#include "scenario/shipped_scene.h"
 
 namespace {
 
@@ -118,4 +122,20 @@ TEST(StartScreen, TheDailyEntryIsAThumbsSizeOnEveryPhoneAndTakesPressesWhereItIs
             EXPECT_EQ(ui.hitTest(at).button, entry->button) << at.x << ", " << at.y;
         EXPECT_NE(ui.hitTest({d.x + d.w + 4, d.y + d.h / 2}).button, entry->button);
     }
+}
+
+// A start score is asked for before the first frame and applied once, as that frame ends,
+// whichever front end steps the frames (the window steps them itself).
+TEST(StartScreen, AStartScoreIsAppliedOnceAsTheFirstFrameEnds) {
+    scenario::Game game(1);
+    ASSERT_TRUE(game.loaded);
+    ringshot::requestStartScore(game.rt.engine(), game.scene, 57);
+    GameManeger& gm = *game.scene.gameManeger;
+    EXPECT_EQ(gm._score, 0);
+    game.rt.frame();
+    EXPECT_EQ(gm._score, 57);
+    EXPECT_EQ(ringshot::gameState(game.scene, game.rt.engine())["step"], "Barriers");
+    gm._score = 3;  // had it stayed asked for, a later frame would set it again
+    game.rt.runFrames(10);
+    EXPECT_EQ(gm._score, 3);
 }
