@@ -485,6 +485,10 @@ test('a new deploy installs beside the running version and asks to reload', asyn
   assert.match(await game.page.textContent('.update'), /new version/);
   await Promise.all([game.page.waitForEvent('load'), reload.click()]);
   await game.page.waitForFunction(() => window.ringshot?.timings.firstFrame);
+  // The new worker deletes the old version's cache as it activates, which may finish after the
+  // reloaded page's first frame.
+  await game.page.waitForFunction(async () => (await caches.keys()).length === 1, null,
+    { timeout: 10000 }).catch(() => {});
   const keys = await game.page.evaluate(() => caches.keys());
   assert.equal(keys.length, 1);
   assert.match(keys[0], /-2$/);
