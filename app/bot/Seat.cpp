@@ -5,6 +5,7 @@
 
 #include "app/headless/GameState.h"
 #include "app/scene/StartScore.h"
+#include "game/targets/Obstacle.h"
 #include "platform/camera.h"
 #include "platform/headless.h"
 #include "platform/ui.h"
@@ -78,10 +79,11 @@ Seat::Seat(const SeatOptions& options) : options_(options), checks_(checkOptions
         if (e.kind != platform::TraceEvent::Kind::AudioStart) return;
         if (e.name == "Collosion with wall")
             ++heard_.wall;
-        else if (e.name == "Collosion with barrier")
-            ++heard_.barrier;
         else if (e.name == "Collosion with fail guard")
             ++heard_.guard;
+        else
+            for (const ObstacleKind* kind : obstacleKinds())
+                if (e.name == kind->bounceSound) ++heard_.barrier;
     });
     nlohmann::json animations;
     platform::DataIssues issues;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/targets/Obstacle.h"
+
 namespace ringshot::bot {
 
 using nlohmann::json;
@@ -67,7 +69,8 @@ Rules readRules(const json& data) {
     r.guardGap = num(t, "guardGapDegrees", 6);
     r.guardSegments = std::max(2, static_cast<int>(num(t, "guardArcSegments", 24)));
     r.guardBounce = num(t, "guardBounciness", 0.5);
-    r.barrierBounce = num(section(data, "Barrier"), "bounciness", 0);
+    for (const ObstacleKind* kind : obstacleKinds())
+        r.obstacleBounce.push_back(num(section(data, kind->section), "bounciness", 0));
     const json& p = section(data, "Physics");
     if (p.contains("gravity")) r.gravity = pair(p["gravity"]);
     const json& a = section(data, "Application");
@@ -110,10 +113,14 @@ Sight readSight(const json& s) {
             v.glideB = pair(g[1]);
         }
     }
-    if (const json& bs = sub(s, "barriers"); bs.is_array())
-        for (const json& b : bs)
-            v.barriers.push_back(
-                {point(b), num(b, "width", 0), num(b, "height", 0), num(b, "angle", 0)});
+    int k = 0;
+    for (const ObstacleKind* kind : obstacleKinds()) {
+        if (const json& bs = sub(s, kind->listKey); bs.is_array())
+            for (const json& b : bs)
+                v.barriers.push_back({point(b), num(b, "width", 0), num(b, "height", 0),
+                                      num(b, "angle", 0), kind->round, k});
+        ++k;
+    }
     if (const json& step = sub(s, "step"); step.is_string()) v.step = step;
     v.camera = point(sub(s, "camera"));
     if (const json& w = sub(s, "walls"); w.is_object()) v.wallX = pair(sub(w, "right")).x;

@@ -364,7 +364,7 @@ void LevelDesigner::setTarget() {
         Color c = setSelectedGuard(*t->activeRotator);
         if (_ballCs) _ballCs->SetNextColor(c);
     }
-    setBarrier();
+    t->SetObstacles(*station, s, random);
     setMoveTarget();
     t->SetPosition(*station, s.minHeightOfPositionTarget, s.maxHeightOfPositionTarget);
     if (!s.rotateSpeeds.empty() && t->activeRotator) {
@@ -405,29 +405,13 @@ Color LevelDesigner::setSelectedGuard(GameObject& activeRotatorTransform) {
     return sr ? sr->color : Color::white();
 }
 
-void LevelDesigner::setBarrier() {
-    const Step& s = *_stepOfPattern;
-    platform::Random& random = levelRandom();
-    if (!RandomUtils::RandomProbabilityTrue(random, s.probabilityOfBarrierExistence)) return;
-    if (s.barrierSizes.empty()) return;
-    float barrierSize = s.barrierSizes[static_cast<size_t>(
-        random.range(0, static_cast<int32_t>(s.barrierSizes.size())))];
-    bool canMove = RandomUtils::RandomProbabilityTrue(random, s.ProbabilityOfCanMoveBarrier);
-    float valueOfScale = 0;
-    if (RandomUtils::RandomProbabilityTrue(random, s.probabilityOfCanScaleBarrier))
-        valueOfScale = s.scalingValue;
-    if (Target* t = target->getComponent<Target>())
-        t->SetBarrier(*station, barrierSize, s.minHeightBarrier, s.maxHeightBarrier, canMove,
-                      valueOfScale);
-}
-
 void LevelDesigner::setMoveTarget() {
     const Step& s = *_stepOfPattern;
     platform::Random& random = levelRandom();
-    if (!RandomUtils::RandomProbabilityTrue(random, s.ProbabilityValueOfIsMoveTarget)) return;
-    if (s.smoothTimesForMove.empty()) return;
-    float smoothTimeForMove = s.smoothTimesForMove[static_cast<size_t>(
-        random.range(0, static_cast<int32_t>(s.smoothTimesForMove.size())))];
+    float smoothTimeForMove = 0;
+    if (!RandomUtils::RandomPick(random, s.ProbabilityValueOfIsMoveTarget, s.smoothTimesForMove,
+                                 smoothTimeForMove))
+        return;
     if (Target* t = target->getComponent<Target>())
         t->SetMoveTarget(*station, s.minRangeOfSpaceMove, s.maxRangeOfSpaceMove, smoothTimeForMove);
 }

@@ -10,6 +10,7 @@
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "game/play/GameManeger.h"
+#include "game/targets/Barrier.h"
 #include "game/targets/Rotator.h"
 #include "game/targets/Target.h"
 #include "platform/camera.h"
@@ -112,10 +113,10 @@ class AutoPlayer {
         f.vel = target->_canMove ? target->_velocity : platform::Vec2{};
         f.wall = ld.screenToWorldSize.x - s_.ball->_ballColloderDiameter / 2;
         f.radius = s_.ball->_ballColloderDiameter / 2;
-        if (target->_isBarrierSeted && target->_barrier) {
+        if (target->obstacle(Barrier::kind)) {
             f.hasBarrier = true;
-            f.barrier = target->_barrier->position();
-            f.barrierHalf = target->_barrierSize1 * 0.5f;
+            f.barrier = target->obstacle(Barrier::kind)->position();
+            f.barrierHalf = Barrier::on(*target)->_barrierSize1 * 0.5f;
         }
         const platform::Vec2 station = ld.station->position();
         for (float len = 0.6f; len < gm._maxDistance * 0.98f; len += 0.08f)
