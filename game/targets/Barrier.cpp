@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "game/level/LevelDesigner.h"
 #include "game/level/RandomUtils.h"
@@ -86,6 +87,38 @@ namespace {
 
 Barrier* barrierOf(GameObject& o) { return o.getComponent<Barrier>(); }
 const Barrier* barrierOf(const GameObject& o) { return o.getComponent<Barrier>(); }
+
+void checkStep(const Step& s, const std::string& name, StepFaults& out) {
+    if (s.probabilityOfBarrierExistence != Probability::never) {
+        if (s.minHeightBarrier > s.maxHeightBarrier)
+            out.error(
+                " Error :: size of \"minHeightBarrier\" should not be bigger "
+                "\"maxHeightBarrier\" in : " +
+                name + " step! ");
+        if (s.barrierSizes.empty()) {
+            out.error(" Error ::  Length of \"barrierSizes\" array is 0 in : " + name +
+                      " step! , at least one size must be seted");
+        } else {
+            for (size_t j = 0; j < s.barrierSizes.size(); ++j)
+                if (s.barrierSizes[j] == 0)
+                    out.error(" Error :: size of barrierSizes[" + std::to_string(j) +
+                              "] is 0 in : " + name + " step! ");
+        }
+        if (s.probabilityOfCanScaleBarrier != Probability::never && s.scalingValue == 0)
+            out.error(" Error :: size of \"scaling_value\" should not be 0 in : " + name +
+                      "  step!");
+    } else if (!s.barrierSizes.empty() || s.probabilityOfCanScaleBarrier != Probability::never ||
+               s.ProbabilityOfCanMoveBarrier != Probability::never) {
+        out.warning("If you want to exist Barrier in " + name +
+                    " step!, you have to set the \"Probability_of_barrier_existence\" status "
+                    "other than \"never\".\n\n\nOtherwise, if you want to fix this warning, "
+                    "you have to set the value as follows in " +
+                    name +
+                    " step : \n  set size of \"barrierSizes\" to 0 \n  set "
+                    "\"probabilityOfCanScaleBarrier\" to never \n  set "
+                    "\"ProbabilityOfCanMoveBarrier\" to never \n\n\n");
+    }
+}
 
 GameObject* setUp(const ObstacleSetUp& at) {
     const Step& s = at.step;
@@ -181,15 +214,16 @@ void record(const GameObject& o, ObstacleFacts& out) {
 
 }  // namespace
 
-const ObstacleKind Barrier::kind = {"barrier",
-                                    "barriers",
-                                    LevelDesigner::BARRIER_TAG,
-                                    "Barrier",
-                                    "Collosion with barrier",
-                                    false,
-                                    setUp,
-                                    room,
-                                    place,
-                                    hide,
-                                    shape,
-                                    record};
+const ObstacleKind Barrier::kind = {.name = "barrier",
+                                    .listKey = "barriers",
+                                    .tag = LevelDesigner::BARRIER_TAG,
+                                    .section = "Barrier",
+                                    .bounceSound = "Collosion with barrier",
+                                    .round = false,
+                                    .checkStep = checkStep,
+                                    .setUp = setUp,
+                                    .room = room,
+                                    .place = place,
+                                    .hide = hide,
+                                    .shape = shape,
+                                    .record = record};

@@ -5,6 +5,7 @@
 // output, the daily levels record and the bot go through the kinds, never through one by name.
 
 #include <span>
+#include <string>
 
 #include "platform/scene.h"
 
@@ -53,6 +54,17 @@ class ObstacleFacts {
     ~ObstacleFacts() = default;
 };
 
+// Where a kind reports what a step asks of it that cannot be played: an error (the game quits)
+// or a warning.
+class StepFaults {
+  public:
+    virtual void error(const std::string& message) = 0;
+    virtual void warning(const std::string& message) = 0;
+
+  protected:
+    ~StepFaults() = default;
+};
+
 struct ObstacleKind {
     const char* name;     // "barrier": its flag on the ring in `state`, its key in the record
     const char* listKey;  // "barriers": the `state` list of those standing
@@ -62,6 +74,8 @@ struct ObstacleKind {
     const char* bounceSound;
     bool round;  // a disc, else a box turned by its angle
 
+    // The step validation of its step fields; `name` is the step's.
+    void (*checkStep)(const Step& step, const std::string& name, StepFaults& out);
     // Draws this level's values from the step and makes one for the ring; null: none this level.
     // Runs when the ring is set up, before its glide and its placing.
     platform::GameObject* (*setUp)(const ObstacleSetUp& at);

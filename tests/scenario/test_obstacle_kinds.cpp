@@ -24,6 +24,7 @@ using platform::Vec2;
 // nothing from the level's generator and takes no room, so the levels are the shipped ones.
 constexpr float kAbove = 1.5f, kDiameter = 1;
 
+void bumperCheck(const Step&, const std::string&, StepFaults&) {}
 GameObject* bumperSetUp(const ObstacleSetUp& at) {
     GameObject& o = at.station.scene().createObject("Bumper");
     o.setTag("Bumper");
@@ -43,9 +44,19 @@ void bumperRecord(const GameObject& o, ObstacleFacts& out) {
     out.number("diameter", kDiameter);
 }
 
-const ObstacleKind kBumper = {
-    "bumper",    "bumpers",  "Bumper",    "Bumper",   "Collosion with wall", true,
-    bumperSetUp, bumperRoom, bumperPlace, bumperHide, bumperShape,           bumperRecord};
+const ObstacleKind kBumper = {.name = "bumper",
+                              .listKey = "bumpers",
+                              .tag = "Bumper",
+                              .section = "Bumper",
+                              .bounceSound = "Collosion with wall",
+                              .round = true,
+                              .checkStep = bumperCheck,
+                              .setUp = bumperSetUp,
+                              .room = bumperRoom,
+                              .place = bumperPlace,
+                              .hide = bumperHide,
+                              .shape = bumperShape,
+                              .record = bumperRecord};
 
 int sounds(const platform::HeadlessRuntime& rt, const std::string& name) {
     return static_cast<int>(std::count_if(rt.events().begin(), rt.events().end(), [&](auto& e) {
