@@ -107,7 +107,7 @@ Sight readSight(const json& s) {
         v.selectedGuard = static_cast<int>(num(t, "selectedGuard", -1));
         v.rotation = num(t, "rotation", 0);
         v.gliding = flag(t, "gliding");
-        v.hasBarrier = flag(t, "barrier");
+        for (const ObstacleKind* kind : obstacleKinds()) v.hasBarrier |= flag(t, kind->name);
         if (const json& g = sub(t, "glide"); g.is_array() && g.size() == 2) {
             v.glideA = pair(g[0]);
             v.glideB = pair(g[1]);

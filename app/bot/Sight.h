@@ -50,8 +50,8 @@ struct Sight {
     P2 station, target;
     double stationScale = 0, targetScale = 0;
     int guards = 0, selectedGuard = -1;
-    double rotation = 0;  // degrees
-    bool gliding = false, hasBarrier = false;
+    double rotation = 0;                       // degrees
+    bool gliding = false, hasBarrier = false;  // hasBarrier: an obstacle of any kind
     P2 glideA, glideB;
     std::vector<BarrierSight> barriers;  // every obstacle standing, of any kind
     std::string step;

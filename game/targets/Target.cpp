@@ -79,8 +79,7 @@ void Target::SetPosition(GameObject& station, float minDistance, float maxDistan
     const float hs = drawnHeight(station);
     const Vec2 g = _guardSize;
     const Vec2 m = _spaceOfMove;
-    float room = 0;  // what the obstacles take between the station and the ring
-    for (const LevelObstacle& ob : _obstacles) room += ob.kind->room(*ob.object);
+    const float room = obstacleRoom();
 
     float rx = 2 * w.x - g.x - 1;
     float ry = w.y + d - g.y - hs / 2 - 2;
@@ -220,7 +219,7 @@ void Target::SetMoveTarget(GameObject& station, Vec2 minRangeOfSpaceMove, Vec2 m
 
     const float mx = 2 * w.x - g.x - 2;
     float my = w.y + d - g.y - hs / 2 - 2;
-    for (const LevelObstacle& ob : _obstacles) my -= ob.kind->room(*ob.object);
+    if (!_obstacles.empty()) my -= obstacleRoom();
 
     float rx = random.range(minRangeOfSpaceMove.x, maxRangeOfSpaceMove.x);
     if (random.range(0, 2) == 1) rx = -rx;
@@ -246,6 +245,12 @@ void Target::setObstacleTemplate(const ObstacleKind& kind, platform::Template pr
             return;
         }
     _obstacleTemplates.push_back({&kind, prototype});
+}
+
+float Target::obstacleRoom() const {
+    float room = 0;
+    for (const LevelObstacle& ob : _obstacles) room += ob.kind->room(*ob.object);
+    return room;
 }
 
 GameObject* Target::obstacle(const ObstacleKind& kind) const {

@@ -68,6 +68,8 @@ class Target : public platform::Component {
     void SetObstacles(platform::GameObject& station, const Step& step, platform::Random& random);
     // This level's obstacle of that kind, if it has one.
     platform::GameObject* obstacle(const ObstacleKind& kind) const;
+    // The height the level's obstacles take between the station and the ring.
+    float obstacleRoom() const;
     // The first two steps of both HideGuards and ResetToFirstState: the obstacles stop
     // following and go away, the glide stops and its dotted path goes.
     void endObstaclesAndGlide();

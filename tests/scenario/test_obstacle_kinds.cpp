@@ -113,6 +113,7 @@ TEST(ObstacleKinds, ANewKindIsMetByTheBallTheStateTheDailyRecordAndTheBot) {
     const auto seen = std::find_if(sight.barriers.begin(), sight.barriers.end(),
                                    [](const auto& b) { return b.round; });
     ASSERT_NE(seen, sight.barriers.end());
+    EXPECT_TRUE(sight.hasBarrier);  // the bot waits for it to grow before it aims
     EXPECT_EQ(obstacleKinds()[static_cast<size_t>(seen->kind)], &kBumper);
     ringshot::bot::Rules rules;
     rules.obstacleBounce.assign(obstacleKinds().size(), 0.5);
