@@ -20,7 +20,6 @@
 #include "game/ui/UIManeger.h"
 #include "platform/ads.h"
 #include "platform/physics.h"
-#include "platform/sprite.h"
 #include "platform/ui.h"
 
 namespace ringshot {
