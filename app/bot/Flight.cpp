@@ -128,10 +128,17 @@ void FlightModel::setScenery(const Scenery& s) {
         b2Body* body = world_->CreateBody(&bd);
         b2PolygonShape box;
         box.SetAsBox(static_cast<float>(bar.width / 2), static_cast<float>(bar.height / 2));
+        b2CircleShape disc;
+        disc.m_radius = static_cast<float>(bar.width / 2);
+        const auto kind = static_cast<size_t>(bar.kind);
         b2FixtureDef fd;
-        fd.shape = &box;
+        if (bar.round)
+            fd.shape = &disc;
+        else
+            fd.shape = &box;
         fd.friction = 0;
-        fd.restitution = static_cast<float>(rules_.barrierBounce);
+        fd.restitution = static_cast<float>(
+            kind < rules_.obstacleBounce.size() ? rules_.obstacleBounce[kind] : 0.0);
         fd.restitutionThreshold = platform::kBounceThreshold;
         body->CreateFixture(&fd);
         barrierBodies_.push_back(body);

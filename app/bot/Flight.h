@@ -25,6 +25,8 @@ struct Motion {
         double width = 0, height = 0, angle = 0;
         bool follows = false;  // stays on the line from the station to the gliding target
         double above = 0;      // its height above the station, when it follows
+        bool round = false;    // a disc, its width the diameter
+        int kind = 0;          // its place among the kinds of obstacle
     };
     std::vector<Bar> barriers;
 

@@ -98,6 +98,8 @@ void Planner::look(const std::vector<Sight>& watch, double barrierWidth, double 
         bar.width = b.width;
         bar.height = b.height;
         bar.angle = b.angle;
+        bar.round = b.round;
+        bar.kind = b.kind;
         // The same barrier in the first look: the nearest one above the station.
         for (const BarrierSight& o : first.barriers) {
             if (o.centre.y < first.station.y + 0.05 || std::fabs(o.centre.y - b.centre.y) > 0.05)

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/headless/GameState.h"
+#include "game/targets/Obstacle.h"
 #include "platform/headless.h"
 
 namespace ringshot::bot {
@@ -69,10 +70,11 @@ Seat::Seat(const SeatOptions& options)
         if (e.kind != platform::TraceEvent::Kind::AudioStart) return;
         if (e.name == "Collosion with wall")
             ++heard_.wall;
-        else if (e.name == "Collosion with barrier")
-            ++heard_.barrier;
         else if (e.name == "Collosion with fail guard")
             ++heard_.guard;
+        else
+            for (const ObstacleKind* kind : obstacleKinds())
+                if (e.name == kind->bounceSound) ++heard_.barrier;
     });
     nlohmann::json animations;
     platform::DataIssues issues;

@@ -61,7 +61,7 @@ class Seat {
 
     // What a player hears: the strikes since the last call.
     struct Heard {
-        int wall = 0, barrier = 0, guard = 0;
+        int wall = 0, barrier = 0, guard = 0;  // barrier: an obstacle of any kind
     };
     Heard takeHeard();
 

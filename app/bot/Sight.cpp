@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/scene/DesignerSections.h"
+#include "game/targets/Obstacle.h"
 #include "platform/physics.h"
 #include "platform/services.h"
 
@@ -57,8 +58,6 @@ Rules readRules(const json& data) {
     readFields(root.child("Walls"), kWallsFields, walls);
     TargetSection target;
     readFields(root.child("Target"), kTargetFields, target);
-    BarrierSection barrier;
-    readFields(root.child("Barrier"), kBarrierFields, barrier);
     const platform::Time engineTime;
     PhysicsSection physics{platform::PhysicsWorld::kDefaultGravity};
     readFields(root.child("Physics"), kPhysicsFields, physics);
@@ -79,7 +78,11 @@ Rules readRules(const json& data) {
     r.guardGap = target.guardGapDegrees;
     r.guardSegments = std::max(2, static_cast<int>(target.guardArcSegments));
     r.guardBounce = target.guardBounciness;
-    r.barrierBounce = barrier.bounciness;
+    for (const ObstacleKind* kind : obstacleKinds()) {
+        ObstacleBounceSection bounce;
+        readFields(root.child(kind->section), kObstacleBounceFields, bounce);
+        r.obstacleBounce.push_back(bounce.bounciness);
+    }
     r.gravity = {physics.gravity.x, physics.gravity.y};
     r.physicsStep = app.fixedTimeStep;
     return r;
@@ -114,16 +117,20 @@ Sight readSight(const json& s) {
         v.selectedGuard = static_cast<int>(num(t, "selectedGuard", -1));
         v.rotation = num(t, "rotation", 0);
         v.gliding = flag(t, "gliding");
-        v.hasBarrier = flag(t, "barrier");
+        for (const ObstacleKind* kind : obstacleKinds()) v.hasBarrier |= flag(t, kind->name);
         if (const json& g = sub(t, "glide"); g.is_array() && g.size() == 2) {
             v.glideA = pair(g[0]);
             v.glideB = pair(g[1]);
         }
     }
-    if (const json& bs = sub(s, "barriers"); bs.is_array())
-        for (const json& b : bs)
-            v.barriers.push_back(
-                {point(b), num(b, "width", 0), num(b, "height", 0), num(b, "angle", 0)});
+    int k = 0;
+    for (const ObstacleKind* kind : obstacleKinds()) {
+        if (const json& bs = sub(s, kind->listKey); bs.is_array())
+            for (const json& b : bs)
+                v.barriers.push_back({point(b), num(b, "width", 0), num(b, "height", 0),
+                                      num(b, "angle", 0), kind->round, k});
+        ++k;
+    }
     if (const json& step = sub(s, "step"); step.is_string()) v.step = step;
     v.camera = point(sub(s, "camera"));
     if (const json& w = sub(s, "walls"); w.is_object()) v.wallX = pair(sub(w, "right")).x;

@@ -25,7 +25,8 @@ struct Rules {
     double wallBounce = 0.6;
     double triggerRadius = 0.5, guardRadius = 0.6, guardThickness = 0.09, guardGap = 6;
     int guardSegments = 24;
-    double guardBounce = 0.5, barrierBounce = 0;
+    double guardBounce = 0.5;
+    std::vector<double> obstacleBounce;  // of each kind of obstacle, in the kinds' order
     P2 gravity{0, -9.81};
     double physicsStep = 1.0 / 120, frameTime = 1.0 / 60;
 };
@@ -34,9 +35,12 @@ struct Rules {
 // missing keys, its limits).
 Rules readRules(const nlohmann::json& data);
 
+// An obstacle of any kind, as drawn.
 struct BarrierSight {
     P2 centre;
     double width = 0, height = 0, angle = 0;
+    bool round = false;  // a disc, its width the diameter
+    int kind = 0;        // its place among the kinds of obstacle
 };
 
 // One `state` line, as the bot needs it.
@@ -49,10 +53,10 @@ struct Sight {
     P2 station, target;
     double stationScale = 0, targetScale = 0;
     int guards = 0, selectedGuard = -1;
-    double rotation = 0;  // degrees
-    bool gliding = false, hasBarrier = false;
+    double rotation = 0;                       // degrees
+    bool gliding = false, hasBarrier = false;  // hasBarrier: an obstacle of any kind
     P2 glideA, glideB;
-    std::vector<BarrierSight> barriers;
+    std::vector<BarrierSight> barriers;  // every obstacle standing, of any kind
     std::string step;
     P2 camera;
     double wallX = 0;  // the right wall; the left one mirrors it

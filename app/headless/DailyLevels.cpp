@@ -6,7 +6,7 @@
 #include "app/scene/GameScene.h"
 #include "game/daily/DailyRun.h"
 #include "game/level/LevelDesigner.h"
-#include "game/targets/Barrier.h"
+#include "game/targets/Obstacle.h"
 #include "game/targets/Rotator.h"
 #include "game/targets/Target.h"
 #include "platform/headless.h"
@@ -18,6 +18,16 @@ using nlohmann::json;
 using platform::Vec2;
 
 namespace {
+
+struct FactsOf final : ObstacleFacts {
+    std::map<std::string, ObstacleFact>& out;
+    explicit FactsOf(std::map<std::string, ObstacleFact>& o) : out(o) {}
+    void point(const char* key, Vec2 v) override { out[key] = {ObstacleFact::Point, v, 0, false}; }
+    void number(const char* key, float v) override {
+        out[key] = {ObstacleFact::Number, {}, v, false};
+    }
+    void flag(const char* key, bool v) override { out[key] = {ObstacleFact::Flag, {}, 0, v}; }
+};
 
 LevelRecord record(int32_t level, platform::GameObject& ring) {
     LevelRecord r;
@@ -35,12 +45,9 @@ LevelRecord record(int32_t level, platform::GameObject& ring) {
         }
         if (rc) r.speed = rc->can_Rotate ? rc->_rotateSpeed : 0;
     }
-    if (t->_isBarrierSeted && t->_barrier) {
-        r.barrier = true;
-        r.barrierPosition = t->_barrier->position().xy();
-        r.barrierScale = t->_barrierCs ? t->_barrierCs->main_scale : Vec2{};
-        r.barrierFollows = t->_isBarrierMoveSeted;
-        r.barrierPulse = t->_barrierCs ? t->_barrierCs->valueOfScaling : 0;
+    for (const Target::LevelObstacle& ob : t->_obstacles) {
+        FactsOf facts(r.obstacles[ob.kind->name]);
+        ob.kind->record(*ob.object, facts);
     }
     if (t->_isMoveSeted) {
         r.glide = true;
@@ -79,7 +86,7 @@ std::vector<LevelRecord> dailyLevels(daily::Date date, int count, std::string& e
             for (platform::GameObject* ring : {ld.station, ld.target})
                 if (Target* t = ring ? ring->getComponent<Target>() : nullptr)
                     ring->setLocalScale(t->_localScale);
-            // ...and the ball, scoring in the ring, ends its barrier and glide.
+            // ...and the ball, scoring in the ring, ends its obstacles and glide.
             if (Target* t = ld.target->getComponent<Target>()) t->HideGuards();
             ld.GoToNextLevel(kScorePerLevel * k);
         }
@@ -98,11 +105,14 @@ std::string formatLevels(const std::vector<LevelRecord>& levels) {
                   {"guards", guards},
                   {"selected", r.selected},
                   {"speed", r.speed}};
-        if (r.barrier)
-            j["barrier"] = {{"position", pair(r.barrierPosition)},
-                            {"scale", pair(r.barrierScale)},
-                            {"follows", r.barrierFollows},
-                            {"pulse", r.barrierPulse}};
+        for (const auto& [kind, facts] : r.obstacles) {
+            json o = json::object();
+            for (const auto& [key, f] : facts)
+                o[key] = f.type == ObstacleFact::Point    ? pair(f.point)
+                         : f.type == ObstacleFact::Number ? json(f.number)
+                                                          : json(f.flag);
+            j[kind] = std::move(o);
+        }
         if (r.glide)
             j["glide"] = {
                 {"from", pair(r.glideFrom)}, {"to", pair(r.glideTo)}, {"time", r.glideTime}};
@@ -123,13 +133,17 @@ bool parseLevels(const std::string& text, std::vector<LevelRecord>& out, std::st
                                     c.at(2).get<float>(), c.at(3).get<float>()});
             r.selected = j.at("selected").get<int32_t>();
             r.speed = j.at("speed").get<float>();
-            if (j.contains("barrier")) {
-                const json& b = j["barrier"];
-                r.barrier = true;
-                r.barrierPosition = pairOf(b.at("position"));
-                r.barrierScale = pairOf(b.at("scale"));
-                r.barrierFollows = b.at("follows").get<bool>();
-                r.barrierPulse = b.at("pulse").get<float>();
+            for (const ObstacleKind* kind : obstacleKinds()) {
+                if (!j.contains(kind->name)) continue;
+                std::map<std::string, ObstacleFact>& facts = r.obstacles[kind->name];
+                for (const auto& [key, v] : j[kind->name].items()) {
+                    if (v.is_array())
+                        facts[key] = {ObstacleFact::Point, pairOf(v), 0, false};
+                    else if (v.is_boolean())
+                        facts[key] = {ObstacleFact::Flag, {}, 0, v.get<bool>()};
+                    else
+                        facts[key] = {ObstacleFact::Number, {}, v.get<float>(), false};
+                }
             }
             if (j.contains("glide")) {
                 const json& g = j["glide"];
@@ -172,11 +186,25 @@ std::string compareLevels(const std::vector<LevelRecord>& a, const std::vector<L
         if (x.selected != y.selected) return at + "another open guard";
         if (x.speed != y.speed)
             return at + "speed " + std::to_string(x.speed) + " against " + std::to_string(y.speed);
-        if (x.barrier != y.barrier) return at + "a barrier in one only";
-        if (x.barrier &&
-            (!near(x.barrierPosition, y.barrierPosition) || !near(x.barrierScale, y.barrierScale) ||
-             x.barrierFollows != y.barrierFollows || x.barrierPulse != y.barrierPulse))
-            return at + "another barrier";
+        auto same = [&](const std::map<std::string, ObstacleFact>& p,
+                        const std::map<std::string, ObstacleFact>& q) {
+            if (p.size() != q.size()) return false;
+            for (const auto& [key, f] : p) {
+                auto g = q.find(key);
+                if (g == q.end() || g->second.type != f.type) return false;
+                if (f.type == ObstacleFact::Point    ? !near(f.point, g->second.point)
+                    : f.type == ObstacleFact::Number ? f.number != g->second.number
+                                                     : f.flag != g->second.flag)
+                    return false;
+            }
+            return true;
+        };
+        for (const ObstacleKind* kind : obstacleKinds()) {
+            auto p = x.obstacles.find(kind->name), q = y.obstacles.find(kind->name);
+            const bool inX = p != x.obstacles.end(), inY = q != y.obstacles.end();
+            if (inX != inY) return at + "a " + kind->name + " in one only";
+            if (inX && !same(p->second, q->second)) return at + "another " + kind->name;
+        }
         if (x.glide != y.glide) return at + "a glide in one only";
         if (x.glide && (!near(x.glideFrom, y.glideFrom) || !near(x.glideTo, y.glideTo) ||
                         x.glideTime != y.glideTime))

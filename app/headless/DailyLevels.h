@@ -2,6 +2,7 @@
 // The first levels of a day's run as data, so two builds (native, WebAssembly) can be compared.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,16 +11,23 @@
 
 namespace ringshot {
 
+// One fact an obstacle's kind records of it: a point (positions and scales, compared within
+// the tolerance), a number or a flag (exactly).
+struct ObstacleFact {
+    enum Type { Point, Number, Flag } type = Number;
+    platform::Vec2 point;
+    float number = 0;
+    bool flag = false;
+};
+
 struct LevelRecord {
     int32_t level = 0;
     platform::Vec2 position;              // the target ring (a gliding one: where it starts)
     std::vector<platform::Color> guards;  // in child order
     int32_t selected = -1;                // the open guard's child index
     float speed = 0;                      // of the guards, degrees per second
-    bool barrier = false;
-    platform::Vec2 barrierPosition, barrierScale;
-    bool barrierFollows = false;
-    float barrierPulse = 0;
+    // The level's obstacles by kind ("barrier"), each its facts by name.
+    std::map<std::string, std::map<std::string, ObstacleFact>> obstacles;
     bool glide = false;
     platform::Vec2 glideFrom, glideTo;
     float glideTime = 0;

@@ -13,13 +13,13 @@
 #include "game/play/Ball.h"
 #include "game/play/CameraManeger.h"
 #include "game/play/GameManeger.h"
+#include "game/targets/Obstacle.h"
 #include "game/targets/Rotator.h"
 #include "game/targets/Target.h"
 #include "game/ui/HelpHint.h"
 #include "game/ui/UIManeger.h"
 #include "platform/ads.h"
 #include "platform/physics.h"
-#include "platform/sprite.h"
 #include "platform/ui.h"
 
 namespace ringshot {
@@ -61,29 +61,26 @@ json ring(GameObject* o, bool detailed) {
     j["rotation"] = rot ? turn(rot->localRotation()) : 0.0;
     j["selectedGuard"] = selected;
     j["gliding"] = t && t->_canMove;
-    j["barrier"] = t && t->_isBarrierSeted;
+    // Whether the level has an obstacle of each kind ("barrier").
+    for (const ObstacleKind* kind : obstacleKinds()) j[kind->name] = t && t->obstacle(*kind);
     // The dotted path a player sees: the two ends of the glide.
     j["glide"] =
         t && t->_canMove ? json::array({xy(t->_firstPoint), xy(t->_scendPoint)}) : json(nullptr);
     return j;
 }
 
-// Every barrier standing in the scene (one may still be shrinking while the next grows), as
-// drawn: its centre, its size and its angle.
-json barriers(platform::Scene& scene) {
-    json list = json::array();
-    for (const GameObject* o : scene.roots()) {
-        if (o->isDestroyed() || !o->activeInHierarchy() || !o->compareTag("Barrier")) continue;
-        auto* sr = o->getComponent<platform::SpriteRenderer>();
-        platform::Vec2 size = sr ? sr->spriteSize() : platform::Vec2{};
-        platform::Vec2 scale = o->lossyScale();
-        list.push_back({{"x", r4(o->position().x)},
-                        {"y", r4(o->position().y)},
-                        {"width", r4(size.x * std::fabs(scale.x))},
-                        {"height", r4(size.y * std::fabs(scale.y))},
-                        {"angle", r4(o->rotation())}});
-    }
-    return list;
+// Every obstacle standing in the scene (one may still be shrinking while the next grows), as
+// drawn: its centre, its size and its angle; in a list for each kind ("barriers").
+void obstacles(platform::Scene& scene, json& j) {
+    for (const ObstacleKind* kind : obstacleKinds()) j[kind->listKey] = json::array();
+    forEachObstacle(scene, [&](const GameObject& o, const ObstacleKind& kind) {
+        const ObstacleShape s = kind.shape(o);
+        j[kind.listKey].push_back({{"x", r4(o.position().x)},
+                                   {"y", r4(o.position().y)},
+                                   {"width", r4(s.drawn.x)},
+                                   {"height", r4(s.drawn.y)},
+                                   {"angle", r4(s.angle)}});
+    });
 }
 
 void handlers(const GameObject* o, std::set<std::string>& out) {
@@ -135,7 +132,7 @@ json gameState(const GameScene& s, platform::Engine& engine,
         j["station"] = ring(ld->station, false);
         j["target"] = ring(ld->target, true);
         j["nextTarget"] = ring(ld->_nextTarget, false);
-        j["barriers"] = barriers(engine.scene());
+        obstacles(engine.scene(), j);
         j["step"] = ld->_stepOfPattern ? json(ld->_stepOfPattern->name) : json(nullptr);
         j["screenToWorldSize"] = xy(ld->screenToWorldSize);
         j["firstPositionOfStation"] = xy(ld->firstPositionOfStation);

@@ -278,6 +278,14 @@ inline constexpr Field<BarrierSection> kBarrierFields[] = {
     {"scalingSpeed", &BarrierSection::scalingSpeed, Range{0.1, 2}},
 };
 
+// What the bot reads of every obstacle kind's section: how the ball bounces off it.
+struct ObstacleBounceSection {
+    float bounciness = 0;
+};
+inline constexpr Field<ObstacleBounceSection> kObstacleBounceFields[] = {
+    {"bounciness", &ObstacleBounceSection::bounciness, Range{0, 1}},
+};
+
 struct LevelDesignerSection {
     std::vector<platform::Color> gameObjectsColor;
 };

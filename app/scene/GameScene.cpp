@@ -310,7 +310,7 @@ struct Builder {
         target._rotator180 = rotators[0];
         target._rotator120 = rotators[1];
         target._rotator90 = rotators[2];
-        target._barrierTemplate = barrierTemplate();
+        target.setObstacleTemplate(Barrier::kind, barrierTemplate());
         return ring;
     }
 
@@ -319,7 +319,7 @@ struct Builder {
         DataNode b = section("Barrier", kBarrierFields, v);
         platform::Template t = scene.createTemplate("Barrier");
         GameObject& bar = *t.root();
-        bar.setTag(LevelDesigner::BARRIER_TAG);
+        bar.setTag(Barrier::kind.tag);
         auto& sr = addSprite(bar, b, "sprite", v.sprite, v.color, v.sortingOrder);
         // The outline of the drawn bar with a shallow roof: a flat top would let a ball that
         // lands gently rest on it for good, above the station, where no loss is ever seen.

@@ -8,6 +8,7 @@
 #include "game/aim/Trajectory.h"
 #include "game/level/RandomUtils.h"
 #include "game/play/Ball.h"
+#include "game/targets/Obstacle.h"
 #include "game/targets/Rotator.h"
 #include "game/targets/Target.h"
 #include "platform/camera.h"
@@ -133,6 +134,16 @@ void LevelDesigner::checkDataOfSteps() {
         log.error(message);
         engine().quit();
     };
+    // The same two for the obstacles' step fields, which their kinds check.
+    struct Faults final : StepFaults {
+        platform::Engine& engine;
+        explicit Faults(platform::Engine& e) : engine(e) {}
+        void error(const std::string& message) override {
+            engine.log().error(message);
+            engine.quit();
+        }
+        void warning(const std::string& message) override { engine.log().warning(message); }
+    } faults(engine());
 
     if (_steps.empty()) {
         error("steps is null! >> Make at least one step: in the inspector window >> Steps array");
@@ -168,36 +179,7 @@ void LevelDesigner::checkDataOfSteps() {
                     error("rotateSpeeds[" + std::to_string(j) + "] should not be 0");
         }
 
-        if (s.probabilityOfBarrierExistence != Probability::never) {
-            if (s.minHeightBarrier > s.maxHeightBarrier)
-                error(
-                    " Error :: size of \"minHeightBarrier\" should not be bigger "
-                    "\"maxHeightBarrier\" in : " +
-                    name + " step! ");
-            if (s.barrierSizes.empty()) {
-                error(" Error ::  Length of \"barrierSizes\" array is 0 in : " + name +
-                      " step! , at least one size must be seted");
-            } else {
-                for (size_t j = 0; j < s.barrierSizes.size(); ++j)
-                    if (s.barrierSizes[j] == 0)
-                        error(" Error :: size of barrierSizes[" + std::to_string(j) +
-                              "] is 0 in : " + name + " step! ");
-            }
-            if (s.probabilityOfCanScaleBarrier != Probability::never && s.scalingValue == 0)
-                error(" Error :: size of \"scaling_value\" should not be 0 in : " + name +
-                      "  step!");
-        } else if (!s.barrierSizes.empty() ||
-                   s.probabilityOfCanScaleBarrier != Probability::never ||
-                   s.ProbabilityOfCanMoveBarrier != Probability::never) {
-            log.warning("If you want to exist Barrier in " + name +
-                        " step!, you have to set the \"Probability_of_barrier_existence\" status "
-                        "other than \"never\".\n\n\nOtherwise, if you want to fix this warning, "
-                        "you have to set the value as follows in " +
-                        name +
-                        " step : \n  set size of \"barrierSizes\" to 0 \n  set "
-                        "\"probabilityOfCanScaleBarrier\" to never \n  set "
-                        "\"ProbabilityOfCanMoveBarrier\" to never \n\n\n");
-        }
+        for (const ObstacleKind* kind : obstacleKinds()) kind->checkStep(s, name, faults);
 
         if (s.ProbabilityValueOfIsMoveTarget != Probability::never) {
             const Vec2 lo = s.minRangeOfSpaceMove, hi = s.maxRangeOfSpaceMove;
@@ -364,7 +346,7 @@ void LevelDesigner::setTarget() {
         Color c = setSelectedGuard(*t->activeRotator);
         if (_ballCs) _ballCs->SetNextColor(c);
     }
-    setBarrier();
+    t->SetObstacles(*station, s, random);
     setMoveTarget();
     t->SetPosition(*station, s.minHeightOfPositionTarget, s.maxHeightOfPositionTarget);
     if (!s.rotateSpeeds.empty() && t->activeRotator) {
@@ -405,29 +387,13 @@ Color LevelDesigner::setSelectedGuard(GameObject& activeRotatorTransform) {
     return sr ? sr->color : Color::white();
 }
 
-void LevelDesigner::setBarrier() {
-    const Step& s = *_stepOfPattern;
-    platform::Random& random = levelRandom();
-    if (!RandomUtils::RandomProbabilityTrue(random, s.probabilityOfBarrierExistence)) return;
-    if (s.barrierSizes.empty()) return;
-    float barrierSize = s.barrierSizes[static_cast<size_t>(
-        random.range(0, static_cast<int32_t>(s.barrierSizes.size())))];
-    bool canMove = RandomUtils::RandomProbabilityTrue(random, s.ProbabilityOfCanMoveBarrier);
-    float valueOfScale = 0;
-    if (RandomUtils::RandomProbabilityTrue(random, s.probabilityOfCanScaleBarrier))
-        valueOfScale = s.scalingValue;
-    if (Target* t = target->getComponent<Target>())
-        t->SetBarrier(*station, barrierSize, s.minHeightBarrier, s.maxHeightBarrier, canMove,
-                      valueOfScale);
-}
-
 void LevelDesigner::setMoveTarget() {
     const Step& s = *_stepOfPattern;
     platform::Random& random = levelRandom();
-    if (!RandomUtils::RandomProbabilityTrue(random, s.ProbabilityValueOfIsMoveTarget)) return;
-    if (s.smoothTimesForMove.empty()) return;
-    float smoothTimeForMove = s.smoothTimesForMove[static_cast<size_t>(
-        random.range(0, static_cast<int32_t>(s.smoothTimesForMove.size())))];
+    float smoothTimeForMove = 0;
+    if (!RandomUtils::RandomPick(random, s.ProbabilityValueOfIsMoveTarget, s.smoothTimesForMove,
+                                 smoothTimeForMove))
+        return;
     if (Target* t = target->getComponent<Target>())
         t->SetMoveTarget(*station, s.minRangeOfSpaceMove, s.maxRangeOfSpaceMove, smoothTimeForMove);
 }

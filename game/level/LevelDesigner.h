@@ -91,7 +91,6 @@ class LevelDesigner : public platform::Component {
     void setTarget();
     void setGuardsColor(Target& targetCs);
     platform::Color setSelectedGuard(platform::GameObject& activeRotatorTransform);
-    void setBarrier();
     void setMoveTarget();
     // The first level, shared by GoToStartLevel and ResetToStartLevel.
     void setUpStartLevel(bool restart);

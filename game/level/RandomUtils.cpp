@@ -50,3 +50,10 @@ bool RandomUtils::RandomProbabilityTrue(platform::Random& random, Probability pr
         "RandomProbabilityTrue: " + std::to_string(static_cast<int32_t>(probability)) +
         " is not a Probability value");
 }
+
+bool RandomUtils::RandomPick(platform::Random& random, Probability chance,
+                             const std::vector<float>& list, float& out) {
+    if (!RandomProbabilityTrue(random, chance) || list.empty()) return false;
+    out = list[static_cast<size_t>(random.range(0, static_cast<int32_t>(list.size())))];
+    return true;
+}

@@ -20,4 +20,8 @@ class RandomUtils {
     static float RandomWithSignRandom(platform::Random& random, float min, float max);
     // Throws std::invalid_argument for a value outside the enumeration.
     static bool RandomProbabilityTrue(platform::Random& random, Probability probability);
+    // Draws the chance, then, when it comes true, one entry of the list into `out`; false when
+    // it does not come or the list is empty.
+    static bool RandomPick(platform::Random& random, Probability chance,
+                           const std::vector<float>& list, float& out);
 };

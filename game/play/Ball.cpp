@@ -11,7 +11,7 @@
 #include "game/level/LevelDesigner.h"
 #include "game/play/CameraManeger.h"
 #include "game/play/GameManeger.h"
-#include "game/targets/Barrier.h"
+#include "game/targets/Obstacle.h"
 #include "game/targets/Rotator.h"
 #include "game/targets/Target.h"
 #include "platform/animation.h"
@@ -179,25 +179,16 @@ float Ball::dropHeight(platform::Vec2 stationPos) const {
     constexpr float kDrop = 2, kClearance = 0.05f, kLowest = 0.5f;
     const float r = _ballColloderDiameter / 2;
     float h = kDrop;
-    for (const platform::GameObject* o : scene().roots()) {
-        if (o->isDestroyed() || !o->activeInHierarchy() ||
-            !o->compareTag(LevelDesigner::BARRIER_TAG))
-            continue;
-        auto* sr = o->getComponent<platform::SpriteRenderer>();
-        if (!sr) continue;
-        // At its full size, even while it grows in or pulses.
-        platform::Vec2 scale = o->lossyScale();
-        if (auto* b = o->getComponent<Barrier>())
-            scale = {std::max(std::fabs(scale.x), std::fabs(b->main_scale.x)),
-                     std::max(std::fabs(scale.y), std::fabs(b->main_scale.y))};
-        const platform::Vec2 half{sr->spriteSize().x * std::fabs(scale.x) / 2,
-                                  sr->spriteSize().y * std::fabs(scale.y) / 2};
-        const platform::Vec3 c = o->position();
-        if (std::fabs(c.x - stationPos.x) >= half.x + r) continue;  // not over the station
+    forEachObstacle(scene(), [&](const platform::GameObject& o, const ObstacleKind& kind) {
+        const ObstacleShape shape = kind.shape(o);
+        if (shape.full == platform::Vec2{0, 0}) return;  // nothing drawn
+        const platform::Vec2 half = shape.full / 2;
+        const platform::Vec2 c = shape.centre;
+        if (std::fabs(c.x - stationPos.x) >= half.x + r) return;  // not over the station
         const float underside = c.y - half.y - stationPos.y;
-        if (c.y + half.y <= stationPos.y) continue;  // below the station
+        if (c.y + half.y <= stationPos.y) return;  // below the station
         h = std::min(h, std::max(kLowest, underside - r - kClearance));
-    }
+    });
     // Nor into a ring above: a drop that reaches the next target's catch area would score a
     // throw nobody made (a continue after a loss, with the target close above the station).
     const LevelDesigner* ld = LevelDesigner::Instance;
@@ -241,8 +232,8 @@ void Ball::onCollisionEnter(const platform::Collision& collision) {
             if (auto* m = marker.getComponent<CollitionWithWall>()) m->position = c;
         }
         ++_jumpShootHistory;
-    } else if (o.compareTag(LevelDesigner::BARRIER_TAG)) {
-        playSound("Collosion with barrier");
+    } else if (const ObstacleKind* kind = obstacleKindOf(o)) {
+        playSound(kind->bounceSound);
         ++_jumpShootHistory;
     } else if (o.compareTag(LevelDesigner::GUARD_TAG)) {
         playSound("Collosion with fail guard");

@@ -55,7 +55,7 @@ class Ball : public platform::Component {
     void SetNextColor(platform::Color c);
     void changeColor();
     void ResetOptions(platform::Vec2 stationPos);
-    // How high above a station the ball is dropped from: 2 units, or just below a barrier
+    // How high above a station the ball is dropped from: 2 units, or just below an obstacle
     // standing over the station, which would otherwise catch the ball (or hold it inside).
     float dropHeight(platform::Vec2 stationPos) const;
     void PlayGoalSound(int32_t excellentHistoryNumber);

@@ -5,8 +5,9 @@
 
 #include "game/level/LevelDesigner.h"
 #include "game/play/CameraManeger.h"
-#include "game/targets/Barrier.h"
 #include "game/targets/DottedLine.h"
+#include "game/targets/GrowShrink.h"
+#include "game/targets/Obstacle.h"
 #include "game/targets/Rotator.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -54,24 +55,7 @@ void Target::remap(const platform::CloneMap& map) {
 void Target::update() {
     const float dt = engine().time().deltaTime();
     GameObject& o = gameObject();
-    const float step = _showAndHideAnimationSpeed * dt;
-    if (_canShow) {
-        Vec3 s = o.localScale();
-        Vec2 grown{s.x + step, s.y + step};
-        o.setLocalScale({grown, 0});
-        if (Vec2::distance(grown, _localScale.xy()) <= 2 * step) {
-            o.setLocalScale(_localScale);
-            _canShow = false;
-        }
-    } else if (_canHide) {
-        Vec3 s = o.localScale();
-        Vec2 shrunk{s.x - step, s.y - step};
-        o.setLocalScale({shrunk, 0});
-        if (shrunk.magnitude() <= 2 * step) {
-            o.setLocalScale({0, 0, 0});
-            _canHide = false;
-        }
-    }
+    growOrShrink(o, _canShow, _canHide, _showAndHideAnimationSpeed, _localScale, dt);
 
     if (_canMove) {
         Vec2 p = o.position().xy();
@@ -95,8 +79,7 @@ void Target::SetPosition(GameObject& station, float minDistance, float maxDistan
     const float hs = drawnHeight(station);
     const Vec2 g = _guardSize;
     const Vec2 m = _spaceOfMove;
-    const float b = _spaceOfSetBarrier.y;
-    const float hb = _barrierSize1.y;
+    const float room = obstacleRoom();
 
     float rx = 2 * w.x - g.x - 1;
     float ry = w.y + d - g.y - hs / 2 - 2;
@@ -104,7 +87,7 @@ void Target::SetPosition(GameObject& station, float minDistance, float maxDistan
         rx -= std::fabs(m.x);
         ry -= std::fabs(m.y);
     }
-    if (_isBarrierSeted) ry -= b + hb + 1;
+    if (!_obstacles.empty()) ry -= room;
     ry *= random.range(minDistance, maxDistance);
     _spaceOfSetPosition = {rx, ry};
     const float x = random.range(-rx / 2, rx / 2);
@@ -112,9 +95,8 @@ void Target::SetPosition(GameObject& station, float minDistance, float maxDistan
     const Vec2 stationPos = station.position().xy();
     float y = stationPos.y + ry + g.y / 2 + hs / 2 + 1;
     if (_isMoveSeted) y += std::fabs(m.y / 2);
-    if (_isBarrierSeted) y += hb + b + 1;
+    if (!_obstacles.empty()) y += room;
     const Vec2 centre{x, y};
-    const float h = hs / 2 + 1 + b + hb;
 
     GameObject& o = gameObject();
     if (_isMoveSeted) {
@@ -124,23 +106,11 @@ void Target::SetPosition(GameObject& station, float minDistance, float maxDistan
         o.setPosition({_firstPoint, 0});
         if (DottedLine::instance) DottedLine::instance->DrawDotLine(_firstPoint, _scendPoint);
         _canMove = true;
-        if (_isBarrierSeted && _barrierCs) {
-            _barrierCs->SetPosition(h, stationPos, centre);
-            if (_isBarrierMoveSeted) {
-                _barrierCs->_target = &o;
-                _barrierCs->_stationPos = stationPos;
-                _barrierCs->_barrierHeight = h;
-                _barrierCs->_canMove = true;
-            }
-        }
     } else {
         o.setPosition({centre, 0});
-        if (_isBarrierSeted && _barrierCs) _barrierCs->SetPosition(h, stationPos, centre);
     }
-    if (_isBarrierSeted && _barrierCs) {
-        _barrierCs->_canShowing = true;
-        if (_isBarrierScalingSeted) _barrierCs->SetScalingAnimationParameters();
-    }
+    const ObstaclePlacing at{stationPos, centre, hs, _isMoveSeted ? &o : nullptr};
+    for (const LevelObstacle& ob : _obstacles) ob.kind->place(*ob.object, at);
 }
 
 // ---------------- show and hide ----------------
@@ -160,7 +130,7 @@ void Target::Hide() {
 }
 
 void Target::ResetToFirstState() {
-    endBarrierAndGlide();
+    endObstaclesAndGlide();
     try {
         Rotator* rotator = activeRotator ? activeRotator->getComponent<Rotator>() : nullptr;
         if (!rotator) throw std::runtime_error("ResetToFirstState: no active rotator");
@@ -220,16 +190,10 @@ void Target::SetGuards(GuardType guardType) {
     }
 }
 
-// The first two steps of both HideGuards and ResetToFirstState: the barrier stops following
-// and shrinks away, the glide stops and its dotted path goes.
-void Target::endBarrierAndGlide() {
-    if (_isBarrierSeted) {
-        _isBarrierSeted = false;
-        if (_barrierCs) {
-            if (_isBarrierMoveSeted) _barrierCs->_canMove = false;
-            _barrierCs->_canHiding = true;
-        }
-    }
+void Target::endObstaclesAndGlide() {
+    for (const LevelObstacle& ob : _obstacles)
+        if (!ob.object->isDestroyed()) ob.kind->hide(*ob.object);
+    _obstacles.clear();
     if (_canMove) {
         _canMove = false;
         _isMoveSeted = false;
@@ -238,7 +202,7 @@ void Target::endBarrierAndGlide() {
 }
 
 void Target::HideGuards() {
-    endBarrierAndGlide();
+    endObstaclesAndGlide();
     if (activeRotator)
         if (Rotator* r = activeRotator->getComponent<Rotator>()) r->Hide();
 }
@@ -255,7 +219,7 @@ void Target::SetMoveTarget(GameObject& station, Vec2 minRangeOfSpaceMove, Vec2 m
 
     const float mx = 2 * w.x - g.x - 2;
     float my = w.y + d - g.y - hs / 2 - 2;
-    if (_isBarrierSeted) my -= _spaceOfSetBarrier.y + _barrierSize1.y + 1;
+    if (!_obstacles.empty()) my -= obstacleRoom();
 
     float rx = random.range(minRangeOfSpaceMove.x, maxRangeOfSpaceMove.x);
     if (random.range(0, 2) == 1) rx = -rx;
@@ -272,40 +236,39 @@ void Target::SetMoveTarget(GameObject& station, Vec2 minRangeOfSpaceMove, Vec2 m
     _velocity = {0, 0};
 }
 
-// ---------------- barrier ----------------
+// ---------------- obstacles ----------------
 
-void Target::SetBarrier(GameObject& station, float barrierSize, float minHeight, float maxHeight,
-                        bool canMove, float valueOfScale) {
-    if (!_barrierTemplate) {
-        engine().log().error("Target._barrierTemplate is not set; no barrier this level");
-        return;
-    }
+void Target::setObstacleTemplate(const ObstacleKind& kind, platform::Template prototype) {
+    for (ObstacleTemplate& t : _obstacleTemplates)
+        if (t.kind == &kind) {
+            t.prototype = prototype;
+            return;
+        }
+    _obstacleTemplates.push_back({&kind, prototype});
+}
+
+float Target::obstacleRoom() const {
+    float room = 0;
+    for (const LevelObstacle& ob : _obstacles) room += ob.kind->room(*ob.object);
+    return room;
+}
+
+GameObject* Target::obstacle(const ObstacleKind& kind) const {
+    for (const LevelObstacle& ob : _obstacles)
+        if (ob.kind == &kind) return ob.object;
+    return nullptr;
+}
+
+void Target::SetObstacles(GameObject& station, const Step& step, platform::Random& random) {
     const Vec2 w = screenToWorldSize();
     const float d = cameraDistance(engine());
     const float hs = drawnHeight(station);
-
-    // A template is not in the scene, so its drawn size is its sprite times its root's scale.
-    GameObject* root = _barrierTemplate.root();
-    auto* sr = root->getComponent<platform::SpriteRenderer>();
-    Vec2 drawn = sr ? sr->spriteSize() : Vec2{};
-    const Vec3 rootScale = root->localScale();
-    drawn = {drawn.x * std::fabs(rootScale.x), drawn.y * std::fabs(rootScale.y)};
-    _barrierSize1 = drawn * barrierSize;
-    const float hb = _barrierSize1.y;
-
-    float b = w.y + d - _guardSize.y - hs / 2 - hb - 3;
-    b *= levelRandom(engine()).range(minHeight, maxHeight);
-    _spaceOfSetBarrier.y = b;
-
-    _barrier = &scene().instantiate(_barrierTemplate);
-    _barrierCs = _barrier->getComponent<Barrier>();
-    if (_barrierCs) _barrierCs->main_scale = _barrierCs->main_scale * barrierSize;
-    _isBarrierSeted = true;
-    _isBarrierMoveSeted = canMove;
-    if (valueOfScale != 0) {
-        if (_barrierCs) _barrierCs->valueOfScaling = valueOfScale;
-        _isBarrierScalingSeted = true;
-    } else {
-        _isBarrierScalingSeted = false;
+    const float freeHeight = w.y + d - _guardSize.y - hs / 2;
+    for (const ObstacleKind* kind : obstacleKinds()) {
+        const platform::Template* prototype = nullptr;
+        for (const ObstacleTemplate& t : _obstacleTemplates)
+            if (t.kind == kind) prototype = &t.prototype;
+        if (GameObject* o = kind->setUp({*this, station, step, random, prototype, freeHeight}))
+            _obstacles.push_back({kind, o});
     }
 }

@@ -1,11 +1,17 @@
 #pragma once
 // The ring the ball falls into. The same class serves station, target and waiting ring:
-// placement, grow and shrink, guards, glide and barrier.
+// placement, grow and shrink, guards, glide, and the level's obstacles.
+
+#include <vector>
 
 #include "game/level/GuardType.h"
 #include "platform/scene.h"
 
-class Barrier;
+struct ObstacleKind;
+struct Step;
+namespace platform {
+class Random;
+}
 
 class Target : public platform::Component {
   public:
@@ -15,7 +21,18 @@ class Target : public platform::Component {
     platform::GameObject* _rotator90 = nullptr;
     platform::GameObject* _rotator120 = nullptr;
     platform::GameObject* _rotator180 = nullptr;
-    platform::Template _barrierTemplate;
+    // The template of each kind of obstacle this ring may be given.
+    struct ObstacleTemplate {
+        const ObstacleKind* kind;
+        platform::Template prototype;
+    };
+    std::vector<ObstacleTemplate> _obstacleTemplates;
+    // This level's obstacles, one per kind that came, in the kinds' order.
+    struct LevelObstacle {
+        const ObstacleKind* kind;
+        platform::GameObject* object;
+    };
+    std::vector<LevelObstacle> _obstacles;
     platform::Vec2 _firstPoint;
     platform::Vec2 _scendPoint;
     platform::Vec2 _targetPoint;
@@ -23,13 +40,6 @@ class Target : public platform::Component {
     bool _canMove = false;
     bool _isMoveSeted = false;
     float _smoothTimeForMove = 0;
-    platform::GameObject* _barrier = nullptr;
-    Barrier* _barrierCs = nullptr;
-    platform::Vec2 _spaceOfSetBarrier;
-    platform::Vec2 _barrierSize1;
-    bool _isBarrierSeted = false;
-    bool _isBarrierMoveSeted = false;
-    bool _isBarrierScalingSeted = false;
     platform::Vec2 _spaceOfSetPosition;
     platform::Vec2 _velocity;
     platform::Vec2 _guardSize;
@@ -52,7 +62,15 @@ class Target : public platform::Component {
     void HideGuards();
     void SetMoveTarget(platform::GameObject& station, platform::Vec2 minRangeOfSpaceMove,
                        platform::Vec2 maxRangeOfSpaceMove, float smoothTimeForMove);
-    void SetBarrier(platform::GameObject& station, float barrierSize, float minHeight,
-                    float maxHeight, bool canMove, float valueOfScale);
-    void endBarrierAndGlide();
+    void setObstacleTemplate(const ObstacleKind& kind, platform::Template prototype);
+    // Each kind draws whether this level has one, and makes it: after the guards, before the
+    // glide and the placing, which leave room for them.
+    void SetObstacles(platform::GameObject& station, const Step& step, platform::Random& random);
+    // This level's obstacle of that kind, if it has one.
+    platform::GameObject* obstacle(const ObstacleKind& kind) const;
+    // The height the level's obstacles take between the station and the ring.
+    float obstacleRoom() const;
+    // The first two steps of both HideGuards and ResetToFirstState: the obstacles stop
+    // following and go away, the glide stops and its dotted path goes.
+    void endObstaclesAndGlide();
 };

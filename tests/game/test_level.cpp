@@ -435,7 +435,7 @@ struct LevelScene {
         ring.root()->addComponent<SpriteRenderer>(&ringSprite);
         ring.root()->addComponent<CircleCollider2D>().setTrigger(true);
         Target& t = ring.root()->addComponent<Target>();
-        t._barrierTemplate = barrier;
+        t.setObstacleTemplate(Barrier::kind, barrier);
         GameObject* rotators[3];
         const char* names[3] = {"Rotator90", "Rotator120", "Rotator180"};
         const int guards[3] = {4, 3, 2};
@@ -618,9 +618,9 @@ TEST(LevelDesigner, RestartMovesTheRingsThatHoldTheRolesNow) {
     GameObject* target = ld.target;
     Target& t = w.ringOf(target);
     ASSERT_TRUE(t._canMove);
-    ASSERT_TRUE(t._isBarrierSeted);
+    ASSERT_TRUE(t.obstacle(Barrier::kind));
     GameObject* oldOpen = t.activeRotator->getComponent<Rotator>()->selectedGuard;
-    Barrier* barrier = t._barrierCs;
+    Barrier* barrier = Barrier::on(t);
     const size_t linesBefore = w.lines.size();
 
     w.source.draws = 0;
@@ -632,7 +632,7 @@ TEST(LevelDesigner, RestartMovesTheRingsThatHoldTheRolesNow) {
     EXPECT_EQ(target->position(), Vec3(1.25f, 0.5f, 0));
     EXPECT_EQ(target->localScale(), Vec3(0, 0, 0));
     EXPECT_FALSE(t._canMove);
-    EXPECT_FALSE(t._isBarrierSeted);
+    EXPECT_FALSE(t.obstacle(Barrier::kind));
     EXPECT_TRUE(barrier->_canHiding);
     EXPECT_EQ(DottedLine::instance->_dots.size(), 0u);
     // The three-guard level's open guard is a plain guard again and its rotator is at rest.
@@ -704,14 +704,14 @@ TEST(LevelDesignerSetUp, DrawsInTheirFixedOrder) {
 
     // W = (2.5, 5), D = 2, Hs = 2, G = (1, 0.5), Hb = 0.4 * 1.5 * 1.
     const float hb = 0.6f, b = (5 + 2 - 0.5f - 1 - hb - 3) * 0.4f;
-    EXPECT_FLOAT_EQ(t._barrierSize1.x, 2);
-    EXPECT_FLOAT_EQ(t._barrierSize1.y, hb);
-    EXPECT_FLOAT_EQ(t._spaceOfSetBarrier.y, b);
-    EXPECT_TRUE(t._isBarrierMoveSeted);
-    EXPECT_TRUE(t._isBarrierScalingSeted);
-    ASSERT_NE(t._barrierCs, nullptr);
-    EXPECT_FLOAT_EQ(t._barrierCs->valueOfScaling, 0.2f);
-    EXPECT_TRUE(t._barrierCs->_canMove);
+    ASSERT_NE(Barrier::on(t), nullptr);
+    EXPECT_FLOAT_EQ(Barrier::on(t)->_barrierSize1.x, 2);
+    EXPECT_FLOAT_EQ(Barrier::on(t)->_barrierSize1.y, hb);
+    EXPECT_FLOAT_EQ(Barrier::on(t)->_spaceOfSetBarrier.y, b);
+    EXPECT_TRUE(Barrier::on(t)->_isBarrierMoveSeted);
+    EXPECT_TRUE(Barrier::on(t)->_isBarrierScalingSeted);
+    EXPECT_FLOAT_EQ(Barrier::on(t)->valueOfScaling, 0.2f);
+    EXPECT_TRUE(Barrier::on(t)->_canMove);
 
     const float mx = 2 * 2.5f - 1 - 2, my = 5 + 2 - 0.5f - 1 - 2 - b - hb - 1;
     EXPECT_FLOAT_EQ(t._spaceOfMove.x, -mx * 0.3f);
@@ -759,7 +759,7 @@ TEST(LevelDesignerSetUp, PlainStepMakesOnlyTheBasicDraws) {
         Target& t = w.ringOf(w.ld->target);
         EXPECT_EQ(t.activeRotator->childCount(), c.guards);
         EXPECT_EQ(w.source.draws, c.draws) << c.two << c.three << c.four;
-        EXPECT_FALSE(t._isBarrierSeted);
+        EXPECT_FALSE(t.obstacle(Barrier::kind));
         EXPECT_FALSE(t._isMoveSeted);
         Rotator& r = *t.activeRotator->getComponent<Rotator>();
         EXPECT_TRUE(r.can_Rotate);

@@ -40,6 +40,20 @@ struct Scripted : RandomSource {
     }
 };
 
+// The barrier's draws as the level designer makes them, from a step of one size and the
+// options fixed: the size's index (always 0), then the height.
+Step barrierStep(float size, float minHeight, float maxHeight, bool canMove, float pulse) {
+    Step s;
+    s.probabilityOfBarrierExistence = Probability::always;
+    s.barrierSizes = {size};
+    s.minHeightBarrier = minHeight;
+    s.maxHeightBarrier = maxHeight;
+    s.ProbabilityOfCanMoveBarrier = canMove ? Probability::always : Probability::never;
+    s.probabilityOfCanScaleBarrier = pulse != 0 ? Probability::always : Probability::never;
+    s.scalingValue = pulse;
+    return s;
+}
+
 struct Trace : Recorder {
     std::vector<std::string> triggers;
     void record(const TraceEvent& e) override {
@@ -103,7 +117,7 @@ struct Rings {
         ring.root()->addComponent<SpriteRenderer>(&ringSprite);
         ring.root()->addComponent<CircleCollider2D>().setTrigger(true);
         Target& rt = ring.root()->addComponent<Target>();
-        rt._barrierTemplate = barrier;
+        rt.setObstacleTemplate(Barrier::kind, barrier);
         const char* names[3] = {"Rotator90", "Rotator120", "Rotator180"};
         const int counts[3] = {4, 3, 2};
         GameObject** slots[3] = {&rt._rotator90, &rt._rotator120, &rt._rotator180};
@@ -287,8 +301,8 @@ TEST(TargetGlide, ZeroExtentPreparesNothingAndABarrierShrinksTheRoom) {
     EXPECT_EQ(w.target->position().xy(), Vec2(-1.5f, 2.25f));
 
     // With a barrier: B = (5 + 2 - 0.5 - 1 - 0.6 - 3) * 1 = 1.9, Hb = 0.6.
-    w.source.script = {kHigh};
-    w.t->SetBarrier(*w.station, 1, 1, 1, false, 0);
+    w.source.script = {kLow, kHigh};  // the size's index, the height
+    w.t->SetObstacles(*w.station, barrierStep(1, 1, 1, false, 0), w.e.random());
     w.source.script = {kHigh, rawFor(0, 2), kHigh, rawFor(0, 2)};
     w.t->SetMoveTarget(*w.station, {0, 0}, {1, 1}, 0.5f);
     EXPECT_FLOAT_EQ(w.t->_spaceOfMove.y, 3.5f - 1.9f - 0.6f - 1);
@@ -301,15 +315,15 @@ TEST(TargetBarrier, SizedFromItsTemplateAndPlacedOnTheLineToTheTarget) {
     Rings w;
     w.t->SetGuards(GuardType::_2Guard);
     // Size 0.5: drawn (1, 0.3); B = (5 + 2 - 0.5 - 1 - 0.3 - 3) * 0.2 = 0.44.
-    w.source.script = {kLow};
-    w.t->SetBarrier(*w.station, 0.5f, 0.2f, 0.4f, true, 0);
-    EXPECT_EQ(w.t->_barrierSize1, Vec2(1, 0.3f));
-    EXPECT_FLOAT_EQ(w.t->_spaceOfSetBarrier.y, 0.44f);
-    ASSERT_NE(w.t->_barrierCs, nullptr);
-    EXPECT_EQ(w.t->_barrier->parent(), nullptr);
-    EXPECT_EQ(w.t->_barrierCs->main_scale, Vec2(0.5f, 0.5f));
-    EXPECT_TRUE(w.t->_isBarrierSeted);
-    EXPECT_FALSE(w.t->_isBarrierScalingSeted);
+    w.source.script = {kLow, kLow};  // the size's index, the height
+    w.t->SetObstacles(*w.station, barrierStep(0.5f, 0.2f, 0.4f, true, 0), w.e.random());
+    EXPECT_EQ(Barrier::on(*w.t)->_barrierSize1, Vec2(1, 0.3f));
+    EXPECT_FLOAT_EQ(Barrier::on(*w.t)->_spaceOfSetBarrier.y, 0.44f);
+    ASSERT_NE(Barrier::on(*w.t), nullptr);
+    EXPECT_EQ(w.t->obstacle(Barrier::kind)->parent(), nullptr);
+    EXPECT_EQ(Barrier::on(*w.t)->main_scale, Vec2(0.5f, 0.5f));
+    EXPECT_TRUE(w.t->obstacle(Barrier::kind));
+    EXPECT_FALSE(Barrier::on(*w.t)->_isBarrierScalingSeted);
 
     // A fixed target: y lifted by Hb + B + 1; the barrier h = 1 + 1 + 0.44 + 0.3 above the
     // station on the line to the target, and it never follows.
@@ -317,7 +331,7 @@ TEST(TargetBarrier, SizedFromItsTemplateAndPlacedOnTheLineToTheTarget) {
     w.t->SetPosition(*w.station, 0, 0);
     const float y = 2.25f + 0.3f + 0.44f + 1, h = 2.74f;
     EXPECT_NEAR(w.target->position().y, y, 1e-5);
-    Barrier& b = *w.t->_barrierCs;
+    Barrier& b = *Barrier::on(*w.t);
     EXPECT_NEAR(b.gameObject().position().y, h, 1e-5);
     EXPECT_TRUE(onLine({0, 0}, w.target->position().xy(), b.gameObject().position().xy()));
     EXPECT_FALSE(b._canMove);
@@ -327,7 +341,7 @@ TEST(TargetBarrier, SizedFromItsTemplateAndPlacedOnTheLineToTheTarget) {
 
     // Scoring ends it: it shrinks and removes itself.
     w.t->HideGuards();
-    EXPECT_FALSE(w.t->_isBarrierSeted);
+    EXPECT_FALSE(w.t->obstacle(Barrier::kind));
     EXPECT_TRUE(b._canHiding);
     EXPECT_EQ(w.trace.triggers, (std::vector<std::string>{"hide"}));
     w.frames(10);
@@ -337,19 +351,19 @@ TEST(TargetBarrier, SizedFromItsTemplateAndPlacedOnTheLineToTheTarget) {
 TEST(TargetBarrier, FollowsAGlidingTargetAtItsHeight) {
     Rings w;
     w.t->SetGuards(GuardType::_2Guard);
-    w.source.script = {kLow};
-    w.t->SetBarrier(*w.station, 1, 0.5f, 0.5f, true, 0.1f);
-    EXPECT_TRUE(w.t->_isBarrierScalingSeted);
+    w.source.script = {kLow, kLow};  // the size's index, the height
+    w.t->SetObstacles(*w.station, barrierStep(1, 0.5f, 0.5f, true, 0.1f), w.e.random());
+    EXPECT_TRUE(Barrier::on(*w.t)->_isBarrierScalingSeted);
     w.source.script = {kHigh, kLow, kLow, kLow};
     w.t->SetMoveTarget(*w.station, {0.5f, 0}, {0.5f, 0}, 0.3f);
     w.source.script = {kLow, kHigh};
     w.t->SetPosition(*w.station, 0, 0);
-    Barrier& b = *w.t->_barrierCs;
+    Barrier& b = *Barrier::on(*w.t);
     ASSERT_TRUE(b._canMove);
     EXPECT_EQ(b._target, w.target);
     EXPECT_EQ(b._canScale, true);
     const float h = b._barrierHeight;
-    EXPECT_NEAR(h, 1 + 1 + w.t->_spaceOfSetBarrier.y + 0.6f, 1e-5);
+    EXPECT_NEAR(h, 1 + 1 + Barrier::on(*w.t)->_spaceOfSetBarrier.y + 0.6f, 1e-5);
     for (int i = 0; i < 90; ++i) {
         w.frames(1);
         Vec2 p = b.gameObject().position().xy();

@@ -15,6 +15,7 @@
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "game/play/GameManeger.h"
+#include "game/targets/Barrier.h"
 #include "game/targets/Rotator.h"
 #include "game/targets/Target.h"
 #include "platform/camera.h"
@@ -104,10 +105,10 @@ class AutoPlayer {
         if (auto* ball = s_.ball->gameObject().getComponent<platform::Collider2D>())
             bounce = std::max(bounce, ball->bounciness);
         f.wallBounce = bounce;
-        if (target->_isBarrierSeted && target->_barrier) {
+        if (platform::GameObject* barrier = target->obstacle(Barrier::kind)) {
             f.hasBarrier = true;
-            f.barrier = SketchBox::around(target->_barrier->position(), target->_barrierSize1,
-                                          target->_barrier->rotation(), f.ballRadius);
+            f.barrier = SketchBox::around(barrier->position(), Barrier::on(*target)->_barrierSize1,
+                                          barrier->rotation(), f.ballRadius);
         }
         SketchRing ring;
         ring.centre = ld.target->position();

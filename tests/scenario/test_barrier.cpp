@@ -1,6 +1,7 @@
 // A ball that lands gently on a barrier slides off it instead of resting there for good.
 #include <gtest/gtest.h>
 
+#include "game/targets/Barrier.h"
 #include "game/targets/Target.h"
 #include "game/ui/UIManeger.h"
 #include "scenario/autoplay.h"
@@ -22,14 +23,14 @@ TEST(Barrier, ABallDroppedOnItDoesNotStayThere) {
     ASSERT_TRUE(player.throwBall());
     ASSERT_TRUE(player.waitUntilReady());
     auto* t = scene.levelDesigner->target->getComponent<Target>();
-    ASSERT_TRUE(t->_isBarrierSeted);
+    ASSERT_TRUE(t->obstacle(Barrier::kind));
     rt.runFrames(30);  // the barrier grows to its size
-    platform::Vec3 top = t->_barrier->position() + platform::Vec3{0.08f, 0.5f, 0};
+    platform::Vec3 top = t->obstacle(Barrier::kind)->position() + platform::Vec3{0.08f, 0.5f, 0};
     scene.ball->gameObject().setPosition(top);
     scene.ball->SetActiveRb(true);
     rt.runSeconds(3);
     // It slid off and fell back to its station (or past it), never resting on the bar.
-    EXPECT_LT(scene.ball->humanPos().y, t->_barrier->position().y - 0.2f);
+    EXPECT_LT(scene.ball->humanPos().y, t->obstacle(Barrier::kind)->position().y - 0.2f);
 }
 
 // A continue drops the ball back onto its station; a barrier standing low above that station
@@ -53,7 +54,8 @@ TEST(Barrier, AContinueUnderALowBarrierBringsTheBallBackToItsStation) {
         if (scene.gameManeger->_numberLevel != 1) continue;
         // Only a barrier over the station's column can catch the dropped ball.
         auto* t = scene.levelDesigner->target->getComponent<Target>();
-        float dx = t->_barrier->position().x - scene.levelDesigner->station->position().x;
+        float dx =
+            t->obstacle(Barrier::kind)->position().x - scene.levelDesigner->station->position().x;
         if (std::fabs(dx) > 0.6f) continue;
         ++tried;
         rt.runSeconds(1);  // the station's guards have gone, the barrier has grown

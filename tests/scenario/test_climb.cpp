@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/headless/GameState.h"
+#include "game/targets/Barrier.h"
 #include "game/targets/Target.h"
 #include "game/ui/UIManeger.h"
 #include "scenario/autoplay.h"
@@ -97,7 +98,7 @@ TEST(Climb, AnAimingPlayerClimbsThroughBarriersAndGlides) {
         for (int throwNo = 0; throwNo < 24 && scored < 10; ++throwNo) {
             ASSERT_TRUE(player.waitUntilReady()) << "throw " << throwNo;
             auto* t = scene.levelDesigner->target->getComponent<Target>();
-            sawBarrier |= t->_isBarrierSeted;
+            sawBarrier |= t->obstacle(Barrier::kind) != nullptr;
             sawGlide |= t->_canMove;
             ASSERT_TRUE(player.throwBall());
             player.run(150);

@@ -24,7 +24,7 @@ TEST(DailyLevels, ADateHasItsLevelsAndTheNextDayOthers) {
     // Every kind of level the shipped steps make comes within the 30.
     int barriers = 0, glides = 0, four = 0;
     for (const auto& l : day) {
-        barriers += l.barrier;
+        barriers += l.obstacles.count("barrier") > 0;
         glides += l.glide;
         four += l.guards.size() == 4;
     }
