@@ -1,8 +1,8 @@
 #include "app/headless/HeadlessSession.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <limits>
 
@@ -81,11 +81,19 @@ bool onOff(const std::string& s, bool& v) {
 
 const char* onOffWord(bool v) { return v ? "on" : "off"; }
 
+// The fewest digits that read back as the same value. (Emscripten's C++ library has no
+// std::to_chars for floating point.)
 template <typename T>
 std::string shortest(T v) {
+    if (!std::isfinite(v)) return "0";
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : std::string("0");
+    for (int digits = 1; digits <= std::numeric_limits<T>::max_digits10; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+        const T back = sizeof(T) == sizeof(float) ? static_cast<T>(std::strtof(buf, nullptr))
+                                                  : static_cast<T>(std::strtod(buf, nullptr));
+        if (back == v) break;
+    }
+    return buf;
 }
 
 }  // namespace
