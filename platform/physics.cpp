@@ -8,6 +8,7 @@
 //   5. PhysicsWorld: gravity, the step, events, adding and removing bodies and colliders
 //   6. contactRestitution, RigidBody2D
 //   7. Collider2D and its shapes
+
 #include "platform/physics.h"
 
 #include <box2d/box2d.h>

@@ -5,6 +5,7 @@
 //   4. CanvasGroup, graphics: what animations set, texts and images
 //   5. UISystem: layout, hit testing, presses and taps, buttons reachable and visible
 //   6. drawing: the canvases' draw list
+
 #include "platform/ui.h"
 
 #include <algorithm>
