@@ -1,3 +1,14 @@
+// The engine's 2D physics over Box2D. Sections, in order:
+//   1. helpers: conversions, thin boxes widened past Box2D's slop
+//   2. detail::PhysicsHost, PhysicsShape: one Box2D body per object, one record per collider
+//   3. mass as asked (applyMass)
+//   4. PhysicsWorld::Impl: pools; hosts; shapes (built, reshaped in place, rebuilt); bodies
+//      (rigid, body-less followers, written back); contacts (recorded inside Box2D); triggers
+//      (overlap queries); dispatch after the step
+//   5. PhysicsWorld: gravity, the step, events, adding and removing bodies and colliders
+//   6. contactRestitution, RigidBody2D
+//   7. Collider2D and its shapes
+
 #include "platform/physics.h"
 
 #include <box2d/box2d.h>

@@ -1,3 +1,11 @@
+// The UI: canvases, rectangles, graphics, input and drawing. Sections, in order:
+//   1. helpers: canvas lookup, layout rectangles, pivots, fills
+//   2. Canvas: the scale of a canvas on the screen
+//   3. RectTransform: anchors, pivots and placing in the parent
+//   4. CanvasGroup, graphics: what animations set, texts and images
+//   5. UISystem: layout, hit testing, presses and taps, buttons reachable and visible
+//   6. drawing: the canvases' draw list
+
 #include "platform/ui.h"
 
 #include <algorithm>

@@ -440,3 +440,37 @@ TEST(Workbench, StepNamesStayDataInReplaysCsvAndPage) {
     EXPECT_NE(replayed.find("state: {"), std::string::npos) << replayed;
     EXPECT_EQ(replayed.find("error:"), std::string::npos) << replayed;
 }
+
+TEST(Bot, TheWorkbenchWritesItsReport) {
+    std::string dir = freshDir("report");
+    ringshot::bot::BotOptions o;
+    const char* argv[] = {"ringshot", "--bot",  "3", "--skill",  "beginner,strong", "--levels",
+                          "4",        "--jobs", "2", "--report", dir.c_str()};
+    ASSERT_EQ(ringshot::bot::parseBotOptions(11, const_cast<char**>(argv), 1, o), "");
+    std::ostringstream out, err;
+    int status = ringshot::bot::runBot(o, RINGSHOT_BINARY_DIR "/ringshot", out, err);
+    EXPECT_EQ(status, 0) << out.str() << err.str();
+    EXPECT_NE(out.str().find("6 runs"), std::string::npos) << out.str();
+
+    std::ifstream html(dir + "/index.html");
+    std::string page((std::istreambuf_iterator<char>(html)), {});
+    EXPECT_NE(page.find("<svg"), std::string::npos);
+    EXPECT_NE(page.find("Survival"), std::string::npos);
+    EXPECT_EQ(page.find("<script"), std::string::npos);  // self-contained, nothing to run
+    EXPECT_EQ(page.find("http"), page.find("http://www.w3.org/2000/svg"));
+
+    std::ifstream js(dir + "/report.json");
+    nlohmann::json report = nlohmann::json::parse(js);
+    EXPECT_EQ(report["throughput"]["runs"], 6);
+    EXPECT_EQ(report["steps"][1]["name"], "Warm-up");
+    EXPECT_GT(report["steps"][0]["skills"]["strong"]["levels"].get<int>(), 0);
+    for (const char* csv : {"steps.csv", "runs.csv", "survival.csv", "hardest.csv"})
+        EXPECT_TRUE(std::filesystem::exists(dir + "/" + csv)) << csv;
+
+    // Bad options are refused with a reason.
+    ringshot::bot::BotOptions bad;
+    const char* wrong[] = {"ringshot", "--bot", "3", "--skill", "expert"};
+    EXPECT_NE(ringshot::bot::parseBotOptions(5, const_cast<char**>(wrong), 1, bad), "");
+    const char* none[] = {"ringshot", "--bot", "0"};
+    EXPECT_NE(ringshot::bot::parseBotOptions(3, const_cast<char**>(none), 1, bad), "");
+}

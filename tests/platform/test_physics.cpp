@@ -407,3 +407,19 @@ TEST_F(PhysicsTest, BoxesThinnerThanThePhysicsAllowAreMadeJustWideEnough) {
     EXPECT_NE(warnings[0].find("thinner than the physics allows"), std::string::npos)
         << warnings[0];
 }
+
+TEST(Physics, NoStepsWhileTheTimeScaleIsZero) {
+    struct Counter : Component {
+        int n = 0;
+        void fixedUpdate() override { ++n; }
+    };
+    Engine e;
+    auto& c = e.scene().createObject("c").addComponent<Counter>();
+    e.frame(1.0f / 60);
+    EXPECT_EQ(c.n, 2);  // 1/120 s steps
+    e.time().setTimeScale(0);
+    for (int i = 0; i < 10; ++i) e.frame(1.0f / 60);
+    EXPECT_EQ(c.n, 2);
+    EXPECT_EQ(e.time().deltaTime(), 0.0f);
+    EXPECT_GT(e.time().unscaledDeltaTime(), 0.0f);
+}

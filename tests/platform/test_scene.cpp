@@ -1,4 +1,5 @@
-// Creation, first-frame and per-frame steps across objects, templates and activation.
+// The scene: creation, first-frame and per-frame steps across objects, templates and
+// activation; copies of templates, world placement and named methods.
 #include <gtest/gtest.h>
 
 #include <string>
