@@ -222,12 +222,16 @@ void AdsManeger::rewardAd_OnAdFailedToShow(const platform::AdError&) {
 void AdsManeger::rewardAd_OnAdClosed() {
     _isRewardAdShowing = false;
     UIManeger* ui = UIManeger::instance;
-    if (_isRewardReceived) {
+    // Only the run whose loss menu still waits for the video goes on: one restarted meanwhile
+    // (No thanks reached behind the video) is over, and its reward with it.
+    if (!ui || !ui->_isLossMenuShowed) {
+        _isRewardReceived = false;
+    } else if (_isRewardReceived) {
         if (ui) ui->HideLossMenu();
         if (GameManeger::Instance) GameManeger::Instance->ContinueAfterLoss();
         if (ui) ui->showHeader(true);
         _isRewardReceived = false;
-    } else if (ui) {
+    } else {
         ui->ShowLossMenuAfterNotCompletWatchRewardVideo();
     }
     reloadRewardAdIfSpent();

@@ -252,6 +252,19 @@ TEST(Menus, AnAdvertisementThatFailsOrPaysLateNeverStrandsTheLossMenu) {
         void (*check)(const scenario::Run&);
     };
     const Case cases[] = {
+        {"No thanks reached behind the playing video, then its reward: the run stays over",
+         lost + "click ContinueBtnClick\nclick NothanksBtnClick\nframes 4\nad reward\nrun 1\n"
+                "state\n",
+         [](const scenario::Run& r) {
+             const auto s = r.last();
+             EXPECT_EQ(s["ui"]["isStartMenuShowed"], true);
+             EXPECT_EQ(s["ui"]["isLossMenuShowed"], false);
+             EXPECT_EQ(s["score"], 0);
+             // Nothing of the run comes back after the player declined it.
+             const std::string after = r.out.substr(r.out.find("info: nothanks_BtnClick"));
+             EXPECT_EQ(after.find(t("Header (show)")), std::string::npos) << after;
+             EXPECT_EQ(after.find("Loss menu"), std::string::npos) << after;
+         }},
         {"the rewarded show fails, a new ad loads, continue shows it and it pays",
          lost + "ads show-fail on\nclick ContinueBtnClick\nrun 1\nstate\nads show-fail off\n"
                 "click ContinueBtnClick\nad reward\nrun 1\nstate\n",
