@@ -8,13 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/scene/GameScene.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "platform/alloc/allocation_counter.h"
 #include "platform/camera.h"
 #include "platform/headless.h"
 #include "platform/physics.h"
+#include "scene/GameScene.h"
 
 namespace {
 

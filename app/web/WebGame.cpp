@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "app/headless/GameState.h"
-#include "app/scene/GameScene.h"
 #include "game/daily/DailyRun.h"
 #include "game/effects/ColourSymbols.h"
 #include "game/level/LevelDesigner.h"
@@ -36,6 +34,8 @@
 #include "platform/web/web_app.h"
 #include "platform/web/web_browser.h"
 #include "platform/web/web_settings.h"
+#include "scene/GameScene.h"
+#include "scene/headless/GameState.h"
 
 namespace {
 
