@@ -1,4 +1,4 @@
-#include "platform/app_host.h"
+#include "platform/desktop/app_host.h"
 
 #include <fcntl.h>
 #include <ifaddrs.h>
