@@ -2,10 +2,10 @@
 #include <iostream>
 #include <string>
 
-#include "app/bot/BotCli.h"
-#include "app/headless/CommandLine.h"
-#include "app/headless/HeadlessCli.h"
 #include "platform/language.h"
+#include "scene/headless/CommandLine.h"
+#include "scene/headless/HeadlessCli.h"
+#include "workbench/BotCli.h"
 #ifdef RINGSHOT_HAS_DESKTOP
 #include "app/desktop/DesktopGame.h"
 #endif

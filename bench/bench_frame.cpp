@@ -5,16 +5,16 @@
 // Each benchmark reports time per frame and the `allocs/frame` counter.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdlib>
 
-#include "app/scene/GameScene.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "platform/alloc/allocation_counter.h"
 #include "platform/camera.h"
 #include "platform/headless.h"
 #include "platform/physics.h"
+#include "scene/GameScene.h"
+#include "testkit/moves.h"
 
 namespace {
 
@@ -53,11 +53,8 @@ void Aiming(benchmark::State& state) {
     g.runtime.pointerDown(g.screen(s));
     g.runtime.frame();
     uint64_t frames = 0, allocs = 0;
-    float t = 0;
-    auto aim = [&] {
-        t += 0.05f;
-        g.runtime.pointerMove(g.screen(s + platform::Vec2{0.3f * std::sin(t), -1.2f}));
-    };
+    testkit::Sway sway;
+    auto aim = [&] { g.runtime.pointerMove(g.screen(sway.next(s))); };
     for (int i = 0; i < 120; ++i) {  // warm-up: buffers reach their steady sizes
         aim();
         g.runtime.frame();
@@ -81,7 +78,7 @@ void Flying(benchmark::State& state) {
         platform::Vec2 s = g.station();
         g.runtime.pointerDown(g.screen(s));
         g.runtime.frame();
-        g.runtime.pointerMove(g.screen(s + platform::Vec2{0.05f, -2.5f}));
+        g.runtime.pointerMove(g.screen(s + testkit::kLaunchPull));
         g.runtime.frame();
         g.runtime.pointerUp();
         g.runtime.frame();

@@ -9,13 +9,13 @@
 #include <sstream>
 #include <string_view>
 
-#include "app/headless/HeadlessCli.h"
-#include "app/scene/GameScene.h"
 #include "platform/assets.h"
 #include "platform/content/raster.h"
 #include "platform/content/synth.h"
 #include "platform/data.h"
 #include "platform/headless.h"
+#include "scene/GameScene.h"
+#include "scene/headless/HeadlessCli.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/headless/HeadlessCli.h"
+#include "scene/headless/HeadlessCli.h"
 
 namespace {
 

@@ -159,7 +159,7 @@ build() {
         -DRINGSHOT_WEB_DEPS="$DEPS" -DCMAKE_BUILD_TYPE=MinSizeRel \
         -DRINGSHOT_WEB=ON -DRINGSHOT_TESTS=OFF -DRINGSHOT_BENCH=OFF -DRINGSHOT_DESKTOP=OFF \
         -DRINGSHOT_HOST_FONTBAKE="$HOST/tools/fontbake" \
-        -DRINGSHOT_HOST_ICONBAKE="$HOST/platform/web/ringshot_iconbake" \
+        -DRINGSHOT_HOST_ICONBAKE="$HOST/tools/ringshot_iconbake" \
         -DRINGSHOT_CLOSURE_COMPILER="$CLOSURE/node_modules/.bin/google-closure-compiler" \
         -DRINGSHOT_FONT_FILE=/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf \
         -DRINGSHOT_WEB_SITE="$SITE" >/dev/null

@@ -2,8 +2,6 @@
 
 #include <iostream>
 
-#include "app/scene/GameScene.h"
-#include "app/scene/StartScore.h"
 #include "game/daily/DailyRun.h"
 #include "platform/ads.h"
 #include "platform/adscreen/ad_overlay.h"
@@ -13,6 +11,8 @@
 #include "platform/desktop/desktop_app.h"
 #include "platform/desktop/screenshot.h"
 #include "platform/openal/openal_audio.h"
+#include "scene/GameScene.h"
+#include "scene/StartScore.h"
 
 namespace ringshot {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/headless/DailyLevels.h"
+#include "scene/headless/DailyLevels.h"
 
 int main(int argc, char** argv) {
     constexpr int kLevels = 30;

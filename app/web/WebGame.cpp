@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "app/headless/GameState.h"
-#include "app/scene/GameScene.h"
 #include "game/daily/DailyRun.h"
 #include "game/effects/ColourSymbols.h"
 #include "game/level/LevelDesigner.h"
@@ -33,97 +31,15 @@
 #include "platform/particles.h"
 #include "platform/sprite.h"
 #include "platform/ui.h"
+#include "platform/web/late_audio.h"
 #include "platform/web/web_app.h"
 #include "platform/web/web_browser.h"
 #include "platform/web/web_settings.h"
+#include "scene/GameScene.h"
+#include "scene/headless/GameState.h"
+#include "testkit/moves.h"
 
 namespace {
-
-// The device the game plays through while its clips are still being made: a looping clip
-// (the music) asked for before it exists is held, and starts once it is made. Everything
-// else goes straight through. The device itself opens after the first frame (a Web Audio
-// context is slow to make); until then the loops are held and other sounds are dropped.
-class LateClips : public platform::AudioDevice {
-  public:
-    LateClips() { held_.reserve(8); }
-
-    // The device is open (null: no Web Audio, so silence); the loops whose clips are made
-    // start.
-    void open(platform::AudioDevice* device) {
-        device_ = device ? device : &quiet_;
-        for (Held& h : held_)
-            if (h.clip && !h.clip->samples.empty() && !h.voice)
-                h.voice = device_->play(h.clip, h.volume, h.pitch, true);
-    }
-
-    Voice play(const platform::AudioClip* clip, float volume, float pitch, bool loop) override {
-        if (device_ && (!clip || !clip->samples.empty() || !loop))
-            return device_->play(clip, volume, pitch, loop);
-        if (!loop) return 0;
-        held_.push_back({kHeld | next_++, 0, clip, volume, pitch});
-        return held_.back().id;
-    }
-    void stop(Voice voice) override {
-        if (Held* h = find(voice)) {
-            if (h->voice) device_->stop(h->voice);
-            *h = held_.back();
-            held_.pop_back();
-            return;
-        }
-        if (device_) device_->stop(voice);
-    }
-    void setVolume(Voice voice, float volume) override {
-        if (Held* h = find(voice)) {
-            h->volume = volume;
-            voice = h->voice;
-            if (!voice) return;
-        }
-        if (device_) device_->setVolume(voice, volume);
-    }
-    void setPitch(Voice voice, float pitch) override {
-        if (Held* h = find(voice)) {
-            h->pitch = pitch;
-            voice = h->voice;
-            if (!voice) return;
-        }
-        if (device_) device_->setPitch(voice, pitch);
-    }
-    bool isPlaying(Voice voice) const override {
-        for (const Held& h : held_)
-            if (h.id == voice) return !h.voice || device_->isPlaying(h.voice);
-        return device_ && device_->isPlaying(voice);
-    }
-    void update(float dt) override {
-        if (device_) device_->update(dt);
-    }
-
-    // The clip's samples are in: what waited for it starts.
-    void ready(const platform::AudioClip& clip) {
-        if (!device_) return;  // started when the device opens
-        for (Held& h : held_)
-            if (h.clip == &clip && !h.voice)
-                h.voice = device_->play(&clip, h.volume, h.pitch, true);
-    }
-
-  private:
-    static constexpr Voice kHeld = 0x80000000u;
-    struct Held {
-        Voice id, voice;  // voice: the device's, once started
-        const platform::AudioClip* clip;
-        float volume, pitch;
-    };
-    Held* find(Voice voice) {
-        if (!(voice & kHeld)) return nullptr;
-        for (Held& h : held_)
-            if (h.id == voice) return &h;
-        return nullptr;
-    }
-
-    platform::AudioDevice* device_ = nullptr;
-    platform::NullAudioDevice quiet_;
-    std::vector<Held> held_;
-    Voice next_ = 1;
-};
 
 struct WebGame {
     platform::Log log;  // the settings store's, made before the engine
@@ -133,7 +49,7 @@ struct WebGame {
     platform::WebVibrator vibrator;
     platform::SimulatedAdNetwork ads;
     std::unique_ptr<platform::OpenALAudioDevice> sound;
-    std::unique_ptr<LateClips> lateSound;
+    std::unique_ptr<platform::LateClips> lateSound;
     nlohmann::json data, animations, clipRecipes;
     std::vector<platform::sprite_recipe::Recipe> spriteRecipes;
     std::optional<platform::SpriteAtlas> firstSprites, lateSprites;
@@ -234,11 +150,8 @@ EMSCRIPTEN_KEEPALIVE double ringshot_bench(int kind, int frames, int draw) {
         const platform::Vec2 s = station();
         in.pointerPress(screen(s));
         run(1);
-        float t = 0;
-        auto aim = [&] {
-            t += 0.05f;
-            in.pointerMove(screen(s + platform::Vec2{0.3f * std::sin(t), -1.2f}));
-        };
+        testkit::Sway sway;
+        auto aim = [&] { in.pointerMove(screen(sway.next(s))); };
         for (int i = 0; i < 120; ++i) {
             aim();
             run(1);
@@ -260,7 +173,7 @@ EMSCRIPTEN_KEEPALIVE double ringshot_bench(int kind, int frames, int draw) {
             const platform::Vec2 s = station();
             in.pointerPress(screen(s));
             run(1);
-            in.pointerMove(screen(s + platform::Vec2{0.05f, -2.5f}));
+            in.pointerMove(screen(s + testkit::kLaunchPull));
             run(1);
             in.pointerRelease(in.pointerPosition());
             run(1);
@@ -499,7 +412,7 @@ int main() {
                                             : g.issues.errors[0]);
 
     g.settings = std::make_unique<platform::WebSettingsStore>(g.storage, g.log);
-    g.lateSound = std::make_unique<LateClips>();
+    g.lateSound = std::make_unique<platform::LateClips>();
 
     platform::EngineServices services;
     services.settings = g.settings.get();

@@ -9,7 +9,7 @@
 
 #include "platform/ads.h"
 #include "platform/adscreen/ad_overlay.h"
-#include "platform/app_host.h"
+#include "platform/desktop/app_host.h"
 #include "platform/desktop/frame_stats.h"
 #include "platform/draw.h"
 #include "platform/engine.h"

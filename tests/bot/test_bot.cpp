@@ -8,9 +8,9 @@
 #include <fstream>
 #include <set>
 
-#include "app/bot/Bot.h"
-#include "app/bot/BotCli.h"
 #include "scenario/scenario.h"
+#include "workbench/Bot.h"
+#include "workbench/BotCli.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // with its open guard facing down, and its reading of the designer data.
 #include <gtest/gtest.h>
 
-#include "app/bot/Planner.h"
-#include "app/scene/DesignerSections.h"
-#include "app/scene/GameScene.h"
 #include "game/aim/FlightSketch.h"
+#include "scene/DesignerSections.h"
+#include "scene/GameScene.h"
+#include "workbench/Planner.h"
 
 namespace {
 

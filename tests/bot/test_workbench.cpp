@@ -15,9 +15,9 @@
 #include <sstream>
 #include <thread>
 
-#include "app/bot/Bot.h"
-#include "app/bot/BotCli.h"
-#include "app/bot/Report.h"
+#include "workbench/Bot.h"
+#include "workbench/BotCli.h"
+#include "workbench/Report.h"
 
 namespace {
 

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/headless/DailyLevels.h"
-#include "app/scene/GameScene.h"
 #include "game/daily/DailyRun.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/GameManeger.h"
@@ -22,6 +20,8 @@
 #include "platform/headless.h"
 #include "platform/sprite.h"
 #include "platform/ui.h"
+#include "scene/GameScene.h"
+#include "scene/headless/DailyLevels.h"
 
 using namespace platform;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app_host.h"
+#include "platform/desktop/app_host.h"
 #include "platform/headless.h"
 
 using namespace platform;

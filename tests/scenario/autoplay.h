@@ -8,8 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "app/headless/HeadlessSession.h"
-#include "app/scene/GameScene.h"
 #include "game/aim/FlightSketch.h"
 #include "game/aim/Throw.h"
 #include "game/level/LevelDesigner.h"
@@ -22,6 +20,8 @@
 #include "platform/headless.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
+#include "scene/GameScene.h"
+#include "scene/headless/HeadlessSession.h"
 
 namespace scenario {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/headless/HeadlessCli.h"
+#include "scene/headless/HeadlessCli.h"
 
 namespace scenario {
 

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/scene/GameScene.h"
 #include "platform/headless.h"
+#include "scene/GameScene.h"
 
 namespace scenario {
 

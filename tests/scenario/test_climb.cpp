@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/headless/GameState.h"
 #include "game/targets/Barrier.h"
 #include "game/targets/Target.h"
 #include "game/ui/UIManeger.h"
 #include "scenario/autoplay.h"
 #include "scenario/scenario.h"
 #include "scenario/shipped_scene.h"
+#include "scene/headless/GameState.h"
 
 namespace {
 

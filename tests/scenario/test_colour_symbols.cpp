@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <set>
 
-#include "app/scene/DesignerSections.h"
-#include "app/scene/GameScene.h"
 #include "game/effects/ColourSymbols.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
@@ -21,6 +19,8 @@
 #include "platform/ui.h"
 #include "scenario/scenario.h"
 #include "scenario/shipped_scene.h"
+#include "scene/DesignerSections.h"
+#include "scene/GameScene.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <sstream>
 #include <vector>
 
-#include "app/headless/CommandLine.h"
-#include "app/headless/HeadlessSession.h"
 #include "scenario/scenario.h"
+#include "scene/headless/CommandLine.h"
+#include "scene/headless/HeadlessSession.h"
 
 namespace {
 

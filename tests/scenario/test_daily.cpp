@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/headless/DailyLevels.h"
 #include "scenario/scenario.h"
+#include "scene/headless/DailyLevels.h"
 
 namespace {
 

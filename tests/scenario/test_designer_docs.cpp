@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/scene/DesignerSections.h"
-#include "app/scene/GameScene.h"
 #include "platform/content/clip_recipe.h"
 #include "platform/content/sprite_recipe.h"
 #include "platform/data.h"
+#include "scene/DesignerSections.h"
+#include "scene/GameScene.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 
 #include <algorithm>
 
-#include "app/bot/Flight.h"
-#include "app/bot/Sight.h"
-#include "app/headless/DailyLevels.h"
-#include "app/headless/GameState.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "game/targets/Obstacle.h"
 #include "game/targets/Target.h"
 #include "platform/physics.h"
 #include "scenario/shipped_scene.h"
+#include "scene/headless/DailyLevels.h"
+#include "scene/headless/GameState.h"
+#include "workbench/Flight.h"
+#include "workbench/Sight.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // What `state` shows of the obstacles: the barrier as drawn and the two ends of a glide.
 #include <gtest/gtest.h>
 
-#include "app/headless/GameState.h"
 #include "scenario/autoplay.h"
 #include "scenario/shipped_scene.h"
+#include "scene/headless/GameState.h"
 
 TEST(ObstacleState, TheBarrierAndTheGlideAreShownWhereTheyAre) {
     scenario::Game game(4, scenario::writeOverrides("obstacles.json",

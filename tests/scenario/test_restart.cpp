@@ -6,10 +6,10 @@
 #include <set>
 #include <string>
 
-#include "app/headless/GameState.h"
 #include "scenario/autoplay.h"
 #include "scenario/scenario.h"
 #include "scenario/shipped_scene.h"
+#include "scene/headless/GameState.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The shipped effects in the built scene: the guard-hit burst and the new-record board.
 #include <gtest/gtest.h>
 
-#include "app/scene/GameScene.h"
 #include "game/effects/ScoreReceiveVFXManeger.h"
 #include "game/effects/VFXManeger.h"
 #include "game/level/LevelDesigner.h"
@@ -11,6 +10,7 @@
 #include "platform/particles.h"
 #include "platform/ui.h"
 #include "scenario/shipped_scene.h"
+#include "scene/GameScene.h"
 
 namespace {
 

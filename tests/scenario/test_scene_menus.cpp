@@ -2,8 +2,8 @@
 // leave shown.
 #include <gtest/gtest.h>
 
-#include "app/scene/GameScene.h"
 #include "scenario/scenario.h"
+#include "scene/GameScene.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/headless/GameState.h"
-#include "app/scene/GameScene.h"
-#include "app/scene/StartScore.h"
 #include "game/play/GameManeger.h"
 #include "platform/headless.h"
 #include "platform/ui.h"
 #include "scenario/scenario.h"
 #include "scenario/shipped_scene.h"
+#include "scene/GameScene.h"
+#include "scene/StartScore.h"
+#include "scene/headless/GameState.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/scene/GameScene.h"
 #include "game/daily/DailyRun.h"
 #include "game/effects/ScoreReceiveVFXManeger.h"
 #include "game/level/LevelDesigner.h"
@@ -25,6 +24,7 @@
 #include "platform/sprite.h"
 #include "platform/text_layout.h"
 #include "platform/ui.h"
+#include "scene/GameScene.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <set>
 #include <string>
 
-#include "app/scene/GameScene.h"
 #include "game/ads/AdsManeger.h"
 #include "game/effects/ScoreReceiveVFXManeger.h"
 #include "game/level/LevelDesigner.h"
@@ -21,6 +20,7 @@
 #include "platform/headless.h"
 #include "platform/language.h"
 #include "platform/ui.h"
+#include "scene/GameScene.h"
 
 namespace {
 

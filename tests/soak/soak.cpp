@@ -16,8 +16,8 @@
 // A report is written for every session that crashes, ends with a sanitizer report or a
 // non-zero status, stops answering (a hang), leaves the player stranded (no drag area and no
 // menu or advertisement for a long stretch of running time), shows a position that is not a
-// number, or fails a check a player would make (player_checks.h); each report holds the exact
-// input to replay it. Exit status 0 when there was none.
+// number, or fails a check a player would make (workbench/player_checks.h); each report holds the
+// exact input to replay it. Exit status 0 when there was none.
 #include <signal.h>
 #include <unistd.h>
 
@@ -39,11 +39,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/bot/Sight.h"
-#include "app/scene/GameScene.h"
 #include "child.h"
 #include "game/aim/FlightSketch.h"
-#include "player_checks.h"
+#include "scene/GameScene.h"
+#include "workbench/Sight.h"
+#include "workbench/player_checks.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -1,0 +1,79 @@
+#pragma once
+// The bot: plays runs of the real game as a player would, from what is on screen, through
+// the pointer, the buttons and the advertisements' close.
+//
+// Skill 1 (`strong`) flies every throw ahead in a scratch physics world and lets go at the
+// moment it chooses; skill 0 (`beginner`) takes the throw the strong bot would choose for a
+// moment drawn uniformly within a second of being ready, with Gaussian noise of 3 degrees in
+// direction and 6 % in the pull's length. In between, the noise shrinks with the skill, and
+// the bot picks its own moment with a chance equal to the skill.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "workbench/Seat.h"
+
+namespace ringshot::bot {
+
+struct Skill {
+    double level = 1;  // 0 beginner .. 1 strong
+    std::string name = "strong";
+};
+// "strong", "beginner" or a number from 0 to 1.
+bool parseSkill(const std::string& text, Skill& out);
+
+// The causes of a throw that did not score, in report order.
+extern const char* const kCauses[6];  // guard, wall, barrier, short, returned, fallen
+
+struct LevelRecord {
+    int level = 0;  // successful throws of the run before it (0: the first level)
+    int score = 0;  // the run's score when it came
+    std::string step;
+    int tries = 0;
+    bool scored = false;
+    bool impossible = false;  // the strong search found no throw that scores
+    std::map<std::string, int> misses;
+    int at = 0;  // lines of the run's command stream before it came
+};
+
+struct RunRecord {
+    std::string skill;
+    double skillLevel = 1;
+    uint64_t seed = 0;
+    int startScore = 0;
+    int score = 0, levels = 0, throws = 0;
+    int scoresBeforeFirstLoss = 0;  // scoring throws before the first loss menu
+    int continues = 0;
+    std::string end;      // "lost", "levels", "throws", "stuck", or what went wrong
+    std::string problem;  // empty, or how the game stranded or broke the player
+    long frames = 0;
+    std::vector<LevelRecord> levelList;
+    std::string script;  // the command stream, when asked for
+    // With the stream: the game's `state` as the run ended (kept in memory only).
+    nlohmann::json endState;
+
+    nlohmann::json toJson() const;
+    static RunRecord fromJson(const nlohmann::json& j);
+};
+
+// A run ends at a level this many throws there have not scored ("stuck"): a level no throw
+// scores would otherwise be thrown at until --throws.
+constexpr int kMaxTriesAtLevel = 10;
+
+struct RunOptions {
+    SeatOptions seat;
+    Skill skill;
+    int maxLevels = 1000;    // a run ends after scoring this many levels
+    int maxThrows = 100000;  // or after this many throws
+    bool keepScript = false;
+    // Called after every throw: the workbench's sign that the worker is alive.
+    std::function<void()> onThrow;
+};
+
+RunRecord playRun(const RunOptions& options);
+
+}  // namespace ringshot::bot
