@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/app_host.h"
+#include "platform/desktop/app_host.h"
 #include "platform/headless.h"
 
 using namespace platform;
