@@ -204,6 +204,7 @@ bool Image::animate(std::string_view property, const float* v, int count) {
 void Text::setText(std::string text) {
     if (text == text_) return;
     text_ = std::move(text);
+    ++textVersion_;
     // Texts written while the scene is being built are its content, not changes the game shows.
     const GameObject& o = gameObject();
     if (!o.isTemplate() && o.scene().started() && engine().recording())
@@ -220,6 +221,18 @@ float Text::preferredWidth() const {
 float Text::fittedSize(Vec2 box) const {
     const Font* f = effectiveFont();
     if (!f || !(minFontSize > 0) || minFontSize >= fontSize) return fontSize;
+    const Fit key{box, fontSize, minFontSize, lineSpacing, f, wrap, textVersion_, 0};
+    if (key.box.x == fit_.box.x && key.box.y == fit_.box.y && key.fontSize == fit_.fontSize &&
+        key.minFontSize == fit_.minFontSize && key.lineSpacing == fit_.lineSpacing &&
+        key.font == fit_.font && key.wrap == fit_.wrap && key.textVersion == fit_.textVersion)
+        return fit_.size;
+    fit_ = key;
+    fit_.size = searchFittedSize(*f, box);
+    return fit_.size;
+}
+
+float Text::searchFittedSize(const Font& face, Vec2 box) const {
+    const Font* f = &face;
     const float maxWidth = wrap ? box.x : std::numeric_limits<float>::infinity();
     const float spacing = f->lineHeight * lineSpacing;
     for (float size = fontSize;; size = std::max(minFontSize, size - 1)) {

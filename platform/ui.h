@@ -127,7 +127,10 @@ class Text : public Graphic {
     // Records the change for the trace when the string differs.
     void setText(std::string text);
     bool richText() const { return richText_; }
-    void setRichText(bool on) { richText_ = on; }
+    void setRichText(bool on) {
+        if (on != richText_) ++textVersion_;
+        richText_ = on;
+    }
 
     float fontSize = 40;
     // Above 0: drawn at the largest size from fontSize down to this at which the lines fit the
@@ -153,8 +156,21 @@ class Text : public Graphic {
     float fittedSize(Vec2 box) const;
 
   private:
+    float searchFittedSize(const Font& face, Vec2 box) const;
     std::string text_;
     bool richText_ = false;
+    uint32_t textVersion_ = 0;  // bumped by setText and setRichText
+    // The last fittedSize and what it was found for: the search lays the text out at every
+    // size down from fontSize, so a frame of steady play reuses it.
+    struct Fit {
+        Vec2 box{-1, -1};
+        float fontSize = 0, minFontSize = 0, lineSpacing = 0;
+        const Font* font = nullptr;
+        bool wrap = false;
+        uint32_t textVersion = 0;
+        float size = 0;
+    };
+    mutable Fit fit_;
 };
 
 enum class ImageType : uint8_t { Simple, Filled };
