@@ -19,6 +19,16 @@ enum Kind : uintptr_t { kNone = 0, kWall = 1, kGuard = 2, kBarrier = 3 };
 
 b2Vec2 v2(P2 p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
 
+// A frictionless fixture that bounces as the game's colliders do.
+b2FixtureDef bouncing(const b2Shape* shape, double bounciness) {
+    b2FixtureDef fd;
+    fd.shape = shape;
+    fd.friction = 0;
+    fd.restitution = static_cast<float>(bounciness);
+    fd.restitutionThreshold = platform::kBounceThreshold;
+    return fd;
+}
+
 }  // namespace
 
 P2 Motion::centreAt(double frame) const {
@@ -85,11 +95,7 @@ void FlightModel::setScenery(const Scenery& s) {
         b2EdgeShape e;
         float x = static_cast<float>(side * s.wallX);
         e.SetTwoSided({x, static_cast<float>(s.wallY - 40)}, {x, static_cast<float>(s.wallY + 40)});
-        b2FixtureDef fd;
-        fd.shape = &e;
-        fd.friction = 0;
-        fd.restitution = static_cast<float>(rules_.wallBounce);
-        fd.restitutionThreshold = platform::kBounceThreshold;
+        const b2FixtureDef fd = bouncing(&e, rules_.wallBounce);
         walls_->CreateFixture(&fd);
     }
 
@@ -109,11 +115,7 @@ void FlightModel::setScenery(const Scenery& s) {
             b2EdgeShape e;
             e.SetTwoSided({arc[i].x, arc[i].y}, {arc[i + 1].x, arc[i + 1].y});
             e.m_radius = static_cast<float>(rules_.guardThickness / 2);
-            b2FixtureDef fd;
-            fd.shape = &e;
-            fd.friction = 0;
-            fd.restitution = static_cast<float>(rules_.guardBounce);
-            fd.restitutionThreshold = platform::kBounceThreshold;
+            const b2FixtureDef fd = bouncing(&e, rules_.guardBounce);
             body->CreateFixture(&fd);
         }
         guardBodies_.push_back(body);
@@ -131,15 +133,9 @@ void FlightModel::setScenery(const Scenery& s) {
         b2CircleShape disc;
         disc.m_radius = static_cast<float>(bar.width / 2);
         const auto kind = static_cast<size_t>(bar.kind);
-        b2FixtureDef fd;
-        if (bar.round)
-            fd.shape = &disc;
-        else
-            fd.shape = &box;
-        fd.friction = 0;
-        fd.restitution = static_cast<float>(
-            kind < rules_.obstacleBounce.size() ? rules_.obstacleBounce[kind] : 0.0);
-        fd.restitutionThreshold = platform::kBounceThreshold;
+        const b2FixtureDef fd =
+            bouncing(bar.round ? static_cast<const b2Shape*>(&disc) : &box,
+                     kind < rules_.obstacleBounce.size() ? rules_.obstacleBounce[kind] : 0.0);
         body->CreateFixture(&fd);
         barrierBodies_.push_back(body);
     }
@@ -184,12 +180,8 @@ Outcome FlightModel::fly(P2 start, P2 velocity, int releaseFrame, double maxSeco
     ball_ = world_->CreateBody(&bd);
     b2CircleShape circle;
     circle.m_radius = static_cast<float>(rules_.ballRadius);
-    b2FixtureDef fd;
-    fd.shape = &circle;
+    b2FixtureDef fd = bouncing(&circle, std::clamp(rules_.ballBounce, 0.0, 1.0));
     fd.density = 0;
-    fd.friction = 0;
-    fd.restitution = static_cast<float>(std::clamp(rules_.ballBounce, 0.0, 1.0));
-    fd.restitutionThreshold = platform::kBounceThreshold;
     ball_->CreateFixture(&fd);
     b2MassData md;
     md.mass = rules_.throwing.mass > 0 ? rules_.throwing.mass : 1;
