@@ -10,6 +10,8 @@
 #include "game/targets/Target.h"
 #include "platform/physics.h"
 #include "scenario/shipped_scene.h"
+#include "scene/DesignerSections.h"
+#include "scene/GameScene.h"
 #include "scene/headless/DailyLevels.h"
 #include "scene/headless/GameState.h"
 #include "workbench/Flight.h"
@@ -50,6 +52,9 @@ const ObstacleKind kBumper = {.name = "bumper",
                               .section = "Bumper",
                               .bounceSound = "Collosion with wall",
                               .round = true,
+                              .sectionKeys = nullptr,
+                              .makeTemplate = nullptr,
+                              .stepFields = {},
                               .checkStep = bumperCheck,
                               .setUp = bumperSetUp,
                               .room = bumperRoom,
@@ -174,4 +179,70 @@ TEST(ObstacleKinds, TheDailyRecordKeepsANewKindAndComparesIt) {
     // A kind that draws nothing and takes no room leaves every other choice of the day alone.
     for (auto& level : with) level.obstacles.erase("bumper");
     EXPECT_EQ(ringshot::compareLevels(shipped, with), "");
+}
+
+namespace {
+
+// A kind whose step values live in a struct of its own, not in Step.
+struct DiscStep {
+    Probability chance = Probability::never;
+    std::vector<float> sizes{0.75f};
+};
+constexpr Field<Step> kDiscStepFields[] = {
+    {"probabilityOfDisc", kindStep<&DiscStep::chance>},
+    {"discSizes", kindStep<&DiscStep::sizes>, platform::DataNode::Range{0.5, 1}, kStepNumbers},
+};
+
+std::vector<std::string> readStepsOf(const std::string& text, std::vector<Step>& steps) {
+    platform::DataIssues issues;
+    auto doc = platform::parseJson(text, "data.json", issues);
+    ringshot::readSteps(platform::rootNode(*doc, issues).child("LevelDesigner"), steps);
+    std::vector<std::string> lines = issues.errors;
+    lines.insert(lines.end(), issues.warnings.begin(), issues.warnings.end());
+    return lines;
+}
+
+}  // namespace
+
+TEST(ObstacleKinds, AKindsOwnStepValuesAreReadAsStepMembersAre) {
+    ObstacleKind disc = kBumper;
+    disc.stepFields = kDiscStepFields;
+    ExtraObstacleKind discs(disc);
+
+    std::vector<Step> steps;
+    EXPECT_EQ(readStepsOf(R"({"LevelDesigner": {"steps": [
+        {"probabilityOfDisc": "few", "discSizes": [0.6, 0.9]}, {}]}})",
+                          steps),
+              std::vector<std::string>{});
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].kindValues<DiscStep>().chance, Probability::few);
+    EXPECT_EQ(steps[0].kindValues<DiscStep>().sizes, (std::vector<float>{0.6f, 0.9f}));
+    const Step& untouched = steps[1];
+    EXPECT_EQ(untouched.kindValues<DiscStep>().sizes, std::vector<float>{0.75f});
+
+    // Bad values get the messages a member of Step gets, at their place.
+    auto with = [&](const std::string& sizes, const std::string& chance) {
+        std::vector<std::string> lines =
+            readStepsOf(R"({"LevelDesigner": {"steps": [{")" + sizes + R"(": [0.2, 1e9, "x"], ")" +
+                            chance + R"(": "often"}]}})",
+                        steps);
+        for (std::string& l : lines)
+            for (const std::string* key : {&sizes, &chance})
+                if (size_t at = l.find(*key); at != std::string::npos)
+                    l.replace(at, key->size(), "KEY");
+        return lines;
+    };
+    const std::vector<std::string> asMember = with("barrierSizes", "probabilityOfBarrierExistence");
+    EXPECT_EQ(asMember.size(), 4u);
+    EXPECT_EQ(with("discSizes", "probabilityOfDisc"), asMember);
+
+    // Its keys sit between the barrier's and the glide's, in the docs' table too.
+    std::vector<std::string_view> keys;
+    for (const auto& t : ringshot::designerTables())
+        if (t.section == "LevelDesigner.steps[]") keys = t.keys;
+    const auto at = std::find(keys.begin(), keys.end(), "probabilityOfDisc");
+    ASSERT_NE(at, keys.end());
+    EXPECT_EQ(at[-1], "ProbabilityOfCanMoveBarrier");
+    EXPECT_EQ(at[1], "discSizes");
+    EXPECT_EQ(at[2], "ProbabilityValueOfIsMoveTarget");
 }
