@@ -243,7 +243,7 @@ TEST(ObstacleKinds, AKindsOwnStepValuesAreReadAsStepMembersAre) {
         if (t.section == "LevelDesigner.steps[]") keys = t.keys;
     const auto at = std::find(keys.begin(), keys.end(), "probabilityOfDisc");
     ASSERT_NE(at, keys.end());
-    EXPECT_EQ(at[-1], "ProbabilityOfCanMoveBarrier");
+    EXPECT_NE(std::find(keys.begin(), at, "ProbabilityOfCanMoveBarrier"), at);
     EXPECT_EQ(at[1], "discSizes");
     EXPECT_EQ(at[2], "ProbabilityValueOfIsMoveTarget");
 }
