@@ -116,10 +116,10 @@ TEST(ObstacleKinds, ANewKindIsMetByTheBallTheStateTheDailyRecordAndTheBot) {
     // The bot sees it round, as its own kind, and flies into it: a straight throw up into a
     // ring above the station scores, unless the peg stands in between.
     const ringshot::bot::Sight sight = ringshot::bot::readSight(state);
-    const auto seen = std::find_if(sight.barriers.begin(), sight.barriers.end(),
+    const auto seen = std::find_if(sight.obstacles.begin(), sight.obstacles.end(),
                                    [](const auto& b) { return b.round; });
-    ASSERT_NE(seen, sight.barriers.end());
-    EXPECT_TRUE(sight.hasBarrier);  // the bot waits for it to grow before it aims
+    ASSERT_NE(seen, sight.obstacles.end());
+    EXPECT_TRUE(sight.hasObstacle);  // the bot waits for it to grow before it aims
     EXPECT_EQ(obstacleKinds()[static_cast<size_t>(seen->kind)], &kPeg);
     ringshot::bot::Rules rules;
     rules.obstacleBounce.assign(obstacleKinds().size(), 0.5);
@@ -134,7 +134,7 @@ TEST(ObstacleKinds, ANewKindIsMetByTheBallTheStateTheDailyRecordAndTheBot) {
     bar.height = seen->height;
     bar.round = seen->round;
     bar.kind = seen->kind;
-    blocked.motion.barriers = {bar};
+    blocked.motion.obstacles = {bar};
     for (const auto* s : {&open, &blocked}) {
         ringshot::bot::FlightModel flight(rules);
         flight.setScenery(*s);
