@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
     desktop.startScore = headless.startScore;
     desktop.languages = headless.languages;
     desktop.daily = headless.daily;
+    desktop.recordFile = headless.recordFile;
+    desktop.replayRun = headless.replayRun;
     return ringshot::playDesktop(desktop, std::cerr);
 #else
     if (!cl.screenshot.empty()) return fail("this build has no renderer for --screenshot");
