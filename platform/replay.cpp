@@ -646,6 +646,11 @@ Replay ReplayRecorder::finish() const {
     return r;
 }
 
+void tapButton(Engine& engine, Button& button, std::string_view handler) {
+    if (ReplayRecorder* r = engine.replayRecorder()) r->tap(handler);
+    engine.ui().tapButton(button);
+}
+
 // ---- playback ----
 
 ReplayPlayer::ReplayPlayer(const Replay& replay) : replay_(&replay), total_(replay.frameCount()) {}
@@ -682,7 +687,7 @@ uint32_t ReplayPlayer::next(Engine& engine, SimulatedAdNetwork& ads, HeadlessApp
             case ReplayEvent::Kind::Tap:
                 if (e.code < replay_->names.size())
                     if (Button* b = engine.ui().findReachableButton(replay_->names[e.code]))
-                        engine.ui().tapButton(*b);
+                        tapButton(engine, *b, replay_->names[e.code]);
                 break;
             case ReplayEvent::Kind::Ad:
                 switch (AdControl(e.code)) {

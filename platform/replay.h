@@ -191,6 +191,11 @@ class ReplayRecorder {
     bool full_ = false;
 };
 
+// A tap on a button by a tool (not through the pointer), seen by the recorder as its handler's
+// name: a replay finds the button by it.
+class Button;
+void tapButton(Engine& engine, Button& button, std::string_view handler);
+
 // ---- playback ----
 class ReplayPlayer {
   public:

@@ -290,8 +290,7 @@ bool HeadlessSession::click(const std::string& handler) {
     platform::Button* button = ui.findReachableButton(handler);
     if (!button) return false;
     note("click " + handler);
-    if (platform::ReplayRecorder* r = runtime_->engine().replayRecorder()) r->tap(handler);
-    ui.tapButton(*button);
+    platform::tapButton(runtime_->engine(), *button, handler);
     frame();
     return true;
 }

@@ -38,6 +38,7 @@ uint64_t runStateHash(const GameScene& s, platform::Engine& engine) {
     if (const GameManeger* gm = s.gameManeger) {
         h.add(gm->_score);
         h.add(gm->_numberLevel);
+        h.add(gm->_bestScore);
     }
     if (const Ball* b = s.ball) {
         h.add(b->gameObject().position());
