@@ -129,7 +129,9 @@ class Reader {
             if (!byte(c, what)) return false;
             if (shift == 63 && c > 1) return fail(std::string(what) + " is too large");
             v |= uint64_t(c & 0x7f) << shift;
-            if (!(c & 0x80)) return true;
+            // One way to write each number: a replay has one binary form.
+            if (!(c & 0x80))
+                return shift == 0 || c ? true : fail(std::string(what) + " is written too long");
         }
         return fail(std::string(what) + " is too large");
     }
