@@ -20,7 +20,7 @@ uint32_t measuredFrameTicks(double seconds) {
     constexpr double kNear = 0.03;
     for (uint32_t hz : kRates) {
         const double period = 1.0 / hz;
-        if (std::abs(seconds - period) <= period * kNear) return kTicksPerSecond / hz;
+        if (std::abs(seconds - period) <= period * kNear) return (kTicksPerSecond + hz / 2) / hz;
     }
     const double ticks = std::round(seconds * kTicksPerSecond);
     if (ticks >= kMaxFrameTicks) return kMaxFrameTicks;
@@ -109,7 +109,7 @@ class Writer {
 
 class Reader {
   public:
-    explicit Reader(std::span<const uint8_t> b) : b_(b) {}
+    Reader(std::span<const uint8_t> b, size_t from) : b_(b), at_(from) {}
     size_t left() const { return b_.size() - at_; }
     size_t at() const { return at_; }
     const std::string& error() const { return error_; }
@@ -168,7 +168,7 @@ class Reader {
 
   private:
     std::span<const uint8_t> b_;
-    size_t at_ = 0;
+    size_t at_;
     std::string error_;
 };
 
@@ -277,7 +277,7 @@ bool decodeReplay(std::span<const uint8_t> bytes, Replay& r, std::string& error)
         error = "not a replay (no RSRP at its start)";
         return false;
     }
-    Reader rd(bytes.subspan(4));
+    Reader rd(bytes, 4);
     uint8_t version = 0, flags = 0;
     rd.byte(version, "the version");
     if (version != Replay::kVersion) {
