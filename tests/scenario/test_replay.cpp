@@ -138,6 +138,19 @@ TEST(Replay, TheWorldAtTheStartIsInTheHeader) {
     EXPECT_FALSE(played.asRecorded);
 }
 
+// The window plays with the sprites' pixels and the font made; a check without a screen makes
+// neither, and must still end where the window's run ended.
+TEST(Replay, ARunWithPixelsPlaysBackWithout) {
+    ringshot::HeadlessOptions o = seeded(1);
+    o.pixels = true;
+    const platform::Replay r = record(kRun, o);
+    ringshot::ReplayResult played;
+    std::string why;
+    ASSERT_TRUE(ringshot::playReplay(r, {}, played, why)) << why;
+    EXPECT_TRUE(played.asRecorded);
+    EXPECT_EQ(played.replayed.score, 2u);
+}
+
 namespace {
 struct Process {
     int status = -1;
