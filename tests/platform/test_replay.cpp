@@ -3,6 +3,9 @@
 
 #include <random>
 
+#include "platform/ads.h"
+#include "platform/engine.h"
+#include "platform/headless.h"
 #include "platform/replay.h"
 
 namespace {
@@ -209,4 +212,64 @@ TEST(ReplayClock, MeasuredFrameTimesSnapToTheDisplayOrRound) {
     EXPECT_EQ(platform::exactFrameTicks(1.0f / 60), 12000u);
     EXPECT_EQ(platform::exactFrameTicks(1.0f / 30), 24000u);
     EXPECT_EQ(platform::exactFrameTicks(0.016734f), 0u);
+}
+
+// What enters between two frames belongs to the next: the recorder files it there, the player
+// feeds it there, and the network's state before the first frame goes in the header.
+TEST(ReplayRecorder, InputBelongsToTheFrameItIsAppliedIn) {
+    platform::HeadlessAppHost host;
+    platform::SimulatedAdNetwork ads;
+    platform::EngineServices services;
+    services.app = &host;
+    services.ads = &ads;
+    platform::Engine engine(services);
+    platform::ReplayRecorder recorder;
+    recorder.attach(engine, &ads);
+    host.setReachable(false);
+    ads.setFill(false);
+    engine.input().pointerPress({10, 20});
+    engine.frameTicks(12000);  // frame 0
+    engine.frameTicks(12000);
+    engine.input().pointerMove({11, 22});
+    host.setReachable(true);
+    engine.frameTicks(6000);  // frame 2
+    engine.setScreenSize({720, 1280});
+    engine.input().pointerRelease({11, 22});
+    engine.frameTicks(6000);        // frame 3
+    engine.input().pressBackKey();  // never applied: left out
+    const Replay r = recorder.finish();
+    EXPECT_EQ(r.reachability, uint8_t(platform::Reachability::NotReachable));
+    EXPECT_FALSE(r.adFill);
+    ASSERT_EQ(r.frames.size(), 2u);
+    EXPECT_EQ(r.frames[0].count, 2u);
+    EXPECT_EQ(r.frames[1].ticks, 6000u);
+    using K = ReplayEvent::Kind;
+    const std::vector<std::pair<uint32_t, K>> want = {
+        {0, K::Press}, {2, K::Move}, {2, K::Network}, {3, K::Screen}, {3, K::Release}};
+    ASSERT_EQ(r.events.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(r.events[i].frame, want[i].first) << i;
+        EXPECT_EQ(r.events[i].kind, want[i].second) << i;
+    }
+
+    // Played on another engine, each frame sees what the recorded one saw.
+    platform::HeadlessAppHost host2;
+    platform::SimulatedAdNetwork ads2;
+    services.app = &host2;
+    services.ads = &ads2;
+    platform::Engine again(services);
+    platform::ReplayPlayer player(r);
+    player.setUp(again, ads2, host2);
+    EXPECT_FALSE(ads2.fill());
+    std::vector<uint32_t> ticks;
+    while (!player.finished()) {
+        ticks.push_back(player.next(again, ads2, host2));
+        const uint64_t f = player.frame();
+        EXPECT_EQ(again.input().pointerWentDown(), f == 1) << f;
+        EXPECT_EQ(again.reachability() == platform::Reachability::NotReachable, f < 3) << f;
+        again.frameTicks(ticks.back());
+    }
+    EXPECT_EQ(ticks, (std::vector<uint32_t>{12000, 12000, 6000, 6000}));
+    EXPECT_EQ(again.screenSize(), (platform::Vec2{720, 1280}));
+    EXPECT_FALSE(again.input().pointerHeld());
 }
