@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     if (cl.bot || cl.botWorker) return ringshot::bot::botMain(cl, argv[0]);
     ringshot::HeadlessOptions headless = cl.game;
     headless.languages = {cl.language.value_or(platform::posixLanguage())};
-    const bool runHeadless = cl.headless || !headless.replayFile.empty();
+    // A replay checked is played without a screen; one to watch, in the window.
+    const bool runHeadless = cl.headless || !headless.replayFile.empty() || headless.verify;
     // A screenshot plays its own commands (--script); standard input and a replay are the
     // headless game's, which draws nothing.
     if (!cl.screenshot.empty() && (cl.headless || !headless.replayFile.empty()))
@@ -49,9 +50,13 @@ int main(int argc, char** argv) {
     desktop.startScore = headless.startScore;
     desktop.languages = headless.languages;
     desktop.daily = headless.daily;
+    desktop.recordFile = headless.recordFile;
+    desktop.replayRun = headless.replayRun;
     return ringshot::playDesktop(desktop, std::cerr);
 #else
     if (!cl.screenshot.empty()) return fail("this build has no renderer for --screenshot");
+    if (!headless.replayRun.empty())
+        return ringshot::runHeadless(headless, std::cin, std::cout, std::cerr);
     std::cerr << "ringshot: this build has no window; try --headless or --help\n";
     return 0;
 #endif

@@ -2,7 +2,8 @@
 //
 //   build/bench/ringshot_bench            (or --benchmark_filter=Aiming)
 //
-// Each benchmark reports time per frame and the `allocs/frame` counter.
+// Each benchmark reports time per frame and the `allocs/frame` counter; the `Recorded` ones
+// keep the run as a replay meanwhile, as every front end does.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "platform/camera.h"
 #include "platform/headless.h"
 #include "platform/physics.h"
+#include "platform/replay.h"
 #include "scene/GameScene.h"
 #include "testkit/moves.h"
 
@@ -25,8 +27,11 @@ struct Game {
         return o;
     }()};
     ringshot::GameScene scene;
+    platform::ReplayRecorder recorder;
 
-    Game() {
+    // With `record`, the run is kept as a replay as every front end keeps it.
+    explicit Game(bool record = false) {
+        if (record) recorder.attach(runtime.engine(), &runtime.ads());
         nlohmann::json data, animations;
         platform::DataIssues issues;
         ringshot::loadGameData(ringshot::defaultDataFiles(), data, animations, issues);
@@ -47,8 +52,8 @@ void report(benchmark::State& state, uint64_t allocs, uint64_t frames) {
 }
 
 // Pointer held and moving: the ball pulled back, the dots and the circle following.
-void Aiming(benchmark::State& state) {
-    Game g;
+void aiming(benchmark::State& state, bool record) {
+    Game g(record);
     platform::Vec2 s = g.station();
     g.runtime.pointerDown(g.screen(s));
     g.runtime.frame();
@@ -68,11 +73,14 @@ void Aiming(benchmark::State& state) {
     }
     report(state, allocs, frames);
 }
+void Aiming(benchmark::State& state) { aiming(state, false); }
+void AimingRecorded(benchmark::State& state) { aiming(state, true); }
 BENCHMARK(Aiming);
+BENCHMARK(AimingRecorded);
 
 // The ball in flight: launched hard upward so it flies for many frames, then re-thrown.
-void Flying(benchmark::State& state) {
-    Game g;
+void flying(benchmark::State& state, bool record) {
+    Game g(record);
     uint64_t frames = 0, allocs = 0;
     auto launch = [&] {
         platform::Vec2 s = g.station();
@@ -102,7 +110,10 @@ void Flying(benchmark::State& state) {
     }
     report(state, allocs, frames);
 }
+void Flying(benchmark::State& state) { flying(state, false); }
+void FlyingRecorded(benchmark::State& state) { flying(state, true); }
 BENCHMARK(Flying);
+BENCHMARK(FlyingRecorded);
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/replay.h"
+
 namespace platform {
 
 const char* adFormatName(AdFormat format) {
@@ -332,16 +334,24 @@ std::optional<AdFormat> SimulatedAdNetwork::shownFormat() const {
 bool SimulatedAdNetwork::earnReward() {
     auto ad = shown_.lock();
     if (!ad || ad->format() != AdFormat::Rewarded) return false;
+    if (replay_) replay_->ad(AdControl::Reward);
     if (rewardAfterClose_) {
-        closeShown();
+        close();
         ad->post({.kind = detail::AdEventKind::EarnedReward, .reward = reward_});
         return true;
     }
     ad->post({.kind = detail::AdEventKind::EarnedReward, .reward = reward_});
-    return closeShown();
+    return close();
 }
 
+void SimulatedAdNetwork::note(int control) { replay_->ad(static_cast<AdControl>(control)); }
+
 bool SimulatedAdNetwork::closeShown() {
+    if (replay_ && !shown_.expired()) replay_->ad(AdControl::Close);
+    return close();
+}
+
+bool SimulatedAdNetwork::close() {
     auto ad = shown_.lock();
     if (!ad) return false;
     shown_.reset();

@@ -200,21 +200,34 @@ class SimulatedAdNetwork : public AdNetwork {
     void pumpEvents() override;
 
     // Whether loads made from now on succeed (default: yes).
-    void setFill(bool fill) { fill_ = fill; }
+    void setFill(bool fill) {
+        if (replay_) note(fill ? 1 : 0);
+        fill_ = fill;
+    }
     bool fill() const { return fill_; }
     // Events are raised after this many pumps (at least one; default 1).
     void setLatencyFrames(int frames) { latency_ = frames < 1 ? 1 : frames; }
     int latencyFrames() const { return latency_; }
     // Whether shows from now on fail (onAdFailedToShow).
-    void setShowFails(bool fails) { showFails_ = fails; }
+    void setShowFails(bool fails) {
+        if (replay_) note(fails ? 3 : 2);
+        showFails_ = fails;
+    }
+    bool showFails() const { return showFails_; }
     // Whether a rewarded ad that pays reports the reward after its close instead of before, as
     // some networks do.
-    void setRewardAfterClose(bool late) { rewardAfterClose_ = late; }
+    void setRewardAfterClose(bool late) {
+        if (replay_) note(late ? 5 : 4);
+        rewardAfterClose_ = late;
+    }
+    bool rewardAfterClose() const { return rewardAfterClose_; }
     // Images in native ads loaded from now on (0 allowed).
     void setNativeImageCount(int count) { nativeImages_ = count < 0 ? 0 : count; }
     // What a rewarded ad pays.
     void setReward(Reward reward) { reward_ = std::move(reward); }
     void setRecorder(Recorder* recorder) { recorder_ = recorder; }
+    // A replay's recorder sees the switches above and the closes below (null: none).
+    void setReplayRecorder(ReplayRecorder* recorder) { replay_ = recorder; }
 
     // The interstitial or rewarded ad on screen, if any.
     struct ShownAd {
@@ -237,6 +250,9 @@ class SimulatedAdNetwork : public AdNetwork {
     void enqueue(detail::PendingAdEvent event);
     void record(TraceEvent::Kind kind, const std::string& unit, AdFormat format);
     void forget();
+    bool close();
+    void note(int control);
+    ReplayRecorder* replay_ = nullptr;
 
     bool fill_ = true;
     bool showFails_ = false;

@@ -10,6 +10,7 @@
 #include "platform/draw_world.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
+#include "platform/replay.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
 
@@ -96,7 +97,32 @@ ShareOutcome Engine::share(std::string_view text, std::string_view url) {
 
 std::optional<ShareOutcome> Engine::shareAnswer() { return services_.app->shareAnswer(); }
 
-void Engine::frame(float realDt) {
+void Engine::setScreenSize(Vec2 pixels) {
+    if (replay_ && !(pixels == screenSize_)) replay_->screen(pixels);
+    screenSize_ = pixels;
+}
+
+Reachability Engine::noteReachability() const {
+    const Reachability r = services_.app->reachability();
+    if (r != reachability_ && replay_) replay_->network(r);
+    reachability_ = r;
+    return r;
+}
+
+Reachability Engine::reachability() const { return inFrame_ ? reachability_ : noteReachability(); }
+
+void Engine::frame(float realDt) { frameAt(realDt); }
+
+void Engine::frameTicks(uint32_t ticks) {
+    ticks = std::min(ticks, kMaxFrameTicks);
+    noteReachability();  // before the recorder counts this frame: a change comes before it
+    if (replay_) replay_->frame(ticks);
+    frameAt(ticksToSeconds(ticks));
+}
+
+void Engine::frameAt(float realDt) {
+    noteReachability();
+    inFrame_ = true;
     realDt = std::clamp(realDt, 0.0f, kMaxFrameTime);
     time_.unscaledDeltaTime_ = realDt;
     time_.deltaTime_ = realDt * time_.timeScale_;
@@ -137,6 +163,7 @@ void Engine::frame(float realDt) {
         calls.swap(afterFrame_);
         for (auto& call : calls) call();
     }
+    inFrame_ = false;
 }
 
 }  // namespace platform

@@ -57,6 +57,15 @@ class Engine {
 
     // Runs one frame of `realDt` seconds of real time.
     void frame(float realDt);
+    // Runs one frame of `ticks` 1/720000 s (platform/replay.h): how every front end steps, so
+    // a replay's recorder sees each frame.
+    void frameTicks(uint32_t ticks);
+    // A replay's recorder sees the frames, the input and the screen from now on (null: none).
+    void setReplayRecorder(ReplayRecorder* recorder) {
+        replay_ = recorder;
+        input_.setReplayRecorder(recorder);
+    }
+    ReplayRecorder* replayRecorder() const { return replay_; }
     // Runs `then` once, when the next frame has ended (after its last step).
     void afterNextFrame(std::function<void()> then) { afterFrame_.push_back(std::move(then)); }
 
@@ -100,11 +109,13 @@ class Engine {
     // A line (and an address, may be empty) to share through the device; recorded.
     ShareOutcome share(std::string_view text, std::string_view url);
     std::optional<ShareOutcome> shareAnswer();  // after a Pending share
-    Reachability reachability() const { return services_.app->reachability(); }
+    // Inside a frame, what the host said at its start (a frame sees one answer); between
+    // frames, what it says now. A replay's recorder sees each change.
+    Reachability reachability() const;
 
     // Screen in pixels; the main camera's aspect follows it.
     Vec2 screenSize() const { return screenSize_; }
-    void setScreenSize(Vec2 pixels) { screenSize_ = pixels; }
+    void setScreenSize(Vec2 pixels);
     Camera* mainCamera() const { return mainCamera_; }
     void setMainCamera(Camera* camera) { mainCamera_ = camera; }
 
@@ -134,6 +145,11 @@ class Engine {
     std::unique_ptr<UISystem> ui_;
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<Scene> scene_;  // after the subsystems: destroyed first, while they exist
+    void frameAt(float realDt);
+    Reachability noteReachability() const;
+    ReplayRecorder* replay_ = nullptr;
+    mutable Reachability reachability_ = Reachability::ViaLocalAreaNetwork;
+    bool inFrame_ = false;
     float accumulator_ = 0;
     bool quitRequested_ = false;
     Vec2 screenSize_{1080, 1920};

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/replay.h"
+
 namespace platform {
 
 // ---- trace lines ----
@@ -163,17 +165,20 @@ HeadlessRuntime::HeadlessRuntime() : HeadlessRuntime(Options{}) {}
 
 HeadlessRuntime::HeadlessRuntime(Options options) : options_(std::move(options)) {
     if (!(options_.frameTime > 0)) options_.frameTime = 1.0f / 60;
+    frameTicks_ = exactFrameTicks(options_.frameTime);
     recorder_.events.reserve(1024);
     storeLog_.setSink([this](LogLevel level, std::string_view text) { collectLog(level, text); });
     if (options_.settingsFile.empty())
         store_ = std::make_unique<MemorySettingsStore>();
     else
         store_ = std::make_unique<FileSettingsStore>(options_.settingsFile, storeLog_);
+    for (const ReplaySetting& s : options_.settings) store_->setInt(s.key, s.value);
     settings_ = std::make_unique<RecordingSettingsStore>(*store_, recorder_);
+    snapshot_ = std::make_unique<SettingsSnapshot>(*settings_);
     ads_.setRecorder(&recorder_);
 
     EngineServices services;
-    services.settings = settings_.get();
+    services.settings = snapshot_.get();
     services.app = &app_;
     services.audio = &audio_;
     services.ads = &ads_;
@@ -203,7 +208,12 @@ void HeadlessRuntime::onLog(std::function<void(LogLevel, std::string_view)> call
         for (const LogLine& line : logLines_) logCallback_(line.level, line.text);
 }
 
-void HeadlessRuntime::frame() { engine_->frame(options_.frameTime); }
+void HeadlessRuntime::frame() {
+    if (frameTicks_)
+        engine_->frameTicks(frameTicks_);
+    else
+        engine_->frame(options_.frameTime);
+}
 
 void HeadlessRuntime::runFrames(int count) {
     for (int i = 0; i < count; ++i) frame();

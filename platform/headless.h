@@ -14,6 +14,7 @@
 #include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/replay.h"
 #include "platform/settings.h"
 
 namespace platform {
@@ -37,13 +38,14 @@ class HeadlessAppHost : public AppHost {
   public:
     bool openUrl(std::string_view url) override;
     ShareOutcome share(std::string_view text, std::string_view url) override;
-    Reachability reachability() const override {
-        return reachable_ ? Reachability::ViaLocalAreaNetwork : Reachability::NotReachable;
+    Reachability reachability() const override { return reachability_; }
+    void setReachable(bool reachable) {
+        reachability_ = reachable ? Reachability::ViaLocalAreaNetwork : Reachability::NotReachable;
     }
-    void setReachable(bool reachable) { reachable_ = reachable; }
+    void setReachability(Reachability r) { reachability_ = r; }
 
   private:
-    bool reachable_ = true;
+    Reachability reachability_ = Reachability::ViaLocalAreaNetwork;
 };
 
 class HeadlessRuntime {
@@ -53,6 +55,8 @@ class HeadlessRuntime {
         std::string settingsFile{};  // empty: settings in memory
         Vec2 screen{1080, 1920};
         float frameTime = 1.0f / 60;
+        // Values the store holds at the start (a replay's), before the game reads any.
+        std::vector<ReplaySetting> settings{};
     };
     struct LogLine {
         LogLevel level;
@@ -71,6 +75,8 @@ class HeadlessRuntime {
     NullAudioDevice& audioDevice() { return audio_; }
     HeadlessAppHost& app() { return app_; }
     SettingsStore& settings() { return *settings_; }  // records sets and saves
+    // What the game read from the store, as it first read it.
+    const SettingsSnapshot& settingsRead() const { return *snapshot_; }
 
     // Every recorded event, in order.
     const std::vector<TraceEvent>& events() const { return recorder_.events; }
@@ -88,7 +94,8 @@ class HeadlessRuntime {
 
     void setReachable(bool reachable) { app_.setReachable(reachable); }
 
-    // Driving, in frames of options().frameTime.
+    // Driving, in frames of options().frameTime (in ticks when it is a whole number of them,
+    // as 1/60 s is, so a replay's recorder sees them).
     void frame();
     void runFrames(int count);
     void runSeconds(double seconds);  // at least `seconds` of frames
@@ -109,12 +116,14 @@ class HeadlessRuntime {
     void collectLog(LogLevel level, std::string_view text);
 
     Options options_;
+    uint32_t frameTicks_ = 0;
     TraceRecorder recorder_;
     std::vector<LogLine> logLines_;
     std::function<void(LogLevel, std::string_view)> logCallback_;
     Log storeLog_;  // the settings store is made before the engine and its log
     std::unique_ptr<SettingsStore> store_;
     std::unique_ptr<RecordingSettingsStore> settings_;
+    std::unique_ptr<SettingsSnapshot> snapshot_;
     SimulatedAdNetwork ads_;
     HeadlessAppHost app_;
     RecordingVibrator vibrator_{recorder_};

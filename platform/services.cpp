@@ -3,7 +3,16 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/replay.h"
+
 namespace platform {
+
+void Input::note(int kind, Vec2 at) {
+    if (kind == 3)
+        replay_->back();
+    else
+        replay_->pointer(static_cast<ReplayEvent::Kind>(kind), at);
+}
 
 // ---- random: xoroshiro128+ seeded through splitmix64 ----
 

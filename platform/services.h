@@ -45,8 +45,11 @@ class Time {
     bool inFixedStep_ = false;
 };
 
+class ReplayRecorder;
+
 // ---- input ----
-// The backend feeds pointer and key events; the engine reads them once per frame.
+// The backend feeds pointer and key events; the engine reads them once per frame. A replay's
+// recorder, when one is attached, sees each as it comes.
 class Input {
   public:
     // Pointer position in screen pixels, (0, 0) the lower-left corner.
@@ -60,23 +63,34 @@ class Input {
     bool touchedYet() const { return touched_; }
 
     // Backend side.
-    void pointerMove(Vec2 screen) { pointer_ = screen; }
+    void pointerMove(Vec2 screen) {
+        if (replay_) note(1, screen);
+        pointer_ = screen;
+    }
     void pointerPress(Vec2 screen) {
+        if (replay_) note(0, screen);
         pointer_ = screen;
         if (!held_) wentDown_ = true;
         held_ = true;
     }
     void pointerRelease(Vec2 screen) {
+        if (replay_) note(2, screen);
         pointer_ = screen;
         if (held_) wentUp_ = touched_ = true;
         held_ = false;
     }
     // A tap delivered without the pointer (a button tapped by a tool) is a touch too.
     void noteTouch() { touched_ = true; }
-    void pressBackKey() { backDown_ = true; }
+    void pressBackKey() {
+        if (replay_) note(3, {});
+        backDown_ = true;
+    }
     void endFrame() { wentDown_ = wentUp_ = backDown_ = false; }
+    void setReplayRecorder(ReplayRecorder* recorder) { replay_ = recorder; }
 
   private:
+    void note(int kind, Vec2 at);
+    ReplayRecorder* replay_ = nullptr;
     Vec2 pointer_;
     bool held_ = false, wentDown_ = false, wentUp_ = false, backDown_ = false, touched_ = false;
 };
@@ -101,6 +115,8 @@ class Random {
     float range(float a, float b);
     float value() { return range(0.0f, 1.0f); }
     uint32_t nextRaw();
+    // A summary of the generator's state, for a replay's checks.
+    uint64_t fingerprint() const { return state_[0] ^ (state_[1] * 0x9E3779B97F4A7C15ull); }
 
   private:
     uint64_t state_[2];

@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # Fuzzes with libFuzzer for SECONDS in all (default 30), split evenly between the targets: the
-# designer-data loader and validation, and the headless command stream. Fails on any crash,
+# designer-data loader and validation, the headless command stream and the replay decoder. Fails on any crash,
 # sanitizer report, hang or memory blow-up; the input that did it is kept under
 # build-fuzz/artifacts/. libFuzzer's own logs (fuzz-N.log, with -jobs) go to
 # build-fuzz/logs/TARGET/.
 # See docs/fuzzing.md.
-#   [FUZZ_CORPUS=DIR] [FUZZ_TARGETS="data headless"] scripts/fuzz.sh [SECONDS] [-- OPTIONS...]
+#   [FUZZ_CORPUS=DIR] [FUZZ_TARGETS="data headless replay"] scripts/fuzz.sh [SECONDS] [-- OPTIONS...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-30}
 shift || true
 [ "${1:-}" = "--" ] && shift
-targets=(${FUZZ_TARGETS:-data headless})
+targets=(${FUZZ_TARGETS:-data headless replay})
 share=$(( seconds / ${#targets[@]} ))
 [ "$share" -ge 1 ] || share=1
 
@@ -40,7 +40,8 @@ for target in "${targets[@]}"; do
     case $target in
         data) seeds=fuzz/corpus dict=fuzz/designer.dict max_len=16384 ;;
         headless) seeds=fuzz/corpus-headless dict=fuzz/headless.dict max_len=4096 ;;
-        *) echo "fuzz.sh: no target $target (data, headless)" >&2; exit 2 ;;
+        replay) seeds=fuzz/corpus-replay dict=fuzz/replay.dict max_len=8192 ;;
+        *) echo "fuzz.sh: no target $target (data, headless, replay)" >&2; exit 2 ;;
     esac
     # What the fuzzer adds goes to a corpus of its own; the checked-in seeds stay as they are.
     # By default each run starts from the seeds alone, so a short run stays short;

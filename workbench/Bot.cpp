@@ -1,11 +1,13 @@
 #include "workbench/Bot.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <random>
 
 #include "scene/headless/CliNumbers.h"
+#include "scene/headless/ReplayCli.h"
 #include "workbench/Planner.h"
 
 namespace ringshot::bot {
@@ -107,6 +109,9 @@ class Player {
         : o_(o), r_(r), seat_(o.seat), rng_(o.seat.seed * 0x9E3779B97F4A7C15ull + 0x51ED) {}
 
     void play();
+    bool writeReplay(const std::string& path, std::string& error) {
+        return writeReplayFile(path, seat_.replay(), error);
+    }
 
   private:
     enum class Turn { Throw, Loss, Ended, Stranded };
@@ -397,6 +402,11 @@ RunRecord playRun(const RunOptions& options) {
     RunRecord r;
     Player p(options, r);
     p.play();
+    if (!options.replayFile.empty()) {
+        std::string why;
+        if (!p.writeReplay(options.replayFile, why))
+            std::fprintf(stderr, "ringshot: %s\n", why.c_str());
+    }
     return r;
 }
 

@@ -70,6 +70,7 @@ struct RunOptions {
     int maxLevels = 1000;    // a run ends after scoring this many levels
     int maxThrows = 100000;  // or after this many throws
     bool keepScript = false;
+    std::string replayFile;  // not empty: the run's replay is written there
     // Called after every throw: the workbench's sign that the worker is alive.
     std::function<void()> onThrow;
 };

@@ -68,6 +68,9 @@ RunOptions taskOptions(const BotOptions& o, int task) {
     r.maxLevels = o.maxLevels;
     r.maxThrows = o.maxThrows;
     r.keepScript = !o.reportDir.empty();
+    if (!o.replaysDir.empty())
+        r.replayFile =
+            o.replaysDir + "/" + r.skill.name + "-" + std::to_string(r.seat.seed) + ".rsr";
     return r;
 }
 
@@ -149,6 +152,7 @@ std::string botOptions(const CommandLine& cl, BotOptions& o) {
     o.maxLevels = cl.levels;
     o.maxThrows = cl.throws;
     o.reportDir = cl.report;
+    o.replaysDir = cl.replays;
     o.hangSeconds = cl.hang;
     o.jobs = cl.jobs;
     if (cl.skills)
@@ -330,6 +334,7 @@ int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std:
                                          std::to_string(o.startScore)};
         if (!o.dataFile.empty()) args.insert(args.end(), {"--data", o.dataFile});
         if (!o.reportDir.empty()) args.insert(args.end(), {"--report", o.reportDir});
+        if (!o.replaysDir.empty()) args.insert(args.end(), {"--replays", o.replaysDir});
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         pid_t pid = startWorker(self, args, fds[1], fds[0]);
         close(fds[1]);

@@ -24,9 +24,10 @@ struct BotOptions {
     int maxLevels = 1000;
     int maxThrows = 100000;
     int startScore = 0;
-    std::string reportDir;  // empty: no report
-    int jobs = 0;           // processes at once; 0: one per core
-    int hangSeconds = 60;   // a worker silent this long within one throw is stuck
+    std::string reportDir;   // empty: no report
+    std::string replaysDir;  // not empty: each run's replay goes there
+    int jobs = 0;            // processes at once; 0: one per core
+    int hangSeconds = 60;    // a worker silent this long within one throw is stuck
     // A worker plays tasks [first, last) and prints one JSON line per run.
     bool worker = false;
     int first = 0, last = 0;

@@ -69,6 +69,8 @@ class Seat {
     std::string script() const { return session_.script(); }
     // The number of lines of the script up to now.
     int mark() { return session_.mark(); }
+    // The run so far as a replay.
+    platform::Replay replay() { return session_.replay(); }
 
   private:
     void noteCommand();

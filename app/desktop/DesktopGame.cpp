@@ -1,6 +1,8 @@
 #include "app/desktop/DesktopGame.h"
 
+#include <algorithm>
 #include <iostream>
+#include <random>
 
 #include "game/daily/DailyRun.h"
 #include "platform/ads.h"
@@ -10,19 +12,45 @@
 #include "platform/audio.h"
 #include "platform/desktop/desktop_app.h"
 #include "platform/desktop/screenshot.h"
+#include "platform/headless.h"
 #include "platform/openal/openal_audio.h"
+#include "platform/replay.h"
 #include "scene/GameScene.h"
 #include "scene/StartScore.h"
+#include "scene/headless/ReplayCli.h"
+#include "scene/headless/RunRecording.h"
 
 namespace ringshot {
 
-int playDesktop(const DesktopGameOptions& options, std::ostream& err) {
+int playDesktop(const DesktopGameOptions& given, std::ostream& err) {
+    DesktopGameOptions options = given;
+    // A replay watched: its header says how the run began.
+    platform::Replay replay;
+    const bool watching = !options.replayRun.empty();
+    if (watching) {
+        std::string why;
+        if (!readReplayFile(options.replayRun, replay, why)) {
+            err << "ringshot: --replay-file " << why << "\n";
+            return 2;
+        }
+        options.startScore = static_cast<int>(replay.startScore);
+        options.languages = {replay.language};
+        options.daily.reset();
+        if (replay.dailyDay >= 0) options.daily = daily::dateOfDay(replay.dailyDay);
+    }
     GameDataFiles files = defaultDataFiles();
     files.overrides = options.dataFile;
     nlohmann::json data, animations;
     platform::DataIssues issues;
     if (!loadGameData(files, data, animations, issues)) {
         for (const auto& e : issues.errors) err << "error: " << e << "\n";
+        return 2;
+    }
+    RunStart start;
+    start.dataHash = gameDataHash(data, animations);
+    if (watching && start.dataHash != replay.dataHash) {
+        err << "ringshot: --replay-file " << options.replayRun
+            << ": recorded on other data (it needs another --data)\n";
         return 2;
     }
     // Sound if a device opens; otherwise the game runs silently, with one warning.
@@ -32,12 +60,36 @@ int playDesktop(const DesktopGameOptions& options, std::ostream& err) {
     platform::DesktopServices services(sound.get(), options.settingsFile.empty()
                                                         ? platform::FileSettingsStore::defaultPath()
                                                         : options.settingsFile);
-    platform::Engine engine(services.engineServices());
+    // The game reads the store through this, so its replay knows what it read; a replay
+    // watched reads the recorded values and never touches the player's file.
+    platform::SettingsSnapshot snapshot(services.settings());
+    platform::MemorySettingsStore recorded;
+    for (const platform::ReplaySetting& s : replay.settings) recorded.setInt(s.key, s.value);
+    platform::HeadlessAppHost replayHost;
+    platform::EngineServices engineServices = services.engineServices();
+    engineServices.settings = watching ? static_cast<platform::SettingsStore*>(&recorded)
+                                       : static_cast<platform::SettingsStore*>(&snapshot);
+    if (watching) engineServices.app = &replayHost;
+    platform::Engine engine(engineServices);
+    start.seed =
+        watching ? replay.seed : (uint64_t(std::random_device{}()) << 32) ^ std::random_device{}();
+    engine.random().seed(start.seed);
+    start.daily = options.daily;
+    start.today = watching ? daily::dateOfDay(replay.today) : daily::todayUtc();
+    start.startScore = options.startScore;
+    RunRecording run;
+    if (!watching) {
+        run.attach(engine, &services.ads(), &snapshot);
+        run.setStart(start);
+    }
     SceneContent content;
     content.pixels = true;
     content.languages = options.languages;
     GameScene scene = buildGameScene(engine, data, animations, issues, content);
-    if (scene.daily) scene.daily->fixedDate = options.daily;
+    if (scene.daily) {
+        scene.daily->fixedDate = options.daily;
+        if (watching) scene.daily->fixedToday = start.today;
+    }
     for (const auto& w : issues.warnings) err << "warning: " << w << "\n";
     if (!issues.ok()) {
         for (const auto& e : issues.errors) err << "error: " << e << "\n";
@@ -56,13 +108,33 @@ int playDesktop(const DesktopGameOptions& options, std::ostream& err) {
         o.stats = true;
         o.allocationCounter = platform::heapAllocationCount;
     }
+    platform::ReplayPlayer player(replay);
+    if (watching) {
+        player.setUp(engine, services.ads(), replayHost);
+        // Half the recorded pixels a side: the replay's shape, drawn scaled.
+        o.width = std::max(90, static_cast<int>(replay.screenWidth / 2));
+        o.height = std::max(160, static_cast<int>(replay.screenHeight / 2));
+        o.replayFrame = [&]() -> uint32_t {
+            return player.finished() ? 0 : player.next(engine, services.ads(), replayHost);
+        };
+    } else {
+        o.afterFrame = [&] { run.afterFrame(scene, engine); };
+    }
     platform::DesktopApp app(engine, o);
     std::string error;
     if (!app.open(error)) {
         err << "ringshot: cannot open a window: " << error << "\n";
         return 1;
     }
-    return app.run();
+    const int status = app.run();
+    if (!options.recordFile.empty()) {
+        std::string why;
+        if (!writeReplayFile(options.recordFile, run.finish(scene, engine), why)) {
+            err << "ringshot: --record " << why << "\n";
+            return status ? status : 2;
+        }
+    }
+    return status;
 }
 
 int screenshot(const HeadlessOptions& options, const std::string& png, double afterSeconds,

@@ -17,6 +17,8 @@ struct DesktopGameOptions {
     int startScore = 0;                  // above 0: the run starts at the level this score leads to
     std::vector<std::string> languages;  // best first; English when none has words
     std::optional<daily::Date> daily;    // that day's run, begun at once
+    std::string recordFile;              // the run's replay is written there when it ends
+    std::string replayRun;               // a replay to watch instead of playing
 };
 
 int playDesktop(const DesktopGameOptions& options, std::ostream& err);

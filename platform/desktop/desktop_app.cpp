@@ -1,5 +1,7 @@
 #include "platform/desktop/desktop_app.h"
 
+#include "platform/replay.h"
+
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -11,6 +13,7 @@
 
 #include "platform/desktop/glfw_window.h"
 #include "platform/gl/frame.h"
+#include "platform/replay.h"
 
 namespace platform {
 
@@ -121,6 +124,7 @@ bool DesktopApp::open(std::string& error) {
     glfwSetMouseButtonCallback(window_, [](GLFWwindow* w, int button, int action, int) {
         if (button != GLFW_MOUSE_BUTTON_LEFT) return;
         DesktopApp* app = from(w);
+        if (app->options_.replayFrame) return;
         double x = 0, y = 0;
         glfwGetCursorPos(w, &x, &y);
         if (action == GLFW_PRESS)
@@ -130,15 +134,18 @@ bool DesktopApp::open(std::string& error) {
     });
     glfwSetCursorPosCallback(window_, [](GLFWwindow* w, double x, double y) {
         DesktopApp* app = from(w);
+        if (app->options_.replayFrame) return;
         app->engine_->input().pointerMove(app->toFramebuffer(x, y));
     });
     glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
-        if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS) from(w)->backPressed();
+        if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS && !from(w)->options_.replayFrame)
+            from(w)->backPressed();
     });
     // A drag must not stay held when the window loses the mouse.
     glfwSetWindowFocusCallback(window_, [](GLFWwindow* w, int focused) {
         DesktopApp* app = from(w);
         Input& input = app->engine_->input();
+        if (app->options_.replayFrame) return;
         if (!focused && input.pointerHeld()) input.pointerRelease(input.pointerPosition());
     });
 
@@ -168,6 +175,10 @@ void DesktopApp::syncScreenSize() {
     if (w == framebufferWidth_ && h == framebufferHeight_) return;
     framebufferWidth_ = w;
     framebufferHeight_ = h;
+    if (options_.replayFrame) {
+        adOverlay_.setScreenSize(engine_->screenSize());  // the replay's, drawn scaled
+        return;
+    }
     adOverlay_.setScreenSize({static_cast<float>(w), static_cast<float>(h)});
     if (w > 0 && h > 0) engine_->setScreenSize({static_cast<float>(w), static_cast<float>(h)});
 }
@@ -235,14 +246,21 @@ int DesktopApp::run(const std::function<void(Engine&)>& beforeFirstFrame) {
         const double now = glfwGetTime();
         const double frameTime = now - last;
         last = now;
-        const float dt = std::clamp(static_cast<float>(frameTime), 0.0f, Engine::kMaxFrameTime);
         if (options_.quitAfterSeconds > 0 && now - started >= options_.quitAfterSeconds) {
             engine_->quit();
             break;
         }
+        // Whole ticks, snapped to the display's period when near it: the same steps a replay
+        // of this run takes.
+        const uint32_t ticks = options_.replayFrame
+                                   ? options_.replayFrame()
+                                   : std::max<uint32_t>(1, measuredFrameTicks(frameTime));
+        if (ticks == 0) break;  // the replay is over
+        if (options_.replayFrame) adOverlay_.setScreenSize(engine_->screenSize());
 
-        adOverlay_.advance(dt);
-        engine_->frame(dt);
+        adOverlay_.advance(ticksToSeconds(ticks));
+        engine_->frameTicks(ticks);
+        if (options_.afterFrame) options_.afterFrame();
         if (engine_->quitRequested()) break;
         buildFrameDrawList(*engine_, list_);
         adOverlay_.draw(list_);

@@ -76,6 +76,14 @@ struct DesktopOptions {
 
     // Ends the loop after this much real time (0: never), for smoke runs.
     double quitAfterSeconds = 0;
+
+    // Called after each frame of the engine (a replay's recorder marks the levels).
+    std::function<void()> afterFrame;
+    // A replay watched: called before each frame, it feeds the engine that frame's input and
+    // returns its ticks (0: the replay is over, and the loop ends). The window's own input
+    // then does not reach the game, and the game's screen keeps the replay's size (drawn
+    // scaled into the window).
+    std::function<uint32_t()> replayFrame;
 };
 
 // A cursor position in window coordinates (from the top-left) to framebuffer pixels with

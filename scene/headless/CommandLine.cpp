@@ -40,6 +40,12 @@ Without options the game opens in a window (mouse: press, pull, release; Escape:
       --trace            print what the game does to the outside world as it happens
       --replay FILE      play the commands of FILE (a recorded stream), then standard input
                          (not with --screenshot, which plays --script FILE)
+  --record FILE          with the window or --headless: write the run's replay to FILE when
+                         it ends (the text form, safe in an address, when FILE ends in .txt)
+  --replay-file FILE     play a replay (either form) in the window
+      --verify           play it without a screen instead and print its end as JSON: exit 0
+                         when it ends as recorded, 1 when it ends otherwise, 2 when it cannot
+                         be read or was recorded on other data (see docs/replay.md)
   --start-score N        start the run at the level a score of N leads to (window,
                          --headless and --screenshot)
   --bot RUNS             the level designer's workbench: RUNS runs of each skill played by
@@ -54,6 +60,8 @@ Without options the game opens in a window (mouse: press, pull, release; Escape:
                          level that 10 throws there have not scored (counted as stuck)
       --start-score N    every run starts at the level a score of N leads to
       --report DIR       write DIR/index.html (plots), report.json, CSV files, replays
+      --replays DIR      write each run's replay to DIR/SKILL-SEED.rsr (the folder must be
+                         there), for --replay-file FILE --verify
       --jobs N           processes at once (default: one per core)
       --hang SECONDS     each throw of a worker may take SECONDS (default 60): a worker
                          silent longer is killed and its run reported as hung, with its seed
@@ -137,12 +145,16 @@ constexpr Option kOptions[] = {
     {"--offline", kGame},
     {"--trace", kGame},
     {"--replay", kGame},
+    {"--record", kGame},
+    {"--replay-file", kGame},
+    {"--verify", kGame},
     {"--start-score", kBoth},
     {"--bot", kBot},
     {"--skill", kBot},
     {"--levels", kBot},
     {"--throws", kBot},
     {"--report", kBot},
+    {"--replays", kBot},
     {"--jobs", kBot},
     {"--hang", kBot},
     {"--bot-worker", kBot, false},
@@ -200,13 +212,18 @@ std::string parseCommandLine(int argc, char** argv, int from, CommandLine& cl) {
             return {};
         } else if (a == "--headless") {
             cl.headless = true;
-        } else if (a == "--data" || a == "--settings" || a == "--replay" || a == "--script") {
+        } else if (a == "--data" || a == "--settings" || a == "--replay" || a == "--script" ||
+                   a == "--record" || a == "--replay-file") {
             const char* f = value();
             if (!f) return need("a FILE");
-            (a == "--data"       ? cl.game.dataFile
-             : a == "--settings" ? cl.game.settingsFile
-             : a == "--replay"   ? cl.game.replayFile
-                                 : cl.script) = f;
+            (a == "--data"          ? cl.game.dataFile
+             : a == "--settings"    ? cl.game.settingsFile
+             : a == "--replay"      ? cl.game.replayFile
+             : a == "--record"      ? cl.game.recordFile
+             : a == "--replay-file" ? cl.game.replayRun
+                                    : cl.script) = f;
+        } else if (a == "--verify") {
+            cl.game.verify = true;
         } else if (a == "--seed") {
             if (!(why = whole(0, kMaxSeed, "", v)).empty()) return why;
             cl.game.seed = v;
@@ -268,10 +285,10 @@ std::string parseCommandLine(int argc, char** argv, int from, CommandLine& cl) {
         } else if (a == "--throws") {
             if (!(why = whole(1, 100000000, "a number of throws", v)).empty()) return why;
             cl.throws = static_cast<int>(v);
-        } else if (a == "--report") {
+        } else if (a == "--report" || a == "--replays") {
             const char* d = value();
             if (!d || !*d) return need("a folder");
-            cl.report = d;
+            (a == "--report" ? cl.report : cl.replays) = d;
         } else if (a == "--jobs") {
             if (!(why = whole(1, 4096, "a number of processes", v)).empty()) return why;
             cl.jobs = static_cast<int>(v);
@@ -280,6 +297,9 @@ std::string parseCommandLine(int argc, char** argv, int from, CommandLine& cl) {
             cl.hang = static_cast<int>(v);
         }
     }
+    if (cl.game.verify && cl.game.replayRun.empty()) return "--verify needs --replay-file FILE";
+    if (!cl.game.replayRun.empty() && !cl.game.recordFile.empty())
+        return "--record writes a run played, not one replayed (--replay-file)";
     const bool bot = cl.bot || cl.botWorker;
     for (const Option* o : given) {
         if (bot && !(o->use & kBot)) return std::string(o->name) + " is not an option of --bot";

@@ -31,6 +31,7 @@ struct CommandLine {
     std::optional<std::string> skills;  // --skill, as given
     int levels = 1000, throws = 100000;
     std::string report;
+    std::string replays;  // --replays DIR
     int jobs = 0, hang = 60;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/headless.h"
 #include "scene/GameScene.h"
 #include "scene/headless/HeadlessSession.h"
+#include "scene/headless/ReplayCli.h"
 
 namespace ringshot {
 
@@ -109,10 +110,9 @@ void attachOutput(HeadlessSession& s, const HeadlessOptions& options, std::ostre
 
 }  // namespace
 
-int runHeadless(const HeadlessOptions& options, std::istream& in, std::ostream& out,
-                std::ostream& err) {
-    HeadlessSession s(options);
-    attachOutput(s, options, out);
+namespace {
+int playHeadless(HeadlessSession& s, const HeadlessOptions& options, std::istream& in,
+                 std::ostream& out, std::ostream& err) {
     // Returns false when the run ends here; `status` then holds its exit status.
     auto play = [&](CommandReader& reader, int& status) {
         std::string line;
@@ -144,6 +144,23 @@ int runHeadless(const HeadlessOptions& options, std::istream& in, std::ostream& 
     CommandReader reader(in, "standard input", 0);
     if (play(reader, status)) status = s.status();
     out.flush();
+    return status;
+}
+}  // namespace
+
+int runHeadless(const HeadlessOptions& options, std::istream& in, std::ostream& out,
+                std::ostream& err) {
+    if (!options.replayRun.empty()) return runReplayFile(options, out, err);
+    HeadlessSession s(options);
+    attachOutput(s, options, out);
+    int status = playHeadless(s, options, in, out, err);
+    if (!options.recordFile.empty() && s.built()) {
+        std::string why;
+        if (!writeReplayFile(options.recordFile, s.replay(), why)) {
+            err << "ringshot: --record " << why << "\n";
+            if (status == 0) status = 2;
+        }
+    }
     return status;
 }
 

@@ -12,6 +12,7 @@
 #include "game/daily/DailyDate.h"
 #include "platform/data.h"
 #include "platform/math.h"
+#include "platform/replay.h"
 
 namespace platform {
 class Engine;
@@ -33,6 +34,10 @@ struct HeadlessOptions {
     std::string replayFile;              // commands played before those of standard input
     std::vector<std::string> languages;  // best first; English when none has words
     uint64_t maxFrames = 0;              // above 0: the run ends after that many frames
+    std::vector<platform::ReplaySetting> settings;  // stored values to start from (a replay's)
+    std::string recordFile;  // --record: the run's replay is written there when it ends
+    std::string replayRun;   // --replay-file: a replay to play (with --verify: to check)
+    bool verify = false;
 };
 
 // Runs the command loop. Returns the process exit status.

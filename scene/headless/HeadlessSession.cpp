@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <random>
 
 #include "game/daily/DailyRun.h"
 #include "platform/ads.h"
@@ -102,13 +103,23 @@ std::string commandNumber(float v) { return shortest(v); }
 std::string commandNumber(double v) { return shortest(v); }
 
 HeadlessSession::HeadlessSession(const HeadlessOptions& options) : options_(options) {
+    // A seed from entropy is still a seed the run's replay must name.
+    if (!options_.seed)
+        options_.seed = (uint64_t(std::random_device{}()) << 32) ^ std::random_device{}();
     platform::HeadlessRuntime::Options ro;
     ro.seed = options_.seed;
     ro.settingsFile = options_.settingsFile;
     ro.screen = options_.screen;
+    ro.settings = options_.settings;
     own_ = std::make_unique<platform::HeadlessRuntime>(ro);
     runtime_ = own_.get();
     runtime_->setReachable(!options_.offline);
+    start_.seed = *options_.seed;
+    start_.daily = options_.daily;
+    start_.today = options_.today ? *options_.today : daily::todayUtc();
+    start_.startScore = options_.startScore;
+    run_.attach(runtime_->engine(), &runtime_->ads(), &runtime_->settingsRead());
+    run_.setStart(start_);
 }
 
 HeadlessSession::HeadlessSession(platform::HeadlessRuntime& runtime, GameScene& scene)
@@ -127,6 +138,8 @@ bool HeadlessSession::buildScene(platform::DataIssues& issues, const nlohmann::j
         data = &loaded;
         animations = &loadedAnimations;
     }
+    start_.dataHash = gameDataHash(*data, *animations);
+    run_.setStart(start_);
     SceneContent content;
     content.pixels = options_.pixels;
     content.languages = options_.languages;
@@ -190,9 +203,21 @@ std::string HeadlessSession::script() const {
     return s;
 }
 
-void HeadlessSession::frame() {
-    if (!ended()) runtime_->frame();
+void HeadlessSession::step() {
+    runtime_->frame();
+    run_.afterFrame(*scene_, runtime_->engine());
 }
+
+void HeadlessSession::frame() {
+    if (!ended()) step();
+}
+
+void HeadlessSession::frameTicks(uint32_t ticks) {
+    runtime_->engine().frameTicks(ticks);
+    run_.afterFrame(*scene_, runtime_->engine());
+}
+
+platform::Replay HeadlessSession::replay() { return run_.finish(*scene_, engine()); }
 
 void HeadlessSession::frames(int n) {
     if (n <= 0) return;
@@ -201,7 +226,7 @@ void HeadlessSession::frames(int n) {
         if (pendingFrames_ + n > kMaxFrames) mark();
         pendingFrames_ += n;
     }
-    for (int i = 0; i < n && !ended(); ++i) runtime_->frame();
+    for (int i = 0; i < n && !ended(); ++i) step();
 }
 
 void HeadlessSession::run(double secs) { frames(framesFor(secs, runtime_->options().frameTime)); }
@@ -265,7 +290,7 @@ bool HeadlessSession::click(const std::string& handler) {
     platform::Button* button = ui.findReachableButton(handler);
     if (!button) return false;
     note("click " + handler);
-    ui.tapButton(*button);
+    platform::tapButton(runtime_->engine(), *button, handler);
     frame();
     return true;
 }

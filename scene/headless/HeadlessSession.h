@@ -13,6 +13,7 @@
 
 #include "scene/GameScene.h"
 #include "scene/headless/HeadlessCli.h"
+#include "scene/headless/RunRecording.h"
 
 namespace platform {
 class HeadlessRuntime;
@@ -69,6 +70,13 @@ class HeadlessSession {
     bool ensureScene(std::ostream& err);
     int status() const { return status_; }
 
+    // One frame of `ticks` (a replay's), as every other frame is run.
+    void frameTicks(uint32_t ticks);
+    // The run so far as a replay (every session made from options records its run).
+    bool recordingRun() const { return run_.attached(); }
+    platform::Replay replay();
+    uint64_t dataHash() const { return start_.dataHash; }
+
     // Frames a drag of `seconds` moves the finger over.
     int dragSteps(double seconds) const;
 
@@ -86,6 +94,7 @@ class HeadlessSession {
     platform::Vec2 toScreen(double x, double y);
     void note(const std::string& line);
     void frame();
+    void step();
 
     HeadlessOptions options_;
     std::unique_ptr<platform::HeadlessRuntime> own_;
@@ -99,6 +108,8 @@ class HeadlessSession {
     std::string last_;
     int lines_ = 0;
     long long pendingFrames_ = 0;
+    RunStart start_;
+    RunRecording run_;
 };
 
 // Numbers as the commands write them: the shortest text that reads back as the same value.

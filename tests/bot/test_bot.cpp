@@ -9,6 +9,7 @@
 #include <set>
 
 #include "scenario/scenario.h"
+#include "scene/headless/ReplayCli.h"
 #include "workbench/Bot.h"
 #include "workbench/BotCli.h"
 
@@ -94,6 +95,24 @@ TEST(Bot, WhatItDidReplaysToTheSameGame) {
     EXPECT_GT(r.score, 35);
     // Everything the state shows, to the last bit of every float.
     EXPECT_EQ(s, r.endState);
+}
+
+// Its replay too (--replays), with the start score, the throws and the loss menu's buttons.
+TEST(Bot, ItsReplayPlaysBackToItsEnd) {
+    RunOptions o = options("0.5", 11);
+    o.maxThrows = 8;
+    o.seat.startScore = 35;
+    o.replayFile = tempDir("replays") + "/run.rsr";
+    RunRecord r = ringshot::bot::playRun(o);
+    platform::Replay replay;
+    std::string why;
+    ASSERT_TRUE(ringshot::readReplayFile(o.replayFile, replay, why)) << why;
+    EXPECT_EQ(long(replay.frameCount()), r.frames);
+    EXPECT_EQ(int(replay.score), r.score);
+    EXPECT_EQ(replay.startScore, 35u);
+    ringshot::ReplayResult played;
+    ASSERT_TRUE(ringshot::playReplay(replay, {}, played, why)) << why;
+    EXPECT_TRUE(played.asRecorded);
 }
 
 TEST(Bot, AStartScoreStartsAtTheLevelItLeadsTo) {

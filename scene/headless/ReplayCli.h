@@ -1,0 +1,34 @@
+#pragma once
+// Replays as files, played back without a screen: `--record FILE`, `--replay-file FILE
+// --verify` (docs/replay.md).
+
+#include <iosfwd>
+#include <string>
+
+#include "platform/replay.h"
+#include "scene/headless/HeadlessCli.h"
+
+namespace ringshot {
+
+// The binary form, or the text form when the name ends in ".txt".
+bool writeReplayFile(const std::string& path, const platform::Replay& replay, std::string& error);
+// Either form; a regular file of at most what a replay's text can take.
+bool readReplayFile(const std::string& path, platform::Replay& replay, std::string& error);
+
+// The options a replay's run is played with: its header over `base` (whose data file stays).
+HeadlessOptions replayOptions(const platform::Replay& replay, const HeadlessOptions& base);
+
+struct ReplayResult {
+    platform::Replay replayed;  // what the playback recorded again
+    bool asRecorded = false;    // it ended with the recorded score, level and hashes
+};
+// Plays `replay` without a screen. False (status 2, `error` says why) when its data cannot be
+// loaded or is not the data it was recorded on.
+bool playReplay(const platform::Replay& replay, const HeadlessOptions& base, ReplayResult& result,
+                std::string& error);
+
+// --replay-file FILE --verify: prints the outcome as JSON. 0 when the run ends as recorded, 1
+// when it ends otherwise, 2 when the file cannot be read or its data is not this data.
+int runReplayFile(const HeadlessOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace ringshot
