@@ -44,7 +44,8 @@ constexpr double kInvPio2 = 0x1.45f306dc9c883p-1;
 constexpr double kPio2_1 = 0x1.921fb544p+0, kPio2_2 = 0x1.0b4611a6p-34,
                  kPio2_3 = 0x1.3198a2e037073p-69;
 constexpr double kLn2Hi = 0x1.62e42feep-1, kLn2Lo = 0x1.a39ef35793c76p-33;
-constexpr double kInvLn2 = 0x1.71547652b82fep+0;
+constexpr double kInvLn2 = 0x1.71547652b82fep+0, kInvLn2Tail = 0x1.777d0ffda0d24p-56;
+constexpr double kLn2 = 0x1.62e42fefa39efp-1, kLn2Tail = 0x1.abc9e3b39803fp-56;
 
 // The bits of 2/pi after the point, a zero word in front for the reductions that start early.
 const uint32_t kTwoOverPi[] = {0,          0xa2f9836e, 0x4e441529, 0xfc2757d1, 0xf534ddc0,
@@ -378,6 +379,27 @@ float expFloat(float x) {
     return float(expParts(x, 0));
 }
 
+// 2^x = 2^k e^(f ln 2), f = x - k exact.
+float exp2Float(float x) {
+    if (isNaN(x)) return quiet(x);
+    if (x > 200) return kInf;
+    if (x < -200) return 0;
+    const double k = double(roundToInt(x));
+    const double f = double(x) - k;
+    const Parts r = twoProd(f, kLn2);
+    return float(expKernel(r.hi + (r.lo + f * kLn2Tail)) * pow2(int(k)));
+}
+
+float log2Float(float x) {
+    if (isNaN(x)) return quiet(x);
+    if (x == 0) return -kInf;
+    if (negative(x)) return kNaN;
+    if (isInf(x)) return x;
+    const Parts l = logParts(x);
+    const Parts p = twoProd(l.hi, kInvLn2);
+    return float(p.hi + (p.lo + l.lo * kInvLn2 + l.hi * kInvLn2Tail));
+}
+
 float sinFloat(float x) {
     if (isNaN(x)) return quiet(x);
     if (isInf(x)) return kNaN;
@@ -466,6 +488,8 @@ float atan2(float y, float x) { return atan2Float(y, x); }
 float asin(float x) { return asinFloat(x); }
 float acos(float x) { return acosFloat(x); }
 float exp(float x) { return expFloat(x); }
+float exp2(float x) { return exp2Float(x); }
+float log2(float x) { return log2Float(x); }
 float pow(float x, float y) { return powFloat(x, y); }
 
 extern "C" const int ringshot_fmath_linked = 1;
@@ -483,5 +507,7 @@ float atan2f(float y, float x) { return atan2Float(y, x); }
 float asinf(float x) { return asinFloat(x); }
 float acosf(float x) { return acosFloat(x); }
 float expf(float x) { return expFloat(x); }
+float exp2f(float x) { return exp2Float(x); }
+float log2f(float x) { return log2Float(x); }
 float powf(float x, float y) { return powFloat(x, y); }
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The float maths whose last bits differ between C libraries (glibc natively, musl in the
-// page): sines, cosines, arc tangents, exponentials and powers, ours, correctly rounded, so a
-// replay ends in the same bits on every build. fmath.cpp also defines the C names (sinf, cosf,
-// sincosf, atan2f, ...) so the Box2D library and std::sin(float) land here too; this header is
-// for calls that should say so, and that a compiler may not fold with its own maths.
+// page): sines, cosines, arc tangents, exponentials, logarithms and powers, ours, correctly
+// rounded, so a replay ends in the same bits on every build. fmath.cpp also defines the C names
+// (sinf, cosf, sincosf, atan2f, exp2f, ...) so the Box2D library and std::sin(float) land here too;
+// this header is for calls that should say so, and that a compiler may not fold with its own maths.
 //
 // Evaluated in double with no fused multiply-add and no call into the C library.
 
@@ -19,6 +19,8 @@ float atan2(float y, float x);
 float asin(float x);
 float acos(float x);
 float exp(float x);
+float exp2(float x);
+float log2(float x);
 float pow(float x, float y);
 
 // Referenced by the link of every program (platform/CMakeLists.txt), so the object holding the C

@@ -101,6 +101,9 @@ TEST(Fmath, UnaryFunctionsAreCorrectlyRounded) {
         {"asin", fmath::asin, asinl, -1, 1},
         {"acos", fmath::acos, acosl, -1, 1},
         {"exp", fmath::exp, expl, -110, 100},
+        {"exp2", fmath::exp2, exp2l, -160, 130},
+        {"log2", fmath::log2, log2l, 0, INFINITY},
+        {"log2", fmath::log2, log2l, -1, 0.5f},
     };
     for (const Unary& c : cases) {
         Mismatches m;
