@@ -5,7 +5,10 @@
 // (sinf, cosf, sincosf, atan2f, exp2f, ...) so the Box2D library and std::sin(float) land here too;
 // this header is for calls that should say so, and that a compiler may not fold with its own maths.
 //
-// Evaluated in double with no fused multiply-add and no call into the C library.
+// Evaluated in double with no fused multiply-add and no call into the C library. Correctly
+// rounded but for the rare result within about 2^-54 of halfway between two floats, beyond
+// double's reach (a few in a billion for atan2 and pow, none seen for the others): wrong there
+// by one unit in the last place, alike on every build.
 
 #include <cstdint>
 
