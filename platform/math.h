@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/fmath.h"
+
 namespace platform {
 
 inline constexpr float kPi = 3.14159265358979f;
@@ -103,7 +105,7 @@ struct Affine2 {
     }
     static Affine2 trs(Vec2 t, float degrees, Vec2 s) {
         float rad = degrees * kPi / 180.0f;
-        float cs = std::cos(rad), sn = std::sin(rad);
+        float cs = fmath::cos(rad), sn = fmath::sin(rad);
         return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
     }
 };

@@ -366,7 +366,7 @@ struct PhysicsWorld::Impl : public b2ContactListener, public b2QueryCallback {
         k.scale = std::max(std::fabs(ls.x), std::fabs(ls.y));
         const Affine2& l = o.localToWorld();
         float rot = o.rotation() * kDegToRad;
-        float cs = std::cos(rot), sn = std::sin(rot);
+        float cs = fmath::cos(rot), sn = fmath::sin(rot);
         // Undo the body's rotation: what remains is scale (and any shear from the parents).
         k.m[0] = cs * l.a + sn * l.b;
         k.m[1] = -sn * l.a + cs * l.b;
@@ -759,6 +759,19 @@ void PhysicsWorld::setGravity(Vec2 g) {
 }
 
 size_t PhysicsWorld::bodyCount() const { return static_cast<size_t>(impl_->world.GetBodyCount()); }
+
+void PhysicsWorld::hashState(StateHash& hash) const {
+    hash.add(static_cast<int32_t>(impl_->world.GetBodyCount()));
+    for (const b2Body* b = impl_->world.GetBodyList(); b; b = b->GetNext()) {
+        const b2Vec2 p = b->GetPosition(), v = b->GetLinearVelocity();
+        hash.add(p.x);
+        hash.add(p.y);
+        hash.add(b->GetAngle());
+        hash.add(v.x);
+        hash.add(v.y);
+        hash.add(b->GetAngularVelocity());
+    }
+}
 
 void PhysicsWorld::step(float dt) {
     if (!(dt > 0)) return;

@@ -14,6 +14,7 @@
 
 #include "platform/math.h"
 #include "platform/scene.h"
+#include "platform/state_hash.h"
 
 namespace platform {
 
@@ -46,6 +47,9 @@ class PhysicsWorld {
 
     // Box2D bodies alive (one per object with a body or colliders); for checks and tools.
     size_t bodyCount() const;
+    // Adds every Box2D body's position, angle, linear and angular velocity, as raw bits, to a
+    // replay's hash, in the world's order of bodies (newest first: the same for a run made alike).
+    void hashState(StateHash& hash) const;
 
   private:
     friend class RigidBody2D;

@@ -14,8 +14,8 @@
 #   scripts/web.sh size         builds, then prints what the page downloads, compressed, against
 #                               the goal
 #   scripts/web.sh levels       builds the first 30 levels of a fixed day's daily run in
-#                               WebAssembly (run under Node) and natively, and compares them
-#                               (also a step of test)
+#                               WebAssembly (run under Node) and natively, and compares them,
+#                               and the float maths' hashes over a sweep (also a step of test)
 #
 # Work folders: build/web-deps/ (Box2D's Debian source package and its WebAssembly build, made
 # once), build/web-cmake/ (the Emscripten build), and a native build for the font and icon
@@ -145,7 +145,8 @@ host_tools() {
         cmake -S "$root" -B "$HOST" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGSHOT_TESTS=OFF \
         -DRINGSHOT_BENCH=OFF -DRINGSHOT_DESKTOP=OFF >/dev/null
     fi
-    cmake --build "$HOST" -j "$(jobs)" --target fontbake ringshot_iconbake ringshot_daily_levels
+    cmake --build "$HOST" -j "$(jobs)" --target fontbake ringshot_iconbake ringshot_daily_levels \
+        ringshot_maths_sweep
 }
 
 build() {
@@ -219,10 +220,19 @@ size() {
 # native one, compared (positions to 1e-4, colours, guard counts, speeds, barriers, glides).
 DAILY_DATE=2026-12-24
 levels() {
-    cmake --build "$WEBCMAKE" -j "$(jobs)" --target ringshot_daily_levels
+    cmake --build "$WEBCMAKE" -j "$(jobs)" --target ringshot_daily_levels ringshot_maths_sweep
     local out=$WEBCMAKE/daily-levels-$DAILY_DATE.json
     node "$WEBCMAKE/app/ringshot_daily_levels.js" "$DAILY_DATE" >"$out"
     "$HOST/app/ringshot_daily_levels" "$DAILY_DATE" --compare "$out"
+    # The same bits of sin, cos, atan2, exp, pow and Box2D's rotations in both builds (a second
+    # or so; RINGSHOT_MATHS_SWEEP=--long sweeps every float in [-100, 100), for minutes).
+    node "$WEBCMAKE/app/ringshot_maths_sweep.js" ${RINGSHOT_MATHS_SWEEP:-} >"$WEBCMAKE/maths-sweep.txt"
+    "$HOST/app/ringshot_maths_sweep" ${RINGSHOT_MATHS_SWEEP:-} >"$WEBCMAKE/maths-sweep-native.txt"
+    if ! diff "$WEBCMAKE/maths-sweep-native.txt" "$WEBCMAKE/maths-sweep.txt"; then
+        echo "the float maths differ between the native build (<) and WebAssembly (>)" >&2
+        return 1
+    fi
+    echo "the float maths agree: $(wc -l <"$WEBCMAKE/maths-sweep.txt") hashes"
 }
 
 test_browser() {

@@ -13,7 +13,7 @@ struct Sway {
     float t = 0;
     platform::Vec2 next(platform::Vec2 station) {
         t += 0.05f;
-        return station + platform::Vec2{0.3f * std::sin(t), -1.2f};
+        return station + platform::Vec2{0.3f * platform::fmath::sin(t), -1.2f};
     }
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/fmath.h"
 #include "platform/physics.h"
 
 SketchBox SketchBox::around(platform::Vec2 centre, platform::Vec2 size, float degrees,
@@ -10,8 +11,8 @@ SketchBox SketchBox::around(platform::Vec2 centre, platform::Vec2 size, float de
     SketchBox b;
     b.centre = centre;
     b.half = size * 0.5f + platform::Vec2{ballRadius, ballRadius};
-    b.cs = std::cos(degrees * platform::kDegToRad);
-    b.sn = std::sin(degrees * platform::kDegToRad);
+    b.cs = platform::fmath::cos(degrees * platform::kDegToRad);
+    b.sn = platform::fmath::sin(degrees * platform::kDegToRad);
     return b;
 }
 
@@ -33,7 +34,8 @@ bool FlightSketch::advance(platform::Vec2& p, platform::Vec2& v) const {
 
 float SketchRing::usableHalfDegrees(float ballRadius) const {
     const float ring = outer + ballRadius;
-    return gateHalfDegrees - std::asin(std::min(1.0f, ballRadius / ring)) * platform::kRadToDeg;
+    return gateHalfDegrees -
+           platform::fmath::asin(std::min(1.0f, ballRadius / ring)) * platform::kRadToDeg;
 }
 
 float angleGapDegrees(float a, float b) {
@@ -58,8 +60,9 @@ SketchEntry sketchEntry(const FlightSketch& f, const SketchRing& ring, platform:
             continue;
         }
         if (d > reach) return out;  // out again
-        const float gap = angleGapDegrees(std::atan2(rel.y, rel.x) * platform::kRadToDeg,
-                                          ring.gateDegrees + ring.turn * (t + delay));
+        const float gap =
+            angleGapDegrees(platform::fmath::atan2(rel.y, rel.x) * platform::kRadToDeg,
+                            ring.gateDegrees + ring.turn * (t + delay));
         if (!out.entered) out.gap = gap;
         out.entered = true;
         if (d > band) out.worstGap = std::max(out.worstGap, gap);

@@ -12,6 +12,7 @@
 #include "game/targets/Target.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
+#include "platform/fmath.h"
 #include "platform/physics.h"
 #include "platform/sprite.h"
 
@@ -44,7 +45,7 @@ void HelpHint::AimAtTarget() {
         // The target may still be growing in: its guards' size is the one it grows to.
         const platform::Vec2 p0 = edge->points.front();
         a.guardRadius = p0.magnitude() + edge->edgeRadius;
-        a.gateHalfDegrees = std::fabs(std::atan2(p0.y, p0.x)) * platform::kRadToDeg;
+        a.gateHalfDegrees = std::fabs(platform::fmath::atan2(p0.y, p0.x)) * platform::kRadToDeg;
         a.gateDegrees = gate->rotation();
         if (Ball* ball = gm->_ballCs) a.ballRadius = ball->_ballColloderDiameter / 2;
         a.wallX = ld->screenToWorldSize.x;

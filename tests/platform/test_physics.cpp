@@ -1,6 +1,7 @@
 // Bodies, colliders, strikes and triggers driven through the engine's frame loop.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -422,4 +423,39 @@ TEST(Physics, NoStepsWhileTheTimeScaleIsZero) {
     EXPECT_EQ(c.n, 2);
     EXPECT_EQ(e.time().deltaTime(), 0.0f);
     EXPECT_GT(e.time().unscaledDeltaTime(), 0.0f);
+}
+
+// Two worlds made and stepped alike hash alike; one unit in the last place of one body's
+// starting height, or of a velocity, changes the hash, and so does a step more. (In flight:
+// bodies come to rest on a wall alike from nearly alike starts.)
+TEST(PhysicsStateHash, SameWorldsAlikeAndOneUlpApart) {
+    auto run = [](float startY, float vx, int frames) {
+        Engine e;
+        GameObject& w = e.scene().createObject("wall");
+        w.addComponent<BoxCollider2D>().size = {10, 1};
+        for (int i = 0; i < 3; ++i) {
+            GameObject& o = e.scene().createObject("ball");
+            o.setPosition(Vec2{-1.0f + static_cast<float>(i), i == 1 ? startY : 3.0f});
+            o.addComponent<RigidBody2D>().setVelocity({i == 2 ? vx : 0.5f, 0});
+            o.addComponent<CircleCollider2D>().radius = 0.25f;
+        }
+        for (int i = 0; i < frames; ++i) e.frame(kFrame);
+        StateHash h;
+        e.physics().hashState(h);
+        return h.value();
+    };
+    const uint64_t base = run(2.0f, 1.0f, 20);
+    EXPECT_EQ(run(2.0f, 1.0f, 20), base);
+    EXPECT_NE(run(std::nextafter(2.0f, 3.0f), 1.0f, 20), base);
+    EXPECT_NE(run(2.0f, std::nextafter(1.0f, 0.0f), 20), base);
+    EXPECT_NE(run(2.0f, 1.0f, 21), base);
+}
+
+TEST(PhysicsStateHash, IsFnv1aOverLittleEndianBytes) {
+    StateHash h;
+    EXPECT_EQ(h.value(), 14695981039346656037ull);
+    h.add(1.0f);  // 0x3f800000: bytes 00 00 80 3f
+    uint64_t want = 14695981039346656037ull;
+    for (uint8_t b : {0x00, 0x00, 0x80, 0x3f}) want = (want ^ b) * 1099511628211ull;
+    EXPECT_EQ(h.value(), want);
 }
