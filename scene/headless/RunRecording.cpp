@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "game/level/LevelDesigner.h"
-#include "game/play/Ball.h"
 #include "game/play/GameManeger.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/state_hash.h"
 
 namespace ringshot {
 
@@ -14,44 +14,30 @@ uint64_t gameDataHash(const nlohmann::json& data, const nlohmann::json& animatio
     return platform::fnv1a(animations.dump(), platform::fnv1a(data.dump()));
 }
 
-namespace {
-struct Hasher {
-    uint64_t h = platform::kFnvOffset;
-    template <typename T>
-    void add(T v) {
-        char bytes[sizeof v];
-        std::memcpy(bytes, &v, sizeof v);
-        h = platform::fnv1a(std::string_view(bytes, sizeof v), h);
-    }
-    void add(platform::Vec3 v) {
-        add(v.x);
-        add(v.y);
-    }
-};
-}  // namespace
-
+// The physics world bit for bit (every body's position, angle and velocities), with what the
+// game keeps outside it: the clock, the generator, the score and the level.
 uint64_t runStateHash(const GameScene& s, platform::Engine& engine) {
-    Hasher h;
-    h.add(engine.time().frameCount());
-    h.add(engine.time().time());
+    platform::StateHash h;
+    h.add(static_cast<uint64_t>(engine.time().frameCount()));
+    uint64_t clock;
+    const double time = engine.time().time();
+    std::memcpy(&clock, &time, sizeof clock);
+    h.add(clock);
     h.add(engine.random().fingerprint());
     if (const GameManeger* gm = s.gameManeger) {
         h.add(gm->_score);
         h.add(gm->_numberLevel);
         h.add(gm->_bestScore);
     }
-    if (const Ball* b = s.ball) {
-        h.add(b->gameObject().position());
-        if (b->_rb) {
-            h.add(b->_rb->velocity().x);
-            h.add(b->_rb->velocity().y);
-        }
-    }
-    if (const LevelDesigner* ld = s.levelDesigner) {
-        if (ld->station) h.add(ld->station->position());
-        if (ld->target) h.add(ld->target->position());
-    }
-    return h.h;
+    // Where the level stands, whether its objects have bodies or not.
+    if (const LevelDesigner* ld = s.levelDesigner)
+        for (const platform::GameObject* o : {ld->station, ld->target})
+            if (o) {
+                h.add(o->position().x);
+                h.add(o->position().y);
+            }
+    engine.physics().hashState(h);
+    return h.value();
 }
 
 void RunRecording::attach(platform::Engine& engine, platform::SimulatedAdNetwork* ads,

@@ -17,7 +17,8 @@ namespace ringshot {
 // over nlohmann's dump() of each, the data first.
 uint64_t gameDataHash(const nlohmann::json& data, const nlohmann::json& animations);
 
-// The state a replay's checks compare: where the play stands and the random generator's state.
+// The state a replay's checks compare, bit for bit: the physics world, where the level stands,
+// the score, the clock and the random generator.
 uint64_t runStateHash(const GameScene& scene, platform::Engine& engine);
 
 // What the scene read once at its start.
