@@ -36,7 +36,7 @@ bool parseSkill(const std::string& text, Skill& out) {
 
 json RunRecord::toJson() const {
     json levelsJson = json::array();
-    for (const LevelRecord& l : levelList)
+    for (const LevelTries& l : levelList)
         levelsJson.push_back({{"level", l.level},
                               {"score", l.score},
                               {"step", l.step},
@@ -79,7 +79,7 @@ RunRecord RunRecord::fromJson(const json& j) {
     r.script = j.value("script", "");
     if (j.contains("levelList"))
         for (const json& l : j["levelList"]) {
-            LevelRecord lr;
+            LevelTries lr;
             lr.level = l.value("level", 0);
             lr.score = l.value("score", 0);
             lr.step = l.value("step", "");
@@ -119,7 +119,7 @@ class Player {
     bool handleLoss();  // false: the run is over
     void throwOnce(const Sight& ready);
     P2 pressPoint(const Sight& s, P2 pull) const;
-    LevelRecord& level(const Sight& s);
+    LevelTries& level(const Sight& s);
     void strand(const std::string& what) {
         r_.problem = what;
         r_.end = "stranded";
@@ -139,10 +139,10 @@ class Player {
     bool lost_ = false;
 };
 
-LevelRecord& Player::level(const Sight& s) {
+LevelTries& Player::level(const Sight& s) {
     if (r_.levelList.empty() || r_.levelList.back().level != s.numberLevel ||
         r_.levelList.back().score != s.score) {
-        LevelRecord l;
+        LevelTries l;
         l.level = s.numberLevel;
         l.score = s.score;
         l.step = s.step;
@@ -222,7 +222,7 @@ P2 Player::pressPoint(const Sight& s, P2 pull) const {
 }
 
 void Player::throwOnce(const Sight& ready) {
-    LevelRecord& lvl = level(ready);
+    LevelTries& lvl = level(ready);
     // Look for a moment: the guards' speed, the glide's rhythm.
     std::vector<Sight> watch{ready};
     const int looks = ready.gliding ? 12 : 4;
@@ -232,9 +232,9 @@ void Player::throwOnce(const Sight& ready) {
         if (!watch.back().readyToThrow()) return;  // something changed: wait again
     }
     // A barrier still growing in is not its size yet: wait until it stops growing.
-    if (ready.hasBarrier) {
+    if (ready.hasObstacle) {
         for (const Sight& w : watch)
-            for (const BarrierSight& b : w.barriers) {
+            for (const ObstacleSight& b : w.obstacles) {
                 if (b.centre.y < w.station.y + 0.05) continue;
                 if (b.width > 0 && b.width <= barrierW_) barrierGrown_ = true;
                 barrierW_ = std::max(barrierW_, b.width);
@@ -372,7 +372,7 @@ void Player::play() {
             r_.end = "throws";
             break;
         }
-        if (const LevelRecord& l = level(s); !l.scored && l.tries >= kMaxTriesAtLevel) {
+        if (const LevelTries& l = level(s); !l.scored && l.tries >= kMaxTriesAtLevel) {
             r_.end = "stuck";
             break;
         }

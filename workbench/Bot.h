@@ -29,7 +29,7 @@ bool parseSkill(const std::string& text, Skill& out);
 // The causes of a throw that did not score, in report order.
 extern const char* const kCauses[6];  // guard, wall, barrier, short, returned, fallen
 
-struct LevelRecord {
+struct LevelTries {
     int level = 0;  // successful throws of the run before it (0: the first level)
     int score = 0;  // the run's score when it came
     std::string step;
@@ -51,7 +51,7 @@ struct RunRecord {
     std::string end;      // "lost", "levels", "throws", "stuck", or what went wrong
     std::string problem;  // empty, or how the game stranded or broke the player
     long frames = 0;
-    std::vector<LevelRecord> levelList;
+    std::vector<LevelTries> levelList;
     std::string script;  // the command stream, when asked for
     // With the stream: the game's `state` as the run ended (kept in memory only).
     nlohmann::json endState;

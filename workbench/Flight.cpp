@@ -15,7 +15,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 
-enum Kind : uintptr_t { kNone = 0, kWall = 1, kGuard = 2, kBarrier = 3 };
+enum Kind : uintptr_t { kNone = 0, kWall = 1, kGuard = 2, kObstacle = 3 };
 
 b2Vec2 v2(P2 p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
 
@@ -40,7 +40,7 @@ P2 Motion::centreAt(double frame) const {
     return centre[i] + (centre[i + 1] - centre[i]) * f;
 }
 
-P2 Motion::barrierAt(const Bar& b, P2 station, double frame) const {
+P2 Motion::obstacleAt(const Bar& b, P2 station, double frame) const {
     if (!b.follows) return b.centre;
     P2 t = centreAt(frame);
     if (std::fabs(t.y - station.y) < 1e-6) return b.centre;
@@ -122,11 +122,11 @@ void FlightModel::setScenery(const Scenery& s) {
         guardOffsets_.push_back(span * k);
     }
 
-    for (const Motion::Bar& bar : s.motion.barriers) {
+    for (const Motion::Bar& bar : s.motion.obstacles) {
         if (!(bar.width > 0) || !(bar.height > 0)) continue;
         b2BodyDef bd;
         bd.type = b2_kinematicBody;
-        bd.userData.pointer = kBarrier;
+        bd.userData.pointer = kObstacle;
         b2Body* body = world_->CreateBody(&bd);
         b2PolygonShape box;
         box.SetAsBox(static_cast<float>(bar.width / 2), static_cast<float>(bar.height / 2));
@@ -157,11 +157,11 @@ void FlightModel::poseMovers(double frame, double dt, bool teleport) {
         b->SetAngularVelocity(spin);
     }
     size_t bi = 0;
-    for (const Motion::Bar& bar : m.barriers) {
+    for (const Motion::Bar& bar : m.obstacles) {
         if (!(bar.width > 0) || !(bar.height > 0)) continue;
         b2Body* b = barrierBodies_[bi++];
-        P2 p0 = m.barrierAt(bar, scenery_.station, frame);
-        P2 p1 = m.barrierAt(bar, scenery_.station, next);
+        P2 p0 = m.obstacleAt(bar, scenery_.station, frame);
+        P2 p1 = m.obstacleAt(bar, scenery_.station, next);
         if (teleport) b->SetTransform(v2(p0), static_cast<float>(bar.angle * kDeg));
         b->SetLinearVelocity(v2((p1 - p0) * (1.0 / dt)));
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The bot's inner eye: a scratch Box2D world built from what is on screen (the walls, the
-// barriers, the target's guards turning at their speed, its trigger, the station), in which a
+// obstacles, the target's guards turning at their speed, its trigger, the station), in which a
 // throw is flown ahead of time.
 
 #include <memory>
@@ -28,11 +28,11 @@ struct Motion {
         bool round = false;    // a disc, its width the diameter
         int kind = 0;          // its place among the kinds of obstacle
     };
-    std::vector<Bar> barriers;
+    std::vector<Bar> obstacles;
 
     P2 centreAt(double frame) const;
     double rotationAt(double frame) const { return rotation + omega * frame * frameTime; }
-    P2 barrierAt(const Bar& b, P2 station, double frame) const;
+    P2 obstacleAt(const Bar& b, P2 station, double frame) const;
 };
 
 struct Scenery {

@@ -90,8 +90,8 @@ void Planner::look(const std::vector<Sight>& watch, double barrierWidth, double 
     else
         scenery_.motion.centre = {now.target};
 
-    // The barriers of this level stand above the station; the last level's shrinks below it.
-    for (const BarrierSight& b : now.barriers) {
+    // The obstacles of this level stand above the station; the last level's shrinks below it.
+    for (const ObstacleSight& b : now.obstacles) {
         if (b.centre.y < now.station.y + 0.05) continue;
         Motion::Bar bar;
         bar.centre = b.centre;
@@ -101,7 +101,7 @@ void Planner::look(const std::vector<Sight>& watch, double barrierWidth, double 
         bar.round = b.round;
         bar.kind = b.kind;
         // The same barrier in the first look: the nearest one above the station.
-        for (const BarrierSight& o : first.barriers) {
+        for (const ObstacleSight& o : first.obstacles) {
             if (o.centre.y < first.station.y + 0.05 || std::fabs(o.centre.y - b.centre.y) > 0.05)
                 continue;
             // A pulsing barrier is taken at its largest.
@@ -112,7 +112,7 @@ void Planner::look(const std::vector<Sight>& watch, double barrierWidth, double 
         bar.width = std::max(bar.width, barrierWidth);
         bar.height = std::max(bar.height, barrierHeight);
         bar.above = b.centre.y - now.station.y;
-        scenery_.motion.barriers.push_back(bar);
+        scenery_.motion.obstacles.push_back(bar);
     }
     model_.setScenery(scenery_);
 
@@ -264,10 +264,10 @@ Planner::Candidate Planner::sketch(P2 pull, int minWait, int maxWait) {
 
     // The ball's path, step by step, with the walls folding it back. Stops at a fixed
     // barrier, or once it falls below its station.
-    // The barriers that stand still, grown by the ball's radius.
+    // The obstacles that stand still, grown by the ball's radius.
     SketchBox fixedBoxes[4];
     int nBoxes = 0;
-    for (const Motion::Bar& b : m.barriers)
+    for (const Motion::Bar& b : m.obstacles)
         if (!b.follows && nBoxes < 4) fixedBoxes[nBoxes++] = boxOf(b, b.centre, rb);
     P2 p = startOf(pull), v = velocityOf(pull);
     path_.clear();
@@ -324,9 +324,9 @@ Planner::Candidate Planner::sketch(P2 pull, int minWait, int maxWait) {
         for (size_t k = 0; k < path_.size(); ++k) {
             const double t = (static_cast<double>(k) + 1) * dt;
             const double f = frame0 + t / ft;
-            for (const Motion::Bar& b : m.barriers)
+            for (const Motion::Bar& b : m.obstacles)
                 if (b.follows &&
-                    boxOf(b, m.barrierAt(b, scenery_.station, f), rb).holds(f2(path_[k])))
+                    boxOf(b, m.obstacleAt(b, scenery_.station, f), rb).holds(f2(path_[k])))
                     return false;
             P2 c = glides ? m.centreAt(f) : fixedCentre;
             P2 rel = path_[k] - c;

@@ -26,9 +26,8 @@ struct ReportInput {
 // The hardest levels the report lists with their replays: the ones the strongest skill found
 // no throw for first, then the ones missed most. A total order, so the list is one list.
 constexpr size_t kHardestShown = 12;
-bool hardestCandidate(const LevelRecord& level);
-bool harder(const RunRecord& runA, const LevelRecord& a, const RunRecord& runB,
-            const LevelRecord& b);
+bool hardestCandidate(const LevelTries& level);
+bool harder(const RunRecord& runA, const LevelTries& a, const RunRecord& runB, const LevelTries& b);
 
 // Keeps the command streams of only the runs among the hardest so far, as the runs come in:
 // the report needs no other, and a batch of many runs would hold them all.

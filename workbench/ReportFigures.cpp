@@ -20,20 +20,20 @@ namespace ringshot::bot {
 using nlohmann::json;
 using namespace report;
 
-bool hardestCandidate(const LevelRecord& l) {
+bool hardestCandidate(const LevelTries& l) {
     return l.tries > 0 && (l.impossible || l.tries - static_cast<int>(l.scored) > 0);
 }
 
 namespace {
 
 // The level a run ended at because nothing scored it: the designer looks at it next.
-bool stuckAt(const RunRecord& r, const LevelRecord& l) {
+bool stuckAt(const RunRecord& r, const LevelTries& l) {
     return r.end == "stuck" && !r.levelList.empty() && &l == &r.levelList.back();
 }
 
 }  // namespace
 
-bool harder(const RunRecord& ra, const LevelRecord& a, const RunRecord& rb, const LevelRecord& b) {
+bool harder(const RunRecord& ra, const LevelTries& a, const RunRecord& rb, const LevelTries& b) {
     if (a.impossible != b.impossible) return a.impossible;
     if (const bool sa = stuckAt(ra, a), sb = stuckAt(rb, b); sa != sb) return sa;
     if (ra.skillLevel != rb.skillLevel) return ra.skillLevel > rb.skillLevel;
@@ -108,7 +108,7 @@ json figures(const ReportInput& in) {
             throwsAll += r.throws;
             framesAll += r.frames;
             maxLevel = std::max(maxLevel, r.levels);
-            for (const LevelRecord& l : r.levelList) impossible += l.impossible;
+            for (const LevelTries& l : r.levelList) impossible += l.impossible;
             if (!r.problem.empty())
                 problems.push_back({{"skill", skill},
                                     {"seed", r.seed},
@@ -162,7 +162,7 @@ json figures(const ReportInput& in) {
             for (const char* c : kCauses) misses[c] = 0;
             for (const RunRecord& r : in.runs) {
                 if (r.skill != skill) continue;
-                for (const LevelRecord& l : r.levelList) {
+                for (const LevelTries& l : r.levelList) {
                     if (stepOf(l) != name || l.tries == 0) continue;
                     ++met;
                     tries += l.tries;
@@ -188,11 +188,11 @@ json figures(const ReportInput& in) {
     // The hardest levels.
     struct Row {
         const RunRecord* run;
-        const LevelRecord* level;
+        const LevelTries* level;
     };
     std::vector<Row> rows;
     for (const RunRecord& r : in.runs)
-        for (const LevelRecord& l : r.levelList)
+        for (const LevelTries& l : r.levelList)
             if (hardestCandidate(l)) rows.push_back({&r, &l});
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
         return harder(*a.run, *a.level, *b.run, *b.level);

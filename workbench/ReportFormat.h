@@ -72,7 +72,7 @@ inline std::string csvField(const std::string& t) {
     return o + "\"";
 }
 
-inline std::string stepOf(const LevelRecord& l) { return l.step.empty() ? kFirstLevel : l.step; }
+inline std::string stepOf(const LevelTries& l) { return l.step.empty() ? kFirstLevel : l.step; }
 
 // A colour per skill: beginners warm, strong players cool.
 inline std::string skillColor(double level) {

@@ -117,7 +117,7 @@ Sight readSight(const json& s) {
         v.selectedGuard = static_cast<int>(num(t, "selectedGuard", -1));
         v.rotation = num(t, "rotation", 0);
         v.gliding = flag(t, "gliding");
-        for (const ObstacleKind* kind : obstacleKinds()) v.hasBarrier |= flag(t, kind->name);
+        for (const ObstacleKind* kind : obstacleKinds()) v.hasObstacle |= flag(t, kind->name);
         if (const json& g = sub(t, "glide"); g.is_array() && g.size() == 2) {
             v.glideA = pair(g[0]);
             v.glideB = pair(g[1]);
@@ -127,8 +127,8 @@ Sight readSight(const json& s) {
     for (const ObstacleKind* kind : obstacleKinds()) {
         if (const json& bs = sub(s, kind->listKey); bs.is_array())
             for (const json& b : bs)
-                v.barriers.push_back({point(b), num(b, "width", 0), num(b, "height", 0),
-                                      num(b, "angle", 0), kind->round, k});
+                v.obstacles.push_back({point(b), num(b, "width", 0), num(b, "height", 0),
+                                       num(b, "angle", 0), kind->round, k});
         ++k;
     }
     if (const json& step = sub(s, "step"); step.is_string()) v.step = step;

@@ -36,7 +36,7 @@ struct Rules {
 Rules readRules(const nlohmann::json& data);
 
 // An obstacle of any kind, as drawn.
-struct BarrierSight {
+struct ObstacleSight {
     P2 centre;
     double width = 0, height = 0, angle = 0;
     bool round = false;  // a disc, its width the diameter
@@ -53,10 +53,10 @@ struct Sight {
     P2 station, target;
     double stationScale = 0, targetScale = 0;
     int guards = 0, selectedGuard = -1;
-    double rotation = 0;                       // degrees
-    bool gliding = false, hasBarrier = false;  // hasBarrier: an obstacle of any kind
+    double rotation = 0;                        // degrees
+    bool gliding = false, hasObstacle = false;  // hasObstacle: an obstacle of any kind
     P2 glideA, glideB;
-    std::vector<BarrierSight> barriers;  // every obstacle standing, of any kind
+    std::vector<ObstacleSight> obstacles;  // every obstacle standing, of any kind
     std::string step;
     P2 camera;
     double wallX = 0;  // the right wall; the left one mirrors it

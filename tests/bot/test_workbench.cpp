@@ -158,7 +158,7 @@ ringshot::bot::ReportInput madeUp(int runs, int score) {
         r.levels = 3;
         r.throws = 4;
         r.end = "lost";
-        ringshot::bot::LevelRecord l;
+        ringshot::bot::LevelTries l;
         l.level = 2;
         l.score = score;
         l.step = "Warm-up";
