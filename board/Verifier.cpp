@@ -55,7 +55,7 @@ bool readLine(int fd, std::string& line, std::chrono::steady_clock::time_point d
     line.clear();
     char c;
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd p{fd, POLLIN, 0};
