@@ -476,17 +476,26 @@ int runServer(const ServerOptions& o) {
             res.set_header("Cache-Control", "no-cache");
             res.set_header("Vary", "Accept-Encoding");
             const std::string accept = req.get_header_value("Accept-Encoding");
+            // Sent by a provider of known length: httplib then leaves the body as it is (a
+            // set body it would compress again, whatever the file already is).
+            auto send = [&res, type](std::string body) {
+                auto kept = std::make_shared<std::string>(std::move(body));
+                res.set_content_provider(
+                    kept->size(), type,
+                    [kept](size_t offset, size_t length, httplib::DataSink& sink) {
+                        return sink.write(kept->data() + offset, length);
+                    });
+            };
             std::string body;
             for (const auto& [coding, ext] : {std::pair{"br", ".br"}, std::pair{"gzip", ".gz"}}) {
                 if (file.extension() == ".png" || !accepts(accept, coding)) continue;
                 if (readFile(file.string() + ext, body)) {
                     res.set_header("Content-Encoding", coding);
-                    res.set_content(body, type);
-                    return;
+                    return send(std::move(body));
                 }
             }
             if (!readFile(file, body)) return refuse(res, 500, "cannot be read");
-            res.set_content(body, type);
+            send(std::move(body));
         });
     }
 

@@ -397,4 +397,47 @@ TEST(BoardLoad, AFullQueueAnswers503AndASlowRunIsCutOff) {
     EXPECT_EQ(slow.get("/v1/health").first, 200);
 }
 
+// The page served beside the API: each file's prebuilt .br or .gz when the browser takes it.
+TEST(BoardSite, ServesThePageWithItsCompressedFiles) {
+    const std::string site = tempFile("site");
+    std::filesystem::create_directories(site);
+    std::ofstream(site + "/index.html") << "<p>page</p>";
+    std::ofstream(site + "/main.js") << "plain";
+    std::ofstream(site + "/main.js.br") << "BROTLI";
+    std::ofstream(site + "/main.js.gz") << "GZIP";
+    std::ofstream(tempFile("secret.txt")) << "secret";
+    const std::string db = tempFile("site.sqlite");
+    Server s({"--db", db, "--site", site, "--workers", "1"});
+    ASSERT_TRUE(s.up());
+    httplib::Client c("127.0.0.1", s.port());
+    c.set_decompress(false);
+    const struct {
+        const char* path;
+        const char* accept;
+        int status;
+        const char* body;
+        const char* encoding;
+    } cases[] = {
+        {"/", "", 200, "<p>page</p>", ""},
+        {"/main.js", "gzip, deflate, br", 200, "BROTLI", "br"},
+        {"/main.js", "gzip", 200, "GZIP", "gzip"},
+        {"/main.js", "br;q=0, gzip;q=0", 200, "plain", ""},
+        {"/../secret.txt", "", 403, nullptr, ""},
+        {"/%2e%2e/secret.txt", "", 403, nullptr, ""},
+        {"/missing.js", "", 404, nullptr, ""},
+    };
+    for (const auto& k : cases) {
+        httplib::Headers h;
+        if (*k.accept) h.emplace("Accept-Encoding", k.accept);
+        auto r = c.Get(k.path, h);
+        ASSERT_TRUE(r) << k.path;
+        EXPECT_EQ(r->status, k.status) << k.path << " " << k.accept;
+        if (k.body) {
+            EXPECT_EQ(r->body, k.body) << k.path << " " << k.accept;
+        }
+        EXPECT_EQ(r->get_header_value("Content-Encoding"), k.encoding) << k.path << " " << k.accept;
+    }
+    EXPECT_EQ(s.get("/v1/health").first, 200) << "the API beside it";
+}
+
 }  // namespace
