@@ -220,7 +220,12 @@ int runServer(const ServerOptions& o) {
         std::cerr << "ringshot-board: --db " << error << "\n";
         return 2;
     }
-    Store store(std::move(db));
+    std::unique_ptr<Database> reads;
+    if (!o.readDb.empty() && !(reads = openDatabase(o.readDb, error))) {
+        std::cerr << "ringshot-board: --read-db " << error << "\n";
+        return 2;
+    }
+    Store store(std::move(db), std::move(reads));
     if (!store.prepare(error)) {
         std::cerr << "ringshot-board: the database cannot be prepared: " << error << "\n";
         return 2;
@@ -501,7 +506,8 @@ int runServer(const ServerOptions& o) {
 
     const int port = o.port == 0 ? http.bind_to_any_port(o.host) : o.port;
     if (o.port != 0 && !http.bind_to_port(o.host, o.port)) {
-        std::cerr << "ringshot-board: cannot listen on " << o.host << ":" << o.port << "\n";
+        std::cerr << "ringshot-board: cannot listen on " << o.host << ":" << o.port
+                  << " (is another program on that port? pick another with --port)\n";
         return 2;
     }
     if (port <= 0) {

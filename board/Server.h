@@ -15,11 +15,12 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 8090;  // 0: any free port, printed on the first line
     std::string db = "board.sqlite";
+    std::string readDb;    // a replica of db for the board's reads (empty: db itself)
     std::string site;      // a built page to serve beside the API
     std::string dataFile;  // the designer data runs are played on (empty: the shipped data)
     int workers = 0;       // 0: one a core
     int queue = 0;         // 0: eight runs a worker
-    int limitMs = 10000;   // a run's time to play
+    int limitMs = 20000;   // a run's time to play
     std::optional<daily::Date> today;  // testing aid: the server's date instead of the clock's
     int graceMinutes = 5;
     std::string program;  // this program, for the workers

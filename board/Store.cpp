@@ -43,10 +43,10 @@ bool Store::prepare(std::string& error) {
     return true;
 }
 
-bool Store::rankOf(const Run& r, int64_t& rank, std::string& error) {
+bool Store::rankOf(Database& db, const Run& r, int64_t& rank, std::string& error) {
     Rows rows;
-    if (!db_->query(std::string("SELECT COUNT(*) FROM runs WHERE day = $1 AND ") + kAhead,
-                    {int64_t(r.day), r.score, r.at, r.id}, rows, error))
+    if (!db.query(std::string("SELECT COUNT(*) FROM runs WHERE day = $1 AND ") + kAhead,
+                  {int64_t(r.day), r.score, r.at, r.id}, rows, error))
         return false;
     rank = rows.empty() ? 1 : toInt(rows[0][0]) + 1;
     return true;
@@ -63,7 +63,7 @@ bool Store::submit(const Run& run, Run& best, int64_t& rank, bool& kept, std::st
                     rows, error))
         return false;
     std::optional<Run> b;
-    if (!playerBest(run.day, run.player, b, rank, error)) return false;
+    if (!playerBest(run.day, run.player, b, rank, error, true)) return false;
     if (!b) {
         error = "the run was not found after it was stored";
         return false;
@@ -75,9 +75,9 @@ bool Store::submit(const Run& run, Run& best, int64_t& rank, bool& kept, std::st
 
 bool Store::top(int32_t day, int n, std::vector<Run>& runs, std::string& error) {
     Rows rows;
-    if (!db_->query("SELECT day, player, id, name, score, at FROM runs WHERE day = $1"
-                    " ORDER BY score DESC, at, id LIMIT $2",
-                    {int64_t(day), int64_t(n)}, rows, error))
+    if (!reads().query("SELECT day, player, id, name, score, at FROM runs WHERE day = $1"
+                       " ORDER BY score DESC, at, id LIMIT $2",
+                       {int64_t(day), int64_t(n)}, rows, error))
         return false;
     runs.clear();
     for (const auto& row : rows) runs.push_back(fromRow(row));
@@ -85,23 +85,24 @@ bool Store::top(int32_t day, int n, std::vector<Run>& runs, std::string& error) 
 }
 
 bool Store::playerBest(int32_t day, const std::string& player, std::optional<Run>& best,
-                       int64_t& rank, std::string& error) {
+                       int64_t& rank, std::string& error, bool fromPrimary) {
+    Database& db = fromPrimary ? *db_ : reads();
     Rows rows;
-    if (!db_->query("SELECT day, player, id, name, score, at FROM runs"
-                    " WHERE day = $1 AND player = $2",
-                    {int64_t(day), player}, rows, error))
+    if (!db.query("SELECT day, player, id, name, score, at FROM runs"
+                  " WHERE day = $1 AND player = $2",
+                  {int64_t(day), player}, rows, error))
         return false;
     best.reset();
     rank = 0;
     if (rows.empty()) return true;
     best = fromRow(rows[0]);
-    return rankOf(*best, rank, error);
+    return rankOf(db, *best, rank, error);
 }
 
 bool Store::run(const std::string& id, std::optional<Run>& r, std::string& error) {
     Rows rows;
-    if (!db_->query("SELECT day, player, id, name, score, at, replay FROM runs WHERE id = $1", {id},
-                    rows, error))
+    if (!reads().query("SELECT day, player, id, name, score, at, replay FROM runs WHERE id = $1",
+                       {id}, rows, error))
         return false;
     r.reset();
     if (!rows.empty()) r = fromRow(rows[0]);

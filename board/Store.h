@@ -39,7 +39,10 @@ std::unique_ptr<Database> openDatabase(const std::string& where, std::string& er
 
 class Store {
   public:
-    explicit Store(std::unique_ptr<Database> db) : db_(std::move(db)) {}
+    // Reads of the board (the day's top, a player's rank, a run) go to `reads` when given: a
+    // replica of `db`. A post's own answer reads `db`, which has it.
+    explicit Store(std::unique_ptr<Database> db, std::unique_ptr<Database> reads = nullptr)
+        : db_(std::move(db)), reads_(std::move(reads)) {}
     // Creates the table and its index where they are missing.
     bool prepare(std::string& error);
     // Keeps `run` if it beats the player's best of its day (a tie keeps the first). `best` is
@@ -48,13 +51,14 @@ class Store {
     bool top(int32_t day, int n, std::vector<Run>& runs, std::string& error);
     // The player's best of the day (no replay), if any, and its rank.
     bool playerBest(int32_t day, const std::string& player, std::optional<Run>& best, int64_t& rank,
-                    std::string& error);
+                    std::string& error, bool fromPrimary = false);
     bool run(const std::string& id, std::optional<Run>& run, std::string& error);
     const char* kind() const { return db_->kind(); }
 
   private:
-    bool rankOf(const Run& r, int64_t& rank, std::string& error);
-    std::unique_ptr<Database> db_;
+    bool rankOf(Database& db, const Run& r, int64_t& rank, std::string& error);
+    Database& reads() { return reads_ ? *reads_ : *db_; }
+    std::unique_ptr<Database> db_, reads_;
 };
 
 }  // namespace board

@@ -16,13 +16,14 @@ const char* kHelp = R"(Usage: ringshot-board [OPTION]...
 The day's board: runs posted as replays, proved by playing them without a screen, ranked.
 
   --db WHERE        a SQLite file (board.sqlite), or postgresql://... for several servers
+  --read-db URL     a replica of --db's PostgreSQL for the board's reads (the top, ranks, runs)
   --host ADDRESS    the address to listen on (127.0.0.1; 0.0.0.0 for every interface)
   --port N          the port (8090; 0: any free one, printed on the first line)
   --site DIR        also serve a built page (build/web), with its .br and .gz files
   --data FILE       the designer data runs are played on (the shipped data)
   --workers N       verifying worker processes (one a core)
   --queue N         runs that may wait for a worker before the board answers 503 (8 a worker)
-  --limit-ms N      the time a run may take to play (10000)
+  --limit-ms N      the time a run may take to play (20000)
   --today DATE      testing aid: take DATE (YYYY-MM-DD, at noon UTC) as the day it is
   --help            this text
 )";
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
             worker = true;
         } else if (a == "--db") {
             o.db = value();
+        } else if (a == "--read-db") {
+            o.readDb = value();
         } else if (a == "--host") {
             o.host = value();
         } else if (a == "--port") {

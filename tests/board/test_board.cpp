@@ -338,8 +338,11 @@ TEST(BoardServers, TwoOnOnePostgresShareOneBoard) {
     const std::string url = postgresUrl();
     if (url.empty()) GTEST_SKIP() << kNoPostgres;
     const daily::Date day = date("2026-12-16");
-    const std::vector<std::string> a = {"--db", url, "--today", text(day), "--workers", "1"};
-    Server one(a), two(a);
+    std::vector<std::string> a = {"--db", url, "--today", text(day), "--workers", "1"};
+    Server one(a);
+    // The second reads through a "replica": the same database, by another connection.
+    a.insert(a.end(), {"--read-db", url});
+    Server two(a);
     ASSERT_TRUE(one.up() && two.up());
     const std::string p = randomPlayer(), q = randomPlayer();
     auto [st, r] = one.post(runBody(p, "One", day, dailyRun(day, 2)).dump());
