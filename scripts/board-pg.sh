@@ -23,7 +23,10 @@ start)
         echo "PostgreSQL is not installed (Debian's postgresql package): its board tests skip"
         exit 0
     fi
-    dir=$(mktemp -d "${TMPDIR:-/tmp}/ringshot-board-pg.XXXXXX")
+    # As root, in /tmp: nobody must reach the folder, and a private TMPDIR may be closed to it.
+    tmp=${TMPDIR:-/tmp}
+    [ ${#as_owner[@]} -eq 0 ] || tmp=/tmp
+    dir=$(mktemp -d "$tmp/ringshot-board-pg.XXXXXX")
     chmod 755 "$dir"
     [ ${#as_owner[@]} -eq 0 ] || chown nobody:nogroup "$dir"
     "${as_owner[@]}" "$bin/initdb" -D "$dir/data" -U postgres --auth=trust -E UTF8 --no-locale \

@@ -4,9 +4,10 @@
 #   scripts/web.sh build        builds the page into build/web/ (a static folder any web host
 #                               can serve)
 #   scripts/web.sh serve [PORT] [--lan]
-#                               builds, then serves build/web/ on http://127.0.0.1:PORT (8080);
-#                               --lan serves it on every interface, for a phone on the same
-#                               network (it prints the addresses)
+#                               builds, then serves build/web/ and the day's board
+#                               (build/ringshot-board) on http://127.0.0.1:PORT (8080); --lan
+#                               serves them on every interface, for a phone on the same network
+#                               (it prints the addresses)
 #   scripts/web.sh test         builds, then checks the server (tests/web/serve.test.mjs), plays
 #                               the page in headless Chromium (Playwright), then measures its
 #                               speed once (tests/web/bench.mjs)
@@ -181,6 +182,11 @@ serve() {
     done
     if ! [[ $port =~ ^[0-9]{1,5}$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
         echo "ringshot: the port must be a whole number from 1 to 65535, not \"$port\"" >&2
+        exit 1
+    fi
+    if (: </dev/tcp/127.0.0.1/"$port") 2>/dev/null; then
+        echo "ringshot: port $port is in use (another ./play --web?); stop it, or pick another" \
+            "port: ./play --web $((port < 65535 ? port + 1 : 8080))" >&2
         exit 1
     fi
     cmake --build "$HOST" -j "$(jobs)" --target ringshot-board

@@ -111,7 +111,11 @@ class Server {
     ~Server() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            // A clean stop (and, in the sanitizer build, nothing leaked).
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "the board ended with status " << status;
         }
         if (out_ >= 0) ::close(out_);
     }
