@@ -254,6 +254,12 @@ int runServer(const ServerOptions& o) {
     };
 
     httplib::Server http;
+    // A thread for every run a worker plays or the queue holds, and some for reads: the queue,
+    // not the threads, is what turns a run away. A kept-alive connection holds its thread, so
+    // it is let go soon.
+    const size_t threads = size_t(po.workers + po.queue + 16);
+    http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    http.set_keep_alive_timeout(2);
     http.set_payload_max_length(kMaxBody);
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;

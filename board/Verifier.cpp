@@ -155,6 +155,7 @@ bool VerifyPool::start(uint64_t& dataHash, std::string& error) {
         dataHash_ = h;
         std::lock_guard<std::mutex> lock(mutex_);
         idle_.push_back(w);
+        ++live_;
     }
     dataHash = dataHash_;
     return true;
@@ -170,8 +171,12 @@ Verdict VerifyPool::verify(const std::vector<uint8_t>& replay) {
             return v;
         }
         ++waiting_;
-        freed_.wait(lock, [&] { return !idle_.empty(); });
+        freed_.wait(lock, [&] { return !idle_.empty() || live_ == 0; });
         --waiting_;
+        if (idle_.empty()) {
+            v.kind = Verdict::Kind::Busy;  // no worker could be started again
+            return v;
+        }
         w = idle_.back();
         idle_.pop_back();
     }
@@ -210,9 +215,12 @@ Verdict VerifyPool::verify(const std::vector<uint8_t>& replay) {
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (w.pid > 0) idle_.push_back(w);
+        if (w.pid > 0)
+            idle_.push_back(w);
+        else
+            --live_;  // not replaced: a later run that finds none left is told so
     }
-    freed_.notify_one();
+    freed_.notify_all();
     return v;
 }
 

@@ -49,6 +49,7 @@ class VerifyPool {
     std::condition_variable freed_;
     std::vector<Worker> idle_;
     int waiting_ = 0;
+    int live_ = 0;  // workers running, idle or playing
     uint64_t dataHash_ = 0;
 };
 
