@@ -106,7 +106,9 @@ class Postgres : public Database {
                 rows.push_back(std::move(row));
             }
         } else {
-            error = PQresultErrorMessage(res);
+            // The primary message only: the detail may quote a row's values (a player's id).
+            const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
+            error = primary ? primary : PQerrorMessage(c);
             while (!error.empty() && error.back() == '\n') error.pop_back();
         }
         PQclear(res);

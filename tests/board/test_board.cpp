@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "board/Server.h"
 #include "game/ui/UIManeger.h"
 #include "platform/headless.h"
 #include "platform/replay.h"
@@ -402,6 +403,53 @@ TEST(BoardLoad, AFullQueueAnswers503AndASlowRunIsCutOff) {
         EXPECT_NE(r["error"].get<std::string>().find("longer"), std::string::npos) << r;
     }
     EXPECT_EQ(slow.get("/v1/health").first, 200);
+}
+
+TEST(BoardRules, NamesAreTrimmedAndCountedInCharacters) {
+    const struct {
+        const char* raw;
+        const char* kept;  // nullptr: refused
+    } cases[] = {
+        {"  Ayşe  ", "Ayşe"},
+        {"ŞĞİÜÖÇışğüöçâîû", "ŞĞİÜÖÇışğüöçâîû"},    // 15 letters, 30 bytes
+        {"İİİİİİİİİİİİİİİİ", "İİİİİİİİİİİİİİİİ"},  // 16
+        {"İİİİİİİİİİİİİİİİİ", nullptr},            // 17
+        {"a b", "a b"},
+        {"Tab\there", nullptr},
+        {"x\xc3", nullptr},          // cut UTF-8
+        {"\xc0\xaf", nullptr},       // overlong
+        {"e\xcc\x81", nullptr},      // a combining mark
+        {"a\xe2\x80\x8e", nullptr},  // a left-to-right mark
+        {"2×3", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        const std::string why = board::checkName(c.raw, name);
+        if (c.kept) {
+            EXPECT_EQ(why, "") << c.raw;
+            EXPECT_EQ(name, c.kept) << c.raw;
+        } else {
+            EXPECT_NE(why, "") << c.raw;
+        }
+    }
+}
+
+TEST(BoardRules, TodayAndYesterdayWithAFewMinutesEitherSide) {
+    const int64_t day = 20000, dayMs = 86400000, minute = 60000;
+    const struct {
+        int64_t now;
+        bool accepted;
+    } cases[] = {
+        {day * dayMs - 5 * minute - 1, false},  // more than the grace before the day
+        {day * dayMs - 5 * minute, true},       // a clock ahead, just before midnight
+        {day * dayMs + dayMs / 2, true},        // the day itself
+        {(day + 1) * dayMs + dayMs / 2, true},  // the next day: yesterday's board
+        {(day + 2) * dayMs + 5 * minute - 1, true},
+        {(day + 2) * dayMs + 5 * minute, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(board::dayAccepted(int32_t(day), c.now, 5), c.accepted) << c.now - day * dayMs;
 }
 
 // The page served beside the API: each file's prebuilt .br or .gz when the browser takes it.
