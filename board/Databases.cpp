@@ -141,6 +141,9 @@ class Postgres : public Database {
             PQfinish(c);
             return nullptr;
         }
+        // Not the notices ("already exists, skipping") on the server's standard error.
+        PQsetNoticeProcessor(
+            c, [](void*, const char*) {}, nullptr);
         return c;
     }
     void give(PGconn* c) {

@@ -1,6 +1,8 @@
 #include "board/Store.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace board {
 
@@ -37,10 +39,16 @@ Run fromRow(const std::vector<std::string>& row) {
 }  // namespace
 
 bool Store::prepare(std::string& error) {
-    Rows rows;
-    for (const char* sql : kSchema)
-        if (!db_->query(sql, {}, rows, error)) return false;
-    return true;
+    // Servers started together on one PostgreSQL race to create the table; the loser of the
+    // race sees it made on its second try.
+    for (int attempt = 0;; ++attempt) {
+        Rows rows;
+        bool ok = true;
+        for (const char* sql : kSchema) ok = ok && db_->query(sql, {}, rows, error);
+        if (ok) return true;
+        if (attempt == 2) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 bool Store::rankOf(Database& db, const Run& r, int64_t& rank, std::string& error) {

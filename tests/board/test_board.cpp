@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -365,7 +366,8 @@ TEST(BoardServers, TwoOnOnePostgresShareOneBoard) {
 // A full queue answers at once, and a run past its time is cut off without stopping the board.
 TEST(BoardLoad, AFullQueueAnswers503AndASlowRunIsCutOff) {
     const daily::Date day = date("2026-12-12");
-    const platform::Replay some = dailyRun(day, 3);
+    // Long enough to hold the one worker while the others arrive.
+    const platform::Replay some = dailyRun(day, 8);
     const std::string db = tempFile("load.sqlite");
     std::filesystem::remove(db);
     {
@@ -374,8 +376,10 @@ TEST(BoardLoad, AFullQueueAnswers503AndASlowRunIsCutOff) {
         std::vector<std::thread> posts;
         std::vector<int> status(12);
         std::vector<std::string> retry(12);
+        std::latch ready(std::ptrdiff_t(status.size()));
         for (size_t i = 0; i < status.size(); ++i)
             posts.emplace_back([&, i] {
+                ready.arrive_and_wait();
                 httplib::Headers h;
                 status[i] = s.post(runBody(randomPlayer(), "P", day, some).dump(), &h).first;
                 if (auto it = h.find("Retry-After"); it != h.end()) retry[i] = it->second;
