@@ -521,7 +521,8 @@ int runServer(const ServerOptions& o) {
         return 2;
     }
     std::cout << "ringshot-board: http://" << o.host << ":" << port << "/ (" << store.kind() << ", "
-              << po.workers << " verifying workers, data " << hex64(dataHash) << ")" << std::endl;
+              << "verifying workers: " << po.workers << ", data " << hex64(dataHash) << ")"
+              << std::endl;
     // SIGTERM and SIGINT stop it: waited for by a thread of its own, not handled in a handler.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);

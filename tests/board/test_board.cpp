@@ -106,8 +106,10 @@ class Server {
         char c;
         pollfd p{out_, POLLIN, 0};
         while (::poll(&p, 1, 60000) > 0 && ::read(out_, &c, 1) == 1 && c != '\n') line += c;
-        const size_t colon = line.rfind(':');
-        if (line.rfind("ringshot-board: http://", 0) == 0 && colon != std::string::npos)
+        // "ringshot-board: http://HOST:PORT/ (...)"
+        const std::string lead = "ringshot-board: http://";
+        const size_t colon = line.find(':', lead.size());
+        if (line.rfind(lead, 0) == 0 && colon != std::string::npos)
             port_ = std::atoi(line.c_str() + colon + 1);
     }
     ~Server() {
@@ -377,11 +379,14 @@ TEST(BoardLoad, AFullQueueAnswers503AndASlowRunIsCutOff) {
         std::vector<int> status(12);
         std::vector<std::string> retry(12);
         std::latch ready(std::ptrdiff_t(status.size()));
+        std::vector<std::string> bodies;
+        for (size_t i = 0; i < status.size(); ++i)
+            bodies.push_back(runBody(randomPlayer(), "P", day, some).dump());
         for (size_t i = 0; i < status.size(); ++i)
             posts.emplace_back([&, i] {
                 ready.arrive_and_wait();
                 httplib::Headers h;
-                status[i] = s.post(runBody(randomPlayer(), "P", day, some).dump(), &h).first;
+                status[i] = s.post(bodies[i], &h).first;
                 if (auto it = h.find("Retry-After"); it != h.end()) retry[i] = it->second;
             });
         for (std::thread& t : posts) t.join();
@@ -394,7 +399,7 @@ TEST(BoardLoad, AFullQueueAnswers503AndASlowRunIsCutOff) {
             taken += status[i] == 201;
         }
         EXPECT_GT(busy, 0) << "twelve runs at once into one worker and a queue of one";
-        EXPECT_GE(taken, 2);
+        EXPECT_GE(taken, 2) << testing::PrintToString(status);
         EXPECT_EQ(s.get("/v1/days/" + text(day) + "/top?n=20").second["runs"].size(),
                   size_t(taken));
     }
