@@ -157,11 +157,20 @@ json runBody(const std::string& player, const std::string& name, daily::Date day
             {"replay", platform::encodeReplayText(r)}};
 }
 
+// A folder of this test process's files, removed when it ends.
+struct TempDir {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("ringshot-board-tests-" + std::to_string(::getpid()));
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
 std::string tempFile(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("ringshot-board-tests-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+    static TempDir temp;
+    std::filesystem::create_directories(temp.dir);
+    return (temp.dir / name).string();
 }
 
 // The fixture's PostgreSQL (scripts/board-pg.sh), if it could start one.
