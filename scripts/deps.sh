@@ -27,14 +27,17 @@ ensure_packages() {
 # The formatter scripts/format.sh checks with; ./test runs that check first.
 FORMAT_PACKAGES=(clang-format-14)
 
+# The day's board server (build/ringshot-board): its HTTP library, SQLite, PostgreSQL's client.
+BOARD_PACKAGES=(libcpp-httplib-dev libsqlite3-dev libpq-dev)
+
 # The packages every build needs.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
     libbox2d-dev nlohmann-json3-dev libstb-dev
     libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri libopenal-dev fonts-comfortaa
-    libgtest-dev libgmock-dev libbenchmark-dev)
+    libgtest-dev libgmock-dev libbenchmark-dev "${BOARD_PACKAGES[@]}")
 # Only ./test needs these: a virtual display for the window tests; clang and its libFuzzer
-# runtime for the designer-data fuzzing.
-TEST_PACKAGES=(xvfb xauth clang libclang-rt-dev)
+# runtime for the designer-data fuzzing; the PostgreSQL server the board's tests start.
+TEST_PACKAGES=(xvfb xauth clang libclang-rt-dev postgresql)
 
 # The web build's compressors, for the .br and .gz files a host serves beside each file.
 COMPRESS_PACKAGES=(brotli zopfli)

@@ -4,9 +4,10 @@
 #   scripts/web.sh build        builds the page into build/web/ (a static folder any web host
 #                               can serve)
 #   scripts/web.sh serve [PORT] [--lan]
-#                               builds, then serves build/web/ on http://127.0.0.1:PORT (8080);
-#                               --lan serves it on every interface, for a phone on the same
-#                               network (it prints the addresses)
+#                               builds, then serves build/web/ and the day's board
+#                               (build/ringshot-board) on http://127.0.0.1:PORT (8080); --lan
+#                               serves them on every interface, for a phone on the same network
+#                               (it prints the addresses)
 #   scripts/web.sh test         builds, then checks the server (tests/web/serve.test.mjs), plays
 #                               the page in headless Chromium (Playwright), then measures its
 #                               speed once (tests/web/bench.mjs)
@@ -46,7 +47,7 @@ export EM_FROZEN_CACHE=1
 
 WEB_PACKAGES=(build-essential cmake ninja-build pkg-config dpkg-dev python3
     libbox2d-dev nlohmann-json3-dev libstb-dev fonts-comfortaa
-    emscripten node-acorn "${COMPRESS_PACKAGES[@]}")
+    emscripten node-acorn "${COMPRESS_PACKAGES[@]}" "${BOARD_PACKAGES[@]}")
 
 need_packages() {
     ensure_packages "${WEB_PACKAGES[@]}"
@@ -168,11 +169,39 @@ build() {
     echo "The page is in build/web/"
 }
 
-# Serves build/web/ as a real host would (tests/web/serve.mjs): the right types, and each
-# file's .br or .gz with its Content-Encoding when the browser accepts it.
+# Serves build/web/ with the day's board beside it: build/ringshot-board --site, which sends
+# each file's .br or .gz with its Content-Encoding when the browser accepts it, as a real host
+# would, and keeps the board in build/board.sqlite. (The page's tests serve it with
+# tests/web/serve.mjs.)
 serve() {
-    command -v node >/dev/null 2>&1 || ensure_packages nodejs
-    exec node "$root/tests/web/serve.mjs" "$SITE" "$@"
+    local port=8080 address=127.0.0.1 a
+    for a in "$@"; do
+        case "$a" in
+        --lan) address=0.0.0.0 ;;
+        *) port=$a ;;
+        esac
+    done
+    if ! [[ $port =~ ^[0-9]{1,5}$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+        echo "ringshot: the port must be a whole number from 1 to 65535, not \"$port\"" >&2
+        exit 1
+    fi
+    if (: </dev/tcp/127.0.0.1/"$port") 2>/dev/null; then
+        echo "ringshot: port $port is in use (another ./play --web?); stop it, or pick another" \
+            "port: ./play --web $((port < 65535 ? port + 1 : 8080))" >&2
+        exit 1
+    fi
+    cmake --build "$HOST" -j "$(jobs)" --target ringshot-board
+    echo "Ringshot: http://127.0.0.1:$port/ (the day's board: http://127.0.0.1:$port/v1/)"
+    if [ "$address" = 0.0.0.0 ]; then
+        local found=0 ip
+        for ip in $(ip -4 -o addr show scope global 2>/dev/null | awk '{ sub("/.*", "", $4); print $4 }'); do
+            echo "  on this network: http://$ip:$port/"
+            found=1
+        done
+        [ "$found" = 1 ] || echo "  (no network address found: is this machine on one?)"
+    fi
+    exec "$HOST/ringshot-board" --site "$SITE" --host "$address" --port "$port" \
+        --db "$root/build/board.sqlite" --workers 2
 }
 
 # What the page downloads, as a host sends it: each file raw, and its .gz and .br made at build

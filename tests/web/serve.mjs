@@ -1,7 +1,8 @@
 // A static server for the built page that answers as a real host would: the right types, and
 // the `.br` or `.gz` file made beside each file at build time, with its Content-Encoding, when
 // the browser accepts it. A folder without them is compressed on the fly with gzip, as a common
-// host does. Used by ./play --web (scripts/web.sh serve), the benchmark and the page's tests.
+// host does. Used by the benchmark and the page's tests (./play --web serves the page with the
+// board server, build/ringshot-board --site).
 //
 //   node tests/web/serve.mjs [SITE] [PORT] [--lan]      (build/web, 8080)
 //

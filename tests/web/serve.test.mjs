@@ -1,5 +1,5 @@
-// The page's server as ./play --web runs it: this machine only unless told, and one line of why
-// when it cannot start.
+// The page's static server (the page's tests and benchmark serve it with it): this machine only
+// unless told, and one line of why when it cannot start.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
