@@ -237,12 +237,12 @@ REPLAYS=$WEBCMAKE/replay-runs
 replays() {
     cmake --build "$WEBCMAKE" -j "$(jobs)" --target ringshot_verify_replays
     RINGSHOT_JOBS=$(jobs) scripts/replay-runs.sh make "$HOST" "$REPLAYS"
-    echo "== the bot's runs played back natively =="
-    "$HOST/app/ringshot_verify_replays" "$REPLAYS"/*.rsr >"$REPLAYS/native.jsonl"
-    echo "== and in WebAssembly under Node =="
-    node "$WEBCMAKE/app/ringshot_verify_replays.js" "$REPLAYS"/*.rsr >"$REPLAYS/node.jsonl"
+    echo "== the bot's runs played back in WebAssembly under Node, then natively =="
+    # A run that ends otherwise there (status 1) is named where it parts by the comparison.
+    node "$WEBCMAKE/app/ringshot_verify_replays.js" "$REPLAYS"/*.rsr >"$REPLAYS/node.jsonl" ||
+        [ $? -eq 1 ]
     "$HOST/app/ringshot_verify_replays" --compare "$REPLAYS/node.jsonl" "$REPLAYS"/*.rsr \
-        >/dev/null
+        >"$REPLAYS/native.jsonl"
 }
 
 test_browser() {
