@@ -232,10 +232,12 @@ levels() {
 
 # The same runs everywhere: the bot's runs played back by the native build and by the
 # WebAssembly one under Node, to the same score, level, end and state at every level's start.
-# The page test plays them again in Chromium (RINGSHOT_REPLAYS).
+# The page test plays them again in Chromium (RINGSHOT_REPLAYS), in the tests' build of the
+# page's program (RINGSHOT_VERIFY_PAGE), which can play a replay beside the game.
 REPLAYS=$WEBCMAKE/replay-runs
+VERIFY_PAGE=$WEBCMAKE/web-verify
 replays() {
-    cmake --build "$WEBCMAKE" -j "$(jobs)" --target ringshot_verify_replays
+    cmake --build "$WEBCMAKE" -j "$(jobs)" --target ringshot_verify_replays ringshot_web_verify
     RINGSHOT_JOBS=$(jobs) scripts/replay-runs.sh make "$HOST" "$REPLAYS"
     echo "== the bot's runs played back in WebAssembly under Node, then natively =="
     # A run that ends otherwise there (status 1) is named where it parts by the comparison.
@@ -254,6 +256,7 @@ test_browser() {
     fi
     if [ "${1:-}" != bench ]; then
         RINGSHOT_SITE="$SITE" CHROMIUM="$(command -v chromium)" RINGSHOT_REPLAYS="$REPLAYS" \
+            RINGSHOT_VERIFY_PAGE="$VERIFY_PAGE" \
             node --test --test-reporter=spec \
             "$tests/serve.test.mjs" "$tests/page.test.mjs"
     fi

@@ -7,21 +7,25 @@
 #include <vector>
 
 #include "app/web/WebGame.h"
+#include "game/level/LevelDesigner.h"
+#include "platform/camera.h"
+#include "platform/ui.h"
+#include "scene/headless/GameState.h"
+#include "testkit/moves.h"
+
+// Only in the page's tests' build (ringshot_web_verify): the headless game it needs is not for
+// players to download.
+#ifdef RINGSHOT_VERIFY_HOOK
 #include "game/ads/AdsManeger.h"
 #include "game/audio/AudioAndVibrationManeger.h"
 #include "game/daily/DailyRun.h"
 #include "game/effects/ColourSymbols.h"
 #include "game/effects/ScoreReceiveVFXManeger.h"
 #include "game/effects/VFXManeger.h"
-#include "game/level/LevelDesigner.h"
 #include "game/play/GameManeger.h"
 #include "game/targets/DottedLine.h"
 #include "game/ui/UIManeger.h"
-#include "platform/camera.h"
-#include "platform/ui.h"
-#include "scene/headless/GameState.h"
 #include "scene/headless/ReplayCheck.h"
-#include "testkit/moves.h"
 
 namespace {
 
@@ -73,6 +77,11 @@ EMSCRIPTEN_KEEPALIVE const char* ringshot_verify(const char* text) {
     verified = ringshot::checkReplayText(text).dump();
     return verified.c_str();
 }
+
+}  // extern "C"
+#endif
+
+extern "C" {
 
 // The test hook's state(): the JSON of the headless `state` command.
 EMSCRIPTEN_KEEPALIVE const char* ringshot_state() {

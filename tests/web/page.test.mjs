@@ -753,12 +753,18 @@ function firstParting(page, native) {
 
 test('the bot\'s runs play back in the page as they do natively, beside a game left as it was', async (t) => {
   const dir = process.env.RINGSHOT_REPLAYS;
-  if (!dir) return t.skip('RINGSHOT_REPLAYS names no folder of runs (scripts/web.sh test makes one)');
+  const build = process.env.RINGSHOT_VERIFY_PAGE;
+  if (!dir || !build) {
+    return t.skip('RINGSHOT_REPLAYS and RINGSHOT_VERIFY_PAGE name no runs and no tests\' build of the page (scripts/web.sh test makes both)');
+  }
+  // The tests' build of the page's program, served in place of the one players get.
+  const own = {};
+  for (const f of ['ringshot.js', 'ringshot.wasm', 'ringshot.data']) own[f] = await readFile(path.join(build, f));
   const native = new Map((await readFile(path.join(dir, 'native.jsonl'), 'utf8')).trim().split('\n')
     .map((line) => JSON.parse(line)).map((j) => [j.file, j]));
   const files = (await readdir(dir)).filter((f) => f.endsWith('.rsr')).sort();
   assert.ok(files.length >= 50, `${files.length} runs in ${dir}`);
-  const game = await openGame(t);
+  const game = await openGame(t, {}, (name, body) => own[name] ?? body);
   await game.load();
   const before = await game.state();
   const parted = [];
