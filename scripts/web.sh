@@ -17,6 +17,10 @@
 #   scripts/web.sh levels       builds the first 30 levels of a fixed day's daily run in
 #                               WebAssembly (run under Node) and natively, and compares them,
 #                               and the float maths' hashes over a sweep (also a step of test)
+#   scripts/web.sh replays      the native bot makes 50 runs (scripts/replay-runs.sh); they are
+#                               played back natively and in WebAssembly under Node, and the two
+#                               compared at every level's start (also a step of test, whose page
+#                               test plays them in Chromium too)
 #
 # Work folders: build/web-deps/ (Box2D's Debian source package and its WebAssembly build, made
 # once), build/web-cmake/ (the Emscripten build), and a native build for the font and icon
@@ -147,7 +151,7 @@ host_tools() {
         -DRINGSHOT_BENCH=OFF -DRINGSHOT_DESKTOP=OFF >/dev/null
     fi
     cmake --build "$HOST" -j "$(jobs)" --target fontbake ringshot_iconbake ringshot_daily_levels \
-        ringshot_maths_sweep
+        ringshot_maths_sweep ringshot ringshot_verify_replays
 }
 
 build() {
@@ -264,6 +268,23 @@ levels() {
     echo "the float maths agree: $(wc -l <"$WEBCMAKE/maths-sweep.txt") hashes"
 }
 
+# The same runs everywhere: the bot's runs played back by the native build and by the
+# WebAssembly one under Node, to the same score, level, end and state at every level's start.
+# The page test plays them again in Chromium (RINGSHOT_REPLAYS), in the tests' build of the
+# page's program (RINGSHOT_VERIFY_PAGE), which can play a replay beside the game.
+REPLAYS=$WEBCMAKE/replay-runs
+VERIFY_PAGE=$WEBCMAKE/web-verify
+replays() {
+    cmake --build "$WEBCMAKE" -j "$(jobs)" --target ringshot_verify_replays ringshot_web_verify
+    RINGSHOT_JOBS=$(jobs) scripts/replay-runs.sh make "$HOST" "$REPLAYS"
+    echo "== the bot's runs played back in WebAssembly under Node, then natively =="
+    # A run that ends otherwise there (status 1) is named where it parts by the comparison.
+    node "$WEBCMAKE/app/ringshot_verify_replays.js" "$REPLAYS"/*.rsr >"$REPLAYS/node.jsonl" ||
+        [ $? -eq 1 ]
+    "$HOST/app/ringshot_verify_replays" --compare "$REPLAYS/node.jsonl" "$REPLAYS"/*.rsr \
+        >"$REPLAYS/native.jsonl"
+}
+
 test_browser() {
     ensure_packages chromium
     command -v npm >/dev/null 2>&1 || ensure_packages npm
@@ -272,7 +293,9 @@ test_browser() {
         (cd "$tests" && npm ci --no-audit --no-fund --loglevel=error)
     fi
     if [ "${1:-}" != bench ]; then
-        RINGSHOT_SITE="$SITE" CHROMIUM="$(command -v chromium)" node --test --test-reporter=spec \
+        RINGSHOT_SITE="$SITE" CHROMIUM="$(command -v chromium)" RINGSHOT_REPLAYS="$REPLAYS" \
+            RINGSHOT_VERIFY_PAGE="$VERIFY_PAGE" \
+            node --test --test-reporter=spec \
             "$tests/serve.test.mjs" "$tests/page.test.mjs"
     fi
     echo "== the page's speed (a benchmark: it fails only if the page does not start) =="
@@ -284,12 +307,13 @@ test_browser() {
 case "${1:-build}" in
     build) build ;;
     serve) build && serve "${@:2}" ;;
-    test) build && levels && test_browser ;;
+    test) build && levels && replays && test_browser ;;
     bench) build && test_browser bench ;;
     size) build && size ;;
     levels) build && levels ;;
+    replays) build && replays ;;
     *)
-        echo "usage: scripts/web.sh build | serve [PORT] [--lan] | test | bench | size | levels" >&2
+        echo "usage: scripts/web.sh build | serve [PORT] [--lan] | test | bench | size | levels | replays" >&2
         exit 2
         ;;
 esac

@@ -73,7 +73,9 @@
   // window.ringshot: what tests and the benchmark read. state() is the headless `state`
   // command's JSON; button() is where a tap reaches a button, in the page's CSS pixels, and
   // adClose() the close button of the ad on screen (code 2 once a rewarded ad has paid);
-  // sound() is the Web Audio state.
+  // sound() is the Web Audio state; verify(text), in the tests' build of the page only, plays a
+  // replay's text back without a screen, beside the game, and answers what the native
+  // `ringshot_verify_replays` prints for it.
   function exposeTestHook() {
     const canvas = document.getElementById('canvas');
     // A point the game writes as two floats, canvas CSS pixels, to the page's. The answer's
@@ -106,6 +108,16 @@
       adClose: () => point((out) => game._ringshot_ad_close(out)),
       // The benchmark's steady frames (0 aiming, 1 flying), drawn or not: ms a frame.
       bench: (kind, frames, draw) => game._ringshot_bench(kind, frames, draw ? 1 : 0),
+      verify: game._ringshot_verify && ((text) => {
+        const bytes = game.lengthBytesUTF8(text) + 1;
+        const at = game._malloc(bytes);
+        try {
+          game.stringToUTF8(text, at, bytes);
+          return JSON.parse(game.UTF8ToString(game._ringshot_verify(at)));
+        } finally {
+          game._free(at);
+        }
+      }),
     };
   }
 

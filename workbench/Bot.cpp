@@ -54,6 +54,8 @@ json RunRecord::toJson() const {
               {"throws", throws},
               {"scoresBeforeFirstLoss", scoresBeforeFirstLoss},
               {"continues", continues},
+              {"pauses", pauses},
+              {"restarts", restarts},
               {"end", end},
               {"problem", problem},
               {"frames", frames},
@@ -73,6 +75,8 @@ RunRecord RunRecord::fromJson(const json& j) {
     r.throws = j.value("throws", 0);
     r.scoresBeforeFirstLoss = j.value("scoresBeforeFirstLoss", 0);
     r.continues = j.value("continues", 0);
+    r.pauses = j.value("pauses", 0);
+    r.restarts = j.value("restarts", 0);
     r.end = j.value("end", "");
     r.problem = j.value("problem", "");
     r.frames = j.value("frames", 0L);
@@ -117,6 +121,7 @@ class Player {
     enum class Turn { Throw, Loss, Ended, Stranded };
     Turn waitForTurn(Sight& s);
     bool handleLoss();  // false: the run is over
+    bool detour();      // true: a pause menu came and went (or restarted the run)
     void throwOnce(const Sight& ready);
     P2 pressPoint(const Sight& s, P2 pull) const;
     LevelTries& level(const Sight& s);
@@ -202,6 +207,21 @@ bool Player::handleLoss() {
     }
     strand("no button of the loss menu in reach");
     return false;
+}
+
+bool Player::detour() {
+    const bool pause = o_.pauseOnce && r_.pauses == 0 && r_.throws == 1;
+    const bool restart = o_.restartOnce && r_.restarts == 0 && r_.throws == 3;
+    if (!pause && !restart) return false;
+    if (!seat_.click("PauseBtnClick")) return false;
+    ++r_.pauses;
+    seat_.frames(45);  // the menu comes in and is read
+    if (restart && seat_.click("RestartBtnClick")) {
+        ++r_.restarts;
+        return true;
+    }
+    if (!seat_.click("ResumeBtnClick")) strand("the pause menu has no Resume in reach");
+    return true;
 }
 
 // Where the finger goes down: on the ball, or higher when the pull would leave the screen.
@@ -375,6 +395,10 @@ void Player::play() {
         if (const LevelTries& l = level(s); !l.scored && l.tries >= kMaxTriesAtLevel) {
             r_.end = "stuck";
             break;
+        }
+        if (detour()) {
+            if (!r_.problem.empty()) break;
+            continue;
         }
         throwOnce(s);
         if (!r_.problem.empty()) break;

@@ -48,8 +48,9 @@ struct RunRecord {
     int score = 0, levels = 0, throws = 0;
     int scoresBeforeFirstLoss = 0;  // scoring throws before the first loss menu
     int continues = 0;
-    std::string end;      // "lost", "levels", "throws", "stuck", or what went wrong
-    std::string problem;  // empty, or how the game stranded or broke the player
+    int pauses = 0, restarts = 0;  // the detours taken
+    std::string end;               // "lost", "levels", "throws", "stuck", or what went wrong
+    std::string problem;           // empty, or how the game stranded or broke the player
     long frames = 0;
     std::vector<LevelTries> levelList;
     std::string script;  // the command stream, when asked for
@@ -70,6 +71,9 @@ struct RunOptions {
     int maxLevels = 1000;    // a run ends after scoring this many levels
     int maxThrows = 100000;  // or after this many throws
     bool keepScript = false;
+    // Detours a player takes once: pause before the second throw and resume; pause before
+    // the fourth and restart from the pause menu (the run goes on from the first level).
+    bool pauseOnce = false, restartOnce = false;
     std::string replayFile;  // not empty: the run's replay is written there
     // Called after every throw: the workbench's sign that the worker is alive.
     std::function<void()> onThrow;

@@ -65,6 +65,9 @@ RunOptions taskOptions(const BotOptions& o, int task) {
     r.seat.seed = o.seed + static_cast<uint64_t>(task % runs);
     r.seat.dataFile = o.dataFile;
     r.seat.startScore = o.startScore;
+    r.seat.daily = o.daily;
+    r.pauseOnce = o.pauseOnce;
+    r.restartOnce = o.restartOnce;
     r.maxLevels = o.maxLevels;
     r.maxThrows = o.maxThrows;
     r.keepScript = !o.reportDir.empty();
@@ -153,6 +156,9 @@ std::string botOptions(const CommandLine& cl, BotOptions& o) {
     o.maxThrows = cl.throws;
     o.reportDir = cl.report;
     o.replaysDir = cl.replays;
+    o.daily = cl.game.daily;
+    o.pauseOnce = cl.pauseOnce;
+    o.restartOnce = cl.restartOnce;
     o.hangSeconds = cl.hang;
     o.jobs = cl.jobs;
     if (cl.skills)
@@ -335,6 +341,9 @@ int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std:
         if (!o.dataFile.empty()) args.insert(args.end(), {"--data", o.dataFile});
         if (!o.reportDir.empty()) args.insert(args.end(), {"--report", o.reportDir});
         if (!o.replaysDir.empty()) args.insert(args.end(), {"--replays", o.replaysDir});
+        if (o.daily) args.insert(args.end(), {"--daily", daily::formatDate(*o.daily)});
+        if (o.pauseOnce) args.push_back("--pause-once");
+        if (o.restartOnce) args.push_back("--restart-once");
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         pid_t pid = startWorker(self, args, fds[1], fds[0]);
         close(fds[1]);

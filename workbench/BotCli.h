@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct BotOptions {
     int maxLevels = 1000;
     int maxThrows = 100000;
     int startScore = 0;
+    std::optional<daily::Date> daily;  // every run plays this day's run
+    bool pauseOnce = false, restartOnce = false;
     std::string reportDir;   // empty: no report
     std::string replaysDir;  // not empty: each run's replay goes there
     int jobs = 0;            // processes at once; 0: one per core

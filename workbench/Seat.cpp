@@ -41,6 +41,7 @@ std::string replayOptions(const SeatOptions& o) {
     std::string s = "--seed " + std::to_string(o.seed);
     if (!o.dataFile.empty()) s += " --data " + shellWord(o.dataFile);
     if (o.startScore > 0) s += " --start-score " + std::to_string(o.startScore);
+    if (o.daily) s += " --daily " + daily::formatDate(*o.daily);
     return s;
 }
 
@@ -56,6 +57,8 @@ static HeadlessOptions sessionOptions(const SeatOptions& o) {
     h.dataFile = o.dataFile;
     h.seed = o.seed;
     h.startScore = o.startScore;
+    h.daily = o.daily;
+    h.today = o.daily;  // the same run whatever day it is played
     return h;
 }
 

@@ -20,7 +20,8 @@ namespace ringshot::bot {
 struct SeatOptions {
     std::string dataFile;  // designer data over the shipped data; may be empty
     uint64_t seed = 1;
-    int startScore = 0;  // 0: a fresh run
+    int startScore = 0;                // 0: a fresh run
+    std::optional<daily::Date> daily;  // that day's run, begun at once, on that day
     // The data and animations as loaded from those files, to build many games from one load.
     const nlohmann::json* data = nullptr;
     const nlohmann::json* animations = nullptr;

@@ -13,6 +13,74 @@
 #include "scene/headless/GameState.h"
 #include "testkit/moves.h"
 
+// Only in the page's tests' build (ringshot_web_verify): the headless game it needs is not for
+// players to download.
+#ifdef RINGSHOT_VERIFY_HOOK
+#include "game/ads/AdsManeger.h"
+#include "game/audio/AudioAndVibrationManeger.h"
+#include "game/daily/DailyRun.h"
+#include "game/effects/ColourSymbols.h"
+#include "game/effects/ScoreReceiveVFXManeger.h"
+#include "game/effects/VFXManeger.h"
+#include "game/play/GameManeger.h"
+#include "game/targets/DottedLine.h"
+#include "game/ui/UIManeger.h"
+#include "scene/headless/ReplayCheck.h"
+
+namespace {
+
+// The game's single instances, set aside while a second game runs beside the page's: each
+// manager takes the instance only when it is free, and frees only its own.
+class InstancesAside {
+  public:
+    InstancesAside() { swap(); }
+    ~InstancesAside() { swap(); }
+    InstancesAside(const InstancesAside&) = delete;
+    InstancesAside& operator=(const InstancesAside&) = delete;
+
+  private:
+    void swap() {
+        std::swap(gm_, GameManeger::Instance);
+        std::swap(ld_, LevelDesigner::Instance);
+        std::swap(ui_, UIManeger::instance);
+        std::swap(ads_, AdsManeger::instance);
+        std::swap(audio_, AudioAndVibrationManeger::instance);
+        std::swap(daily_, DailyRun::instance);
+        std::swap(vfx_, VFXManeger::Instance);
+        std::swap(score_, ScoreReceiveVFXManeger::Instance);
+        std::swap(symbols_, ColourSymbols::instance);
+        std::swap(line_, DottedLine::instance);
+    }
+    GameManeger* gm_ = nullptr;
+    LevelDesigner* ld_ = nullptr;
+    UIManeger* ui_ = nullptr;
+    AdsManeger* ads_ = nullptr;
+    AudioAndVibrationManeger* audio_ = nullptr;
+    DailyRun* daily_ = nullptr;
+    VFXManeger* vfx_ = nullptr;
+    ScoreReceiveVFXManeger* score_ = nullptr;
+    ColourSymbols* symbols_ = nullptr;
+    DottedLine* line_ = nullptr;
+};
+
+std::string verified;
+
+}  // namespace
+
+extern "C" {
+
+// A replay's text (or its bytes' base64url) played back without a screen, beside the page's
+// game, which is left as it was: the JSON line the native build prints for it.
+EMSCRIPTEN_KEEPALIVE const char* ringshot_verify(const char* text) {
+    if (!text) return "null";
+    InstancesAside aside;
+    verified = ringshot::checkReplayText(text).dump();
+    return verified.c_str();
+}
+
+}  // extern "C"
+#endif
+
 extern "C" {
 
 // The test hook's state(): the JSON of the headless `state` command.

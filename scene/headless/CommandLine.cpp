@@ -62,6 +62,9 @@ Without options the game opens in a window (mouse: press, pull, release; Escape:
       --report DIR       write DIR/index.html (plots), report.json, CSV files, replays
       --replays DIR      write each run's replay to DIR/SKILL-SEED.rsr (the folder must be
                          there), for --replay-file FILE --verify
+      --daily DATE       every run plays the daily run of DATE (its calendar day too)
+      --pause-once       each run pauses before its second throw and resumes
+      --restart-once     each run pauses before its fourth throw and restarts from there
       --jobs N           processes at once (default: one per core)
       --hang SECONDS     each throw of a worker may take SECONDS (default 60): a worker
                          silent longer is killed and its run reported as hung, with its seed
@@ -132,7 +135,7 @@ constexpr Option kOptions[] = {
     {"--help", kBoth},
     {"--lang", kGame},
     {"--stats", kGame},
-    {"--daily", kGame},
+    {"--daily", kBoth},
     {"--screenshot", kGame},
     {"--after", kGame},
     {"--script", kGame},
@@ -155,6 +158,8 @@ constexpr Option kOptions[] = {
     {"--throws", kBot},
     {"--report", kBot},
     {"--replays", kBot},
+    {"--pause-once", kBot},
+    {"--restart-once", kBot},
     {"--jobs", kBot},
     {"--hang", kBot},
     {"--bot-worker", kBot, false},
@@ -224,6 +229,10 @@ std::string parseCommandLine(int argc, char** argv, int from, CommandLine& cl) {
                                     : cl.script) = f;
         } else if (a == "--verify") {
             cl.game.verify = true;
+        } else if (a == "--pause-once") {
+            cl.pauseOnce = true;
+        } else if (a == "--restart-once") {
+            cl.restartOnce = true;
         } else if (a == "--seed") {
             if (!(why = whole(0, kMaxSeed, "", v)).empty()) return why;
             cl.game.seed = v;

@@ -32,6 +32,7 @@ struct CommandLine {
     int levels = 1000, throws = 100000;
     std::string report;
     std::string replays;  // --replays DIR
+    bool pauseOnce = false, restartOnce = false;
     int jobs = 0, hang = 60;
 };
 

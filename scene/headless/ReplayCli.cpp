@@ -100,7 +100,7 @@ HeadlessOptions replayOptions(const platform::Replay& r, const HeadlessOptions& 
 }
 
 bool playReplay(const platform::Replay& replay, const HeadlessOptions& base, ReplayResult& result,
-                std::string& error) {
+                std::string& error, ReplayWatch* watch) {
     HeadlessSession s(replayOptions(replay, base));
     s.runtime().onLog([](platform::LogLevel, std::string_view) {});
     platform::DataIssues issues;
@@ -117,8 +117,11 @@ bool playReplay(const platform::Replay& replay, const HeadlessOptions& base, Rep
     platform::HeadlessRuntime& rt = s.runtime();
     platform::ReplayPlayer player(replay);
     player.setUp(rt.engine(), rt.ads(), rt.app());
-    while (!player.finished() && !rt.engine().quitRequested())
+    if (watch) watch->start(s);
+    while (!player.finished() && !rt.engine().quitRequested()) {
         s.frameTicks(player.next(rt.engine(), rt.ads(), rt.app()));
+        if (watch) watch->frame(s);
+    }
     result.replayed = s.replay();
     const platform::Replay& a = result.replayed;
     bool same = a.score == replay.score && a.level == replay.level && a.endHash == replay.endHash &&

@@ -10,6 +10,8 @@
 
 namespace ringshot {
 
+class HeadlessSession;
+
 // The binary form, or the text form when the name ends in ".txt".
 bool writeReplayFile(const std::string& path, const platform::Replay& replay, std::string& error);
 // Either form; a regular file of at most what a replay's text can take.
@@ -22,10 +24,18 @@ struct ReplayResult {
     platform::Replay replayed;  // what the playback recorded again
     bool asRecorded = false;    // it ended with the recorded score, level and hashes
 };
+// Told of a replay's playback: once before its first frame, then after every frame.
+class ReplayWatch {
+  public:
+    virtual ~ReplayWatch() = default;
+    virtual void start(HeadlessSession&) {}
+    virtual void frame(HeadlessSession&) {}
+};
+
 // Plays `replay` without a screen. False (status 2, `error` says why) when its data cannot be
 // loaded or is not the data it was recorded on.
 bool playReplay(const platform::Replay& replay, const HeadlessOptions& base, ReplayResult& result,
-                std::string& error);
+                std::string& error, ReplayWatch* watch = nullptr);
 
 // --replay-file FILE --verify: prints the outcome as JSON. 0 when the run ends as recorded, 1
 // when it ends otherwise, 2 when the file cannot be read or its data is not this data.

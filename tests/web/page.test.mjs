@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { readFile, mkdir } from 'node:fs/promises';
+import { readFile, readdir, mkdir } from 'node:fs/promises';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -732,5 +732,54 @@ test('a ?daily= that is no date starts an ordinary run with a notice in the play
   await game.load('?daily=x');
   await game.until('(s) => s.daily.notice === "That daily link has no valid date"');
   await game.until('(s) => s.daily.notice === null', null, 8000);
+  assert.deepEqual(game.problems, []);
+});
+
+// Where two playbacks of one replay first part: a level's start, or the end; null when alike.
+function firstParting(page, native) {
+  if (page.error || native.error) return `not played: ${page.error ?? '-'} / ${native.error ?? '-'}`;
+  for (let i = 0; i < Math.min(page.levels.length, native.levels.length); i++) {
+    const [a, b] = [page.levels[i], native.levels[i]];
+    if (a.frame !== b.frame || a.level !== b.level || a.hash !== b.hash)
+      return `level ${a.level} (start ${i + 1}, frame ${a.frame}): hash ${a.hash} in the page, ${b.hash} natively`;
+  }
+  if (page.levels.length !== native.levels.length)
+    return `${page.levels.length} level starts in the page, ${native.levels.length} natively`;
+  for (const key of ['score', 'level', 'frames', 'endHash'])
+    if (page[key] !== native[key])
+      return `the end: ${key} ${page[key]} in the page, ${native[key]} natively`;
+  return null;
+}
+
+test('the bot\'s runs play back in the page as they do natively, beside a game left as it was', async (t) => {
+  const dir = process.env.RINGSHOT_REPLAYS;
+  const build = process.env.RINGSHOT_VERIFY_PAGE;
+  if (!dir || !build) {
+    return t.skip('RINGSHOT_REPLAYS and RINGSHOT_VERIFY_PAGE name no runs and no tests\' build of the page (scripts/web.sh test makes both)');
+  }
+  // The tests' build of the page's program, served in place of the one players get.
+  const own = {};
+  for (const f of ['ringshot.js', 'ringshot.wasm', 'ringshot.data']) own[f] = await readFile(path.join(build, f));
+  const native = new Map((await readFile(path.join(dir, 'native.jsonl'), 'utf8')).trim().split('\n')
+    .map((line) => JSON.parse(line)).map((j) => [j.file, j]));
+  const files = (await readdir(dir)).filter((f) => f.endsWith('.rsr')).sort();
+  assert.ok(files.length >= 50, `${files.length} runs in ${dir}`);
+  const game = await openGame(t, {}, (name, body) => own[name] ?? body);
+  await game.load();
+  const before = await game.state();
+  const parted = [];
+  for (const file of files) {
+    const text = (await readFile(path.join(dir, file))).toString('base64url');
+    const played = await game.page.evaluate((x) => window.ringshot.verify(x), text);
+    assert.ok(native.has(file), `${file} was not played natively`);
+    const where = firstParting(played, native.get(file));
+    if (where) parted.push(`${file}: ${where}`);
+    else assert.equal(played.asRecorded, true, file);
+  }
+  assert.deepEqual(parted, []);
+  // The page's own game did not notice, and goes on.
+  const after = await game.state();
+  assert.deepEqual([after.score, after.numberLevel, after.ui], [before.score, before.numberLevel, before.ui]);
+  await game.until('(s, f) => s.frame > f + 10', after.frame);
   assert.deepEqual(game.problems, []);
 });
