@@ -136,6 +136,13 @@ class SettingsSnapshot : public SettingsStore {
     bool hasKey(std::string_view key) const override;
     int32_t getInt(std::string_view key, int32_t fallback = 0) const override;
     void setInt(std::string_view key, int32_t value) override;
+    // Texts (kept runs) do not decide play: they pass through unseen.
+    bool getString(std::string_view key, std::string& out) const override {
+        return inner_->getString(key, out);
+    }
+    void setString(std::string_view key, std::string_view value) override {
+        inner_->setString(key, value);
+    }
     void save() override { inner_->save(); }
     void setMerge(std::string_view key, SettingsMerge rule) override {
         inner_->setMerge(key, std::move(rule));

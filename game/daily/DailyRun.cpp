@@ -33,6 +33,8 @@ void DailyRun::awake() {
     settings.setMerge(DAY_KEY, {platform::SettingsMerge::Kind::Highest, {}});
     settings.setMerge(BEST_KEY, {platform::SettingsMerge::Kind::Highest, DAY_KEY});
     settings.setMerge(STREAK_KEY, {platform::SettingsMerge::Kind::Newer, DAY_KEY});
+    settings.setMerge(BEST_RUN_KEY,
+                      {platform::SettingsMerge::Kind::Newer, {}, INT32_MAX, BEST_KEY});
     if (_entryTxt) entryWords_ = _entryTxt->text();
     if (_streakTxt) streakWords_ = _streakTxt->text();
     if (_bestLabelTxt) bestLabelWords_ = _bestLabelTxt->text();

@@ -24,6 +24,7 @@ class DailyRun : public platform::Component {
     static constexpr const char* DAY_KEY = "Daily day";  // day number of the last day played
     static constexpr const char* BEST_KEY = "Daily best";
     static constexpr const char* STREAK_KEY = "Daily streak";
+    static constexpr const char* BEST_RUN_KEY = "Daily best run";  // the run that set the best
 
     // Scene and designer data.
     platform::GameObject* _entry = nullptr;  // the start screen's button

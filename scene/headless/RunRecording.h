@@ -36,6 +36,7 @@ class RunRecording {
     void detach() { recorder_.detach(); }
     void setStart(const RunStart& start) { start_ = start; }
     bool attached() const { return attached_; }
+    bool full() const { return recorder_.full(); }
     platform::ReplayRecorder& recorder() { return recorder_; }
     // After each frame: marks a level's start.
     void afterFrame(const GameScene& scene, platform::Engine& engine) {
