@@ -233,7 +233,7 @@ test_browser() {
         (cd "$tests" && npm ci --no-audit --no-fund --loglevel=error)
     fi
     if [ "${1:-}" != bench ]; then
-        RINGSHOT_SITE="$SITE" CHROMIUM="$(command -v chromium)" node --test --test-reporter=spec \
+        RINGSHOT_SITE="$SITE" CHROMIUM="$(command -v chromium)" RINGSHOT_NATIVE_GAME="$HOST/ringshot" node --test --test-reporter=spec \
             "$tests/serve.test.mjs" "$tests/page.test.mjs"
     fi
     echo "== the page's speed (a benchmark: it fails only if the page does not start) =="

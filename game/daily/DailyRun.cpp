@@ -188,8 +188,10 @@ std::string DailyRun::resultLine() const { return fill(_resultLine); }
 
 std::string DailyRun::shareAddress() const {
     if (_link.empty()) return {};
-    return _link + (_link.find('?') == std::string::npos ? "?" : "&") +
-           "daily=" + daily::formatDate(date);
+    std::string address = _link + (_link.find('?') == std::string::npos ? "?" : "&") +
+                          "daily=" + daily::formatDate(date);
+    if (!sharedRun.empty()) address += "&run=" + sharedRun;
+    return address;
 }
 
 void DailyRun::ShareBtnClick() {

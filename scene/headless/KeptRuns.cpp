@@ -21,9 +21,12 @@ void RunKeeper::keep(const GameScene& scene, platform::Engine& engine, const Run
     if (run.full()) {
         log.info("run not kept: it is longer than a replay holds");
         last_.clear();
+        if (scene.daily) scene.daily->sharedRun.clear();
         return;
     }
     last_ = platform::encodeReplayText(run.finish(scene, engine));
+    // A day's result shared from its loss menu links to the run itself.
+    if (scene.daily) scene.daily->sharedRun = last_.size() <= kBudget ? last_ : std::string();
     if (last_.size() > kBudget) {
         log.info("run not kept: its replay is " + std::to_string(last_.size()) +
                  " bytes, over the " + std::to_string(kBudget) + " a kept run may take");
