@@ -72,7 +72,7 @@ struct ReplaySetting {
 };
 
 struct Replay {
-    static constexpr uint8_t kVersion = 1;
+    static constexpr uint8_t kVersion = 2;  // 1 is read too
     // Caps, checked before anything is allocated for them.
     static constexpr uint64_t kMaxTicks = uint64_t(3600) * kTicksPerSecond;  // an hour of play
     static constexpr uint32_t kMaxFrames = 3600 * 1000;
