@@ -47,7 +47,8 @@ struct WebGame {
     std::string state;                     // the last answer of ringshot_state
     std::optional<daily::Date> dailyDate;  // ?daily=DATE
     bool badDailyLink = false;             // ?daily= was there but no date
-    // Every run is recorded (as the window's), and the last, best and day's best are kept.
+    // Every run is recorded (as the window's), and the last, best and day's best are kept;
+    // run.detach() before a playback keeps nothing of it.
     ringshot::RunStart start;
     ringshot::RunRecording run;
     ringshot::RunKeeper keeper;

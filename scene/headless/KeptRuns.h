@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/settings.h"
 #include "scene/GameScene.h"
 #include "scene/headless/RunRecording.h"
 
@@ -15,7 +16,7 @@ class RunKeeper {
   public:
     static constexpr const char* LAST_RUN = "Last run";
     // A kept run's text is at most this; a longer run is not kept (its score still is).
-    static constexpr size_t kBudget = 65536;
+    static constexpr size_t kBudget = platform::SettingsValues::kMaxTextBytes;
 
     // After each frame of a recorded game (after RunRecording::afterFrame). A recording not
     // attached (a replay played back) keeps nothing.
