@@ -658,6 +658,9 @@ test('the Daily entry plays the UTC day, ?daily= a given one, and Share hands ov
   const stored = JSON.parse(await game.page.evaluate(() => localStorage.getItem('ringshot.settings')));
   assert.equal(stored['Daily best'], s.score);
   assert.equal(stored['Daily streak'], 1);
+  // The day's first score is its best: that run is kept as the day's best run, and the last.
+  assert.equal(stored['Daily best run'], run);
+  assert.equal(stored['Last run'], run);
 
   await game.page.goto(`${game.url}?daily=2026-12-24`);
   await game.page.waitForFunction(() => window.ringshot?.timings.firstFrame, null, { timeout: 30000 });
