@@ -87,6 +87,55 @@ struct Predictor {
     }
 };
 
+// Pointer positions on a grid of 1/2^k pixels (k = 0..kMaxGrid), when every one of a replay's
+// is: a finger's whole (or half, quarter, eighth) pixels are then small whole numbers, and a
+// drag's moves a byte each. Otherwise their float bits (kNoGrid).
+constexpr uint8_t kMaxGrid = 3, kNoGrid = 0xFF;
+constexpr double kGridReach = 1 << 20;  // pixels from the origin a grid position may lie
+
+bool onGrid(float v, int k) {
+    const double scaled = std::ldexp(double(v), k);
+    return std::isfinite(v) && !(v == 0 && std::signbit(v)) && std::abs(double(v)) <= kGridReach &&
+           std::trunc(scaled) == scaled;
+}
+
+uint8_t pointerGrid(const std::vector<ReplayEvent>& events) {
+    for (int k = 0; k <= kMaxGrid; ++k) {
+        bool all = true;
+        for (const ReplayEvent& e : events)
+            if (isPointer(e.kind) && (!onGrid(e.x, k) || !onGrid(e.y, k))) {
+                all = false;
+                break;
+            }
+        if (all) return uint8_t(k);
+    }
+    return kNoGrid;
+}
+
+// A run of frames is a count and 1 to 3 periods a frame, or else its own ticks.
+constexpr uint32_t kPeriodTimes = 3;
+
+// The ticks most frames took (a 60 Hz display's 12000 when there are none).
+uint32_t commonPeriod(const std::vector<FrameRun>& runs) {
+    std::vector<std::pair<uint32_t, uint64_t>> frames;  // ticks, frames
+    frames.reserve(runs.size());
+    for (const FrameRun& f : runs) frames.push_back({f.ticks, f.count});
+    std::sort(frames.begin(), frames.end());
+    uint32_t best = kTicksPerSecond / 60;
+    uint64_t most = 0;
+    for (size_t i = 0; i < frames.size();) {
+        uint64_t n = 0;
+        size_t j = i;
+        for (; j < frames.size() && frames[j].first == frames[i].first; ++j) n += frames[j].second;
+        if (n > most) {
+            most = n;
+            best = frames[i].first;
+        }
+        i = j;
+    }
+    return best;
+}
+
 class Writer {
   public:
     std::vector<uint8_t> out;
@@ -212,11 +261,19 @@ std::vector<uint8_t> encodeReplay(const Replay& r) {
     }
     w.varint(r.names.size());
     for (const std::string& n : r.names) w.word(n);
+    // The display's period, and each run as its count and how many periods a frame took: a
+    // frame dropped now and then (a run of one frame of twice the period) is then a byte.
+    const uint32_t period = commonPeriod(r.frames);
+    w.varint(period);
     w.varint(r.frames.size());
     for (const FrameRun& f : r.frames) {
-        w.varint(f.ticks);
-        w.varint(f.count);
+        const uint32_t times = f.ticks % period == 0 ? f.ticks / period : 0;
+        const bool whole = times >= 1 && times <= kPeriodTimes;
+        w.varint(uint64_t(f.count) << 2 | (whole ? times - 1 : kPeriodTimes));
+        if (!whole) w.varint(f.ticks);
     }
+    const uint8_t grid = pointerGrid(r.events);
+    w.byte(grid);
     w.varint(r.events.size());
     uint32_t last = 0;
     Predictor p;
@@ -229,7 +286,9 @@ std::vector<uint8_t> encodeReplay(const Replay& r) {
             case ReplayEvent::Kind::Release: {
                 int64_t px, py;
                 p.predict(e.kind, px, py);
-                const int64_t x = ordered(e.x), y = ordered(e.y);
+                const bool gridded = grid != kNoGrid;
+                const int64_t x = gridded ? int64_t(std::ldexp(double(e.x), grid)) : ordered(e.x);
+                const int64_t y = gridded ? int64_t(std::ldexp(double(e.y), grid)) : ordered(e.y);
                 w.varint(zigzag(x - px));
                 w.varint(zigzag(y - py));
                 p.update(e.kind, x, y);
@@ -280,7 +339,8 @@ bool decodeReplay(std::span<const uint8_t> bytes, Replay& r, std::string& error)
     Reader rd(bytes, 4);
     uint8_t version = 0, flags = 0;
     rd.byte(version, "the version");
-    if (version != Replay::kVersion) {
+    // Version 1 kept every position as float bits.
+    if (version != Replay::kVersion && version != 1) {
         error = "version " + std::to_string(version) + " of the format; this game reads " +
                 std::to_string(Replay::kVersion);
         return false;
@@ -323,24 +383,46 @@ bool decodeReplay(std::span<const uint8_t> bytes, Replay& r, std::string& error)
     r.names.resize(size_t(n));
     for (std::string& name : r.names)
         if (!rd.word(name, 1, "a button's name")) return failed(rd);
-    if (!rd.count(n, Replay::kMaxRuns, 2, "the frame runs")) return failed(rd);
+    uint64_t period = 0;
+    if (version >= 2 && !rd.number(period, 1, kMaxFrameTicks, "the frames' period"))
+        return failed(rd);
+    if (!rd.count(n, Replay::kMaxRuns, version >= 2 ? 1 : 2, "the frame runs")) return failed(rd);
     r.frames.resize(size_t(n));
     uint64_t frames = 0, ticks = 0;
     for (FrameRun& f : r.frames) {
-        if (!rd.number(v, 1, kMaxFrameTicks, "a frame's ticks")) return failed(rd);
-        f.ticks = uint32_t(v);
-        if (!rd.number(v, 1, Replay::kMaxFrames, "a run of frames")) return failed(rd);
-        f.count = uint32_t(v);
+        if (version >= 2) {
+            if (!rd.number(v, 4, (uint64_t(Replay::kMaxFrames) << 2) | 3, "a run of frames"))
+                return failed(rd);
+            const uint64_t times = (v & 3) + 1;
+            f.count = uint32_t(v >> 2);
+            if (times <= kPeriodTimes) {
+                if (period * times > kMaxFrameTicks)
+                    return rd.fail("a frame longer than a frame may be"), failed(rd);
+                f.ticks = uint32_t(period * times);
+            } else {
+                if (!rd.number(v, 1, kMaxFrameTicks, "a frame's ticks")) return failed(rd);
+                f.ticks = uint32_t(v);
+            }
+        } else {
+            if (!rd.number(v, 1, kMaxFrameTicks, "a frame's ticks")) return failed(rd);
+            f.ticks = uint32_t(v);
+            if (!rd.number(v, 1, Replay::kMaxFrames, "a run of frames")) return failed(rd);
+            f.count = uint32_t(v);
+        }
         frames += f.count;
         ticks += uint64_t(f.ticks) * f.count;
         if (frames > Replay::kMaxFrames)
             return rd.fail("more frames than a replay holds"), failed(rd);
         if (ticks > Replay::kMaxTicks) return rd.fail("longer than an hour of play"), failed(rd);
     }
+    uint8_t grid = kNoGrid;
+    if (version >= 2 && !rd.byte(grid, "the pointer's grid")) return failed(rd);
+    if (grid > kMaxGrid && grid != kNoGrid) return rd.fail("an unknown pointer grid"), failed(rd);
     if (!rd.count(n, Replay::kMaxEvents, 1, "the events")) return failed(rd);
     r.events.resize(size_t(n));
     uint64_t frame = 0;
     Predictor p;
+    const int64_t gridReach = int64_t(kGridReach) << (grid == kNoGrid ? 0 : grid);
     for (ReplayEvent& e : r.events) {
         if (!rd.varint(v, "an event")) return failed(rd);
         frame += v >> 3;
@@ -359,10 +441,17 @@ bool decodeReplay(std::span<const uint8_t> bytes, Replay& r, std::string& error)
                 uy > kOrderedMax * 4)
                 return rd.fail("a position is not a number"), failed(rd);
             const int64_t x = px + ux, y = py + uy;
-            if (x < kOrderedMin || x > kOrderedMax || y < kOrderedMin || y > kOrderedMax)
-                return rd.fail("a position is not a number"), failed(rd);
-            e.x = unordered(x);
-            e.y = unordered(y);
+            if (grid != kNoGrid) {
+                if (x < -gridReach || x > gridReach || y < -gridReach || y > gridReach)
+                    return rd.fail("a position is out of reach"), failed(rd);
+                e.x = float(std::ldexp(double(x), -grid));
+                e.y = float(std::ldexp(double(y), -grid));
+            } else {
+                if (x < kOrderedMin || x > kOrderedMax || y < kOrderedMin || y > kOrderedMax)
+                    return rd.fail("a position is not a number"), failed(rd);
+                e.x = unordered(x);
+                e.y = unordered(y);
+            }
             p.update(e.kind, x, y);
         } else if (e.kind == ReplayEvent::Kind::Tap) {
             if (!rd.number(v, 0, r.names.empty() ? 0 : r.names.size() - 1, "a tap's button"))

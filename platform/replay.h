@@ -72,7 +72,7 @@ struct ReplaySetting {
 };
 
 struct Replay {
-    static constexpr uint8_t kVersion = 1;
+    static constexpr uint8_t kVersion = 2;  // 1 is read too
     // Caps, checked before anything is allocated for them.
     static constexpr uint64_t kMaxTicks = uint64_t(3600) * kTicksPerSecond;  // an hour of play
     static constexpr uint32_t kMaxFrames = 3600 * 1000;
@@ -136,6 +136,13 @@ class SettingsSnapshot : public SettingsStore {
     bool hasKey(std::string_view key) const override;
     int32_t getInt(std::string_view key, int32_t fallback = 0) const override;
     void setInt(std::string_view key, int32_t value) override;
+    // Texts (kept runs) do not decide play: they pass through unseen.
+    bool getString(std::string_view key, std::string& out) const override {
+        return inner_->getString(key, out);
+    }
+    void setString(std::string_view key, std::string_view value) override {
+        inner_->setString(key, value);
+    }
     void save() override { inner_->save(); }
     void setMerge(std::string_view key, SettingsMerge rule) override {
         inner_->setMerge(key, std::move(rule));

@@ -156,15 +156,22 @@ struct SettingsMerge {
     // A stored value above this is not to be believed (a day after today, left by a clock that
     // ran ahead): the game's own value stands against it, in this key and as its scope.
     int32_t ceiling = INT32_MAX;
+    // A key whose value belongs to another's (a best run to its best score): it stands or falls
+    // with that key's merge, and a change of that key without it drops it (the run that set
+    // the old best is not the new best's). Empty: none.
+    std::string follows = {};
 };
 
-// A key-value store of 32-bit integers.
+// A key-value store of 32-bit integers and texts (a kept run). A key holds one or the other.
 class SettingsStore {
   public:
     virtual ~SettingsStore() = default;
     virtual bool hasKey(std::string_view key) const = 0;
     virtual int32_t getInt(std::string_view key, int32_t fallback = 0) const = 0;
     virtual void setInt(std::string_view key, int32_t value) = 0;
+    // False (and `out` untouched) when the key holds no text. A store without texts has none.
+    virtual bool getString(std::string_view /*key*/, std::string& /*out*/) const { return false; }
+    virtual void setString(std::string_view /*key*/, std::string_view /*value*/) {}
     virtual void save() = 0;  // to permanent storage
     // The game says how its keys merge; a key without a rule is Newer.
     virtual void setMerge(std::string_view /*key*/, SettingsMerge /*rule*/) {}

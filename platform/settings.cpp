@@ -105,6 +105,33 @@ void SettingsValues::setInt(std::string_view key, int32_t value) {
         values_.emplace(std::string(key), value);
     }
     changed_.emplace(key);
+    if (auto text = texts_.find(key); text != texts_.end()) texts_.erase(text);
+    // What belonged to the old value does not belong to the new one.
+    for (const auto& [follower, rule] : rules_)
+        if (rule.follows == key) {
+            if (auto f = texts_.find(follower); f != texts_.end()) texts_.erase(f);
+            changed_.insert(follower);
+        }
+}
+
+bool SettingsValues::getString(std::string_view key, std::string& out) const {
+    auto it = texts_.find(key);
+    if (it == texts_.end()) return false;
+    out = it->second;
+    return true;
+}
+
+void SettingsValues::setString(std::string_view key, std::string_view value) {
+    if (value.size() > kMaxTextBytes) return;
+    auto it = texts_.find(key);
+    if (it != texts_.end()) {
+        if (it->second == value) return;
+        it->second.assign(value);
+    } else {
+        texts_.emplace(std::string(key), std::string(value));
+    }
+    if (auto number = values_.find(key); number != values_.end()) values_.erase(number);
+    changed_.emplace(key);
 }
 
 void SettingsValues::setMerge(std::string_view key, SettingsMerge rule) {
@@ -182,7 +209,8 @@ const char* integerOf(const nlohmann::json& value, int32_t& out) {
 
 }  // namespace
 
-SettingsValues::ReadReport SettingsValues::readText(std::string_view text, Map& values) {
+SettingsValues::ReadReport SettingsValues::readText(std::string_view text, Map& values,
+                                                    Texts* texts) {
     // Member by member rather than one parse of the whole: the parser refuses a whole text for
     // one number it cannot hold (1e400), and the good keys around it are a player's best.
     // No exceptions: the web build has them off.
@@ -192,7 +220,7 @@ SettingsValues::ReadReport SettingsValues::readText(std::string_view text, Map& 
     auto skipSpace = [&] {
         while (i < text.size() && isSpace(text[i])) ++i;
     };
-    auto skip = [&](const std::string& key, const char* why) {
+    auto skip = [&](const std::string& key, const std::string& why) {
         if (!report.skipped.empty()) report.skipped += "; ";
         report.skipped += "\"" + key + "\" " + why;
     };
@@ -241,7 +269,12 @@ SettingsValues::ReadReport SettingsValues::readText(std::string_view text, Map& 
                     valueText[0] == '-' || (valueText[0] >= '0' && valueText[0] <= '9');
                 if (value.is_discarded())
                     skip(name, number ? "is out of the 32-bit range" : "is not valid JSON");
-                else if (const char* why = integerOf(value, v))
+                else if (value.is_string() &&
+                         value.get_ref<const std::string&>().size() > kMaxTextBytes)
+                    skip(name, "is longer than " + std::to_string(kMaxTextBytes) + " bytes");
+                else if (value.is_string()) {
+                    if (texts) (*texts)[name] = value.get<std::string>();
+                } else if (const char* why = integerOf(value, v))
                     skip(name, why);
                 else
                     values[name] = v;
@@ -269,9 +302,11 @@ std::string SettingsValues::describe(std::string_view text, const ReadReport& re
     return out;
 }
 
-std::string SettingsValues::writeObject(const Map& values, int indent) {
+std::string SettingsValues::writeObject(const Map& values, int indent, const Texts* texts) {
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : values) doc[key] = value;
+    if (texts)
+        for (const auto& [key, value] : *texts) doc[key] = value;
     return doc.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -305,6 +340,50 @@ SettingsValues::Map SettingsValues::mergedWith(const Map& stored) const {
         if (rule == rules_.end() || rule->second.kind == SettingsMerge::Kind::Newer ||
             value > believed(key, there->second))
             out[key] = value;
+    }
+    return out;
+}
+
+int SettingsValues::side(std::string_view leader, const Map& stored, const Map& merged) const {
+    auto ours = values_.find(leader);
+    auto theirs = stored.find(leader);
+    if (ours == values_.end()) return theirs == stored.end() ? 0 : -1;
+    if (theirs == stored.end()) return 1;
+    auto rule = rules_.find(leader);
+    if (rule != rules_.end() && !rule->second.scope.empty()) {
+        auto ourScope = values_.find(rule->second.scope);
+        auto theirScope = stored.find(rule->second.scope);
+        if (ourScope != values_.end() && theirScope != stored.end()) {
+            const int32_t t = believed(rule->second.scope, theirScope->second);
+            if (ourScope->second != t) return ourScope->second > t ? 1 : -1;
+        }
+    }
+    if (ours->second == theirs->second) return 0;
+    auto kept = merged.find(leader);
+    return kept != merged.end() && kept->second == ours->second ? 1 : -1;
+}
+
+SettingsValues::Texts SettingsValues::mergedTexts(const Map& stored, const Texts& storedTexts,
+                                                  const Map& merged) const {
+    Texts out = storedTexts;
+    for (const auto& [key, rule] : rules_) {
+        if (rule.follows.empty()) continue;
+        auto ours = texts_.find(key);
+        const int s = side(rule.follows, stored, merged);
+        const bool changed = changed_.contains(key);
+        if (s > 0 || (s == 0 && changed && ours != texts_.end())) {
+            if (ours != texts_.end())
+                out[key] = ours->second;
+            else
+                out.erase(key);  // dropped with the value it belonged to
+        } else if (s == 0 && ours != texts_.end() && !storedTexts.contains(key)) {
+            out[key] = ours->second;
+        }
+    }
+    for (const auto& [key, value] : texts_) {
+        auto rule = rules_.find(key);
+        if (rule != rules_.end() && !rule->second.follows.empty()) continue;
+        if (!storedTexts.contains(key) || changed_.contains(key)) out[key] = value;
     }
     return out;
 }
@@ -379,7 +458,7 @@ void FileSettingsStore::load() {
                       "); starting with empty settings");
         return;
     }
-    const std::string why = describe(text, readText(text, values_));
+    const std::string why = describe(text, readText(text, values_, &texts_));
     if (!why.empty()) log_->warning("settings file " + path_ + ": " + why);
 }
 
@@ -533,6 +612,7 @@ bool FileSettingsStore::writeFile(std::string& error) {
     if (!lock.take(file_ + ".lock", kLockWaitMs, error)) return false;
 
     Map stored;
+    Texts storedTexts;
     bool keep = false;  // what is there must be kept aside before it is replaced
     {
         std::string old, why, kind;
@@ -544,13 +624,15 @@ bool FileSettingsStore::writeFile(std::string& error) {
             keep = e != ENOENT;  // unreadable now: it may be the only copy of something
         } else {
             // An empty file holds nothing to keep; another game's values are kept whole.
-            keep = !readText(old, stored).clean() && !isBlank(old);
+            keep = !readText(old, stored, &storedTexts).clean() && !isBlank(old);
         }
     }
     // Once a session is enough: a game that died leaves one temporary at most.
     if (!clearedTemporaries_) removeDeadTemporaries();
     clearedTemporaries_ = true;
-    const std::string text = writeObject(mergedWith(stored), 4) + "\n";
+    const Map merged = mergedWith(stored);
+    const Texts texts = mergedTexts(stored, storedTexts, merged);
+    const std::string text = writeObject(merged, 4, &texts) + "\n";
 
     std::string temp;
     int fd = -1;
@@ -596,6 +678,12 @@ bool FileSettingsStore::writeFile(std::string& error) {
 void RecordingSettingsStore::setInt(std::string_view key, int32_t value) {
     inner_->setInt(key, value);
     recorder_->record({TraceEvent::Kind::SettingsSet, std::string(key), {}, double(value)});
+}
+
+void RecordingSettingsStore::setString(std::string_view key, std::string_view value) {
+    inner_->setString(key, value);
+    recorder_->record(
+        {TraceEvent::Kind::SettingsSet, std::string(key), "text", double(value.size())});
 }
 
 void RecordingSettingsStore::save() {

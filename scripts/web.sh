@@ -294,7 +294,7 @@ test_browser() {
     fi
     if [ "${1:-}" != bench ]; then
         RINGSHOT_SITE="$SITE" CHROMIUM="$(command -v chromium)" RINGSHOT_REPLAYS="$REPLAYS" \
-            RINGSHOT_VERIFY_PAGE="$VERIFY_PAGE" \
+            RINGSHOT_VERIFY_PAGE="$VERIFY_PAGE" RINGSHOT_NATIVE_GAME="$HOST/ringshot" \
             node --test --test-reporter=spec \
             "$tests/serve.test.mjs" "$tests/page.test.mjs"
     fi

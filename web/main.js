@@ -106,6 +106,9 @@
         }
       },
       adClose: () => point((out) => game._ringshot_ad_close(out)),
+      // The last run that ended as a replay's text; the run the address carried.
+      lastRun: () => game.UTF8ToString(game._ringshot_last_run()),
+      sharedRun: () => game.UTF8ToString(game._ringshot_shared_run()),
       // The benchmark's steady frames (0 aiming, 1 flying), drawn or not: ms a frame.
       bench: (kind, frames, draw) => game._ringshot_bench(kind, frames, draw ? 1 : 0),
       verify: game._ringshot_verify && ((text) => {

@@ -17,6 +17,7 @@
 #include "platform/replay.h"
 #include "scene/GameScene.h"
 #include "scene/StartScore.h"
+#include "scene/headless/KeptRuns.h"
 #include "scene/headless/ReplayCli.h"
 #include "scene/headless/RunRecording.h"
 
@@ -109,6 +110,7 @@ int playDesktop(const DesktopGameOptions& given, std::ostream& err) {
         o.allocationCounter = platform::heapAllocationCount;
     }
     platform::ReplayPlayer player(replay);
+    RunKeeper keeper;
     if (watching) {
         player.setUp(engine, services.ads(), replayHost);
         // Half the recorded pixels a side: the replay's shape, drawn scaled.
@@ -118,7 +120,11 @@ int playDesktop(const DesktopGameOptions& given, std::ostream& err) {
             return player.finished() ? 0 : player.next(engine, services.ads(), replayHost);
         };
     } else {
-        o.afterFrame = [&] { run.afterFrame(scene, engine); };
+        // The last run, the best and the day's best are kept in the settings as they end.
+        o.afterFrame = [&] {
+            run.afterFrame(scene, engine);
+            keeper.afterFrame(scene, engine, run);
+        };
     }
     platform::DesktopApp app(engine, o);
     std::string error;

@@ -90,6 +90,16 @@ EMSCRIPTEN_KEEPALIVE const char* ringshot_state() {
     return game->state.c_str();
 }
 
+// The replay of the last run that ended, in its text form ("" before the first).
+EMSCRIPTEN_KEEPALIVE const char* ringshot_last_run() {
+    return game ? game->keeper.lastRun().c_str() : "";
+}
+
+// The run the page's address carried (?run=), as read; "" when none.
+EMSCRIPTEN_KEEPALIVE const char* ringshot_shared_run() {
+    return game ? game->sharedRun.c_str() : "";
+}
+
 // Where a tap reaches the active button with that handler: its centre in CSS pixels from the
 // canvas's upper-left corner, into out[0..1]. 0 when no such button can be reached. Found
 // through the UI's own hit testing, so a covered button is not reported.

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,12 @@ void openSound(void*) {
 
 void afterFirstFrame() { emscripten_async_call(openSound, nullptr, 0); }
 
+void afterFrame() {
+    WebGame& g = *game;
+    g.run.afterFrame(g.scene, *g.engine);
+    g.keeper.afterFrame(g.scene, *g.engine, g.run);
+}
+
 // The sprites the scene shows at first in one atlas, drawn now, the others in another, drawn
 // after the first frame.
 void drawSprites(void*) {
@@ -229,6 +236,7 @@ void buildScene(void*) {
     options.ads = &g.ads;
     options.onFirstFrame = afterFirstFrame;
     options.beforeDraw = beforeDraw;
+    options.afterFrame = afterFrame;
     g.app = std::make_unique<platform::WebApp>(engine, options);
     std::string error;
     if (!g.app->open(error)) {
@@ -259,20 +267,38 @@ int main() {
             platform::dropPageQuery("daily");
         }
     }
+    // ?run=TEXT: a run someone shared, for the page to play.
+    if (std::optional<std::string> text = platform::pageQuery("run")) {
+        platform::Replay shared;
+        std::string why;
+        if (platform::decodeReplayText(*text, shared, why))
+            g.sharedRun = std::move(*text);
+        else
+            g.log.warning("?run=: not a run (" + why + ")");
+    }
     if (!ringshot::loadGameData(ringshot::defaultDataFiles(), g.data, g.animations, g.issues))
         return fail(g.issues.errors.empty() ? "the game's data cannot be read"
                                             : g.issues.errors[0]);
+    // Hashed as loaded, before the sounds and sprites are taken out to be made later.
+    g.start.dataHash = ringshot::gameDataHash(g.data, g.animations);
 
     g.settings = std::make_unique<platform::WebSettingsStore>(g.storage, g.log);
+    g.settingsRead = std::make_unique<platform::SettingsSnapshot>(*g.settings);
     g.lateSound = std::make_unique<platform::LateClips>();
 
     platform::EngineServices services;
-    services.settings = g.settings.get();
+    services.settings = g.settingsRead.get();
     services.app = &g.host;
     services.audio = g.lateSound.get();
     services.ads = &g.ads;
     services.vibrator = &g.vibrator;
     g.engine = std::make_unique<platform::Engine>(services);
+    g.start.seed = (uint64_t(std::random_device{}()) << 32) ^ std::random_device{}();
+    g.engine->random().seed(g.start.seed);
+    g.start.daily = g.dailyDate;
+    g.start.today = daily::todayUtc();
+    g.run.attach(*g.engine, &g.ads, g.settingsRead.get());
+    g.run.setStart(g.start);
 
     // The sounds are silent until they are made; the scene only needs them to exist.
     if (g.data.contains("Clips")) {

@@ -15,16 +15,21 @@
 #include "platform/data.h"
 #include "platform/engine.h"
 #include "platform/openal/openal_audio.h"
+#include "platform/replay.h"
 #include "platform/web/late_audio.h"
 #include "platform/web/web_app.h"
 #include "platform/web/web_browser.h"
 #include "platform/web/web_settings.h"
 #include "scene/GameScene.h"
+#include "scene/headless/KeptRuns.h"
+#include "scene/headless/RunRecording.h"
 
 struct WebGame {
     platform::Log log;  // the settings store's, made before the engine
     platform::LocalStorage storage;
     std::unique_ptr<platform::WebSettingsStore> settings;
+    // The game reads the store through this, so its replay knows what it read.
+    std::unique_ptr<platform::SettingsSnapshot> settingsRead;
     platform::WebAppHost host;
     platform::WebVibrator vibrator;
     platform::SimulatedAdNetwork ads;
@@ -42,6 +47,14 @@ struct WebGame {
     std::string state;                     // the last answer of ringshot_state
     std::optional<daily::Date> dailyDate;  // ?daily=DATE
     bool badDailyLink = false;             // ?daily= was there but no date
+    // Every run is recorded (as the window's), and the last, best and day's best are kept;
+    // run.detach() before a playback keeps nothing of it.
+    ringshot::RunStart start;
+    ringshot::RunRecording run;
+    ringshot::RunKeeper keeper;
+    // ?run=TEXT: a shared run's replay in its text form, read whole; empty when there is none
+    // or it is not a replay (said once).
+    std::string sharedRun;
 };
 
 extern WebGame* game;  // made by main(); never freed: the page ends the program

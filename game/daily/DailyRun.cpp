@@ -33,6 +33,8 @@ void DailyRun::awake() {
     settings.setMerge(DAY_KEY, {platform::SettingsMerge::Kind::Highest, {}});
     settings.setMerge(BEST_KEY, {platform::SettingsMerge::Kind::Highest, DAY_KEY});
     settings.setMerge(STREAK_KEY, {platform::SettingsMerge::Kind::Newer, DAY_KEY});
+    settings.setMerge(BEST_RUN_KEY,
+                      {platform::SettingsMerge::Kind::Newer, {}, INT32_MAX, BEST_KEY});
     if (_entryTxt) entryWords_ = _entryTxt->text();
     if (_streakTxt) streakWords_ = _streakTxt->text();
     if (_bestLabelTxt) bestLabelWords_ = _bestLabelTxt->text();
@@ -186,8 +188,10 @@ std::string DailyRun::resultLine() const { return fill(_resultLine); }
 
 std::string DailyRun::shareAddress() const {
     if (_link.empty()) return {};
-    return _link + (_link.find('?') == std::string::npos ? "?" : "&") +
-           "daily=" + daily::formatDate(date);
+    std::string address = _link + (_link.find('?') == std::string::npos ? "?" : "&") +
+                          "daily=" + daily::formatDate(date);
+    if (!sharedRun.empty()) address += "&run=" + sharedRun;
+    return address;
 }
 
 void DailyRun::ShareBtnClick() {

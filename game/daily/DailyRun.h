@@ -24,6 +24,7 @@ class DailyRun : public platform::Component {
     static constexpr const char* DAY_KEY = "Daily day";  // day number of the last day played
     static constexpr const char* BEST_KEY = "Daily best";
     static constexpr const char* STREAK_KEY = "Daily streak";
+    static constexpr const char* BEST_RUN_KEY = "Daily best run";  // the run that set the best
 
     // Scene and designer data.
     platform::GameObject* _entry = nullptr;  // the start screen's button
@@ -34,7 +35,7 @@ class DailyRun : public platform::Component {
     platform::Text* _bestLabelTxt = nullptr;  // the loss menu's label over the best score
     platform::Text* _noticeTxt = nullptr;     // a short notice on the start screen
     std::string _resultLine = "Ringshot daily {date}: {score} ({streak}-day streak)";
-    std::string _link;  // the page; "?daily=DATE" is added
+    std::string _link;  // the page; "?daily=DATE" is added, and "&run=" with the run's replay
     std::string _copiedWords = "Copied";
     std::string _sharedWords = "Shared";
     std::string _failedWords = "Could not share";
@@ -53,6 +54,9 @@ class DailyRun : public platform::Component {
     std::optional<daily::Date> fixedToday;
     // The page's ?daily= was not a date: the game starts as usual and says so.
     bool badLink = false;
+    // The replay of the run that just ended, in its text form (safe in an address), set by the
+    // front end that records it; empty: the link names only the day.
+    std::string sharedRun;
 
     bool active = false;  // this run is the day's
     daily::Date date;

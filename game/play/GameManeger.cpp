@@ -52,6 +52,8 @@ void GameManeger::loadPrefs() {
     auto& settings = engine().settings();
     // Another game on the same settings (a second window or tab) never lowers the best.
     settings.setMerge(BEST_SCORE, {platform::SettingsMerge::Kind::Highest, {}});
+    // A new best without its run drops the old best's run: the two never part.
+    settings.setMerge(BEST_RUN, {platform::SettingsMerge::Kind::Newer, {}, INT32_MAX, BEST_SCORE});
     if (settings.hasKey(BEST_SCORE))
         _bestScore = readStoredNumber(settings, engine().log(), BEST_SCORE, 0, INT32_MAX);
     else

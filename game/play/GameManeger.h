@@ -18,6 +18,8 @@ class GameManeger : public platform::Component {
   public:
     static GameManeger* Instance;
     static constexpr const char* BEST_SCORE = "Best score";
+    // The replay of the run that set the best (kept by the front ends); it goes with the best.
+    static constexpr const char* BEST_RUN = "Best run";
 
     // Game flow.
     Ball* _ballCs = nullptr;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/gl/frame.h"
+#include "platform/replay.h"
 #include "platform/web/web_browser.h"
 
 namespace platform {
@@ -220,10 +221,13 @@ bool WebApp::frame(double now) {
     if (hidden_ || contextLost_) return true;
     if (layoutDirty_ || static_cast<float>(emscripten_get_device_pixel_ratio()) != lastRatio_)
         relayout();
-    const float dt = std::clamp(static_cast<float>(elapsed / 1000.0), 0.0f, Engine::kMaxFrameTime);
+    // Whole ticks, snapped to the display's period when near it: the steps a replay of this
+    // run takes, natively too.
+    const uint32_t ticks = std::max<uint32_t>(1, measuredFrameTicks(elapsed / 1000.0));
 
-    adOverlay_.advance(dt);
-    engine_->frame(dt);
+    adOverlay_.advance(ticksToSeconds(ticks));
+    engine_->frameTicks(ticks);
+    if (options_.afterFrame) options_.afterFrame();
     if (engine_->quitRequested()) {
         finish();
         return false;

@@ -34,6 +34,8 @@ struct WebOptions {
     // Called with each frame's list before it is drawn: where a texture it uses can still be
     // made.
     void (*beforeDraw)(const DrawList& list) = nullptr;
+    // Called after each frame of the engine (a replay's recorder marks the levels).
+    void (*afterFrame)() = nullptr;
 };
 
 class WebApp : private PointerSink {

@@ -7,7 +7,7 @@ WebSettingsStore::WebSettingsStore(KeyValueStorage& storage, Log& log, std::stri
     storage_->watch(entry_, [this] { otherPageSaved(); });
     std::optional<std::string> text = storage_->read(entry_);
     if (!text) return;  // first visit, or no storage at all (the first save says so)
-    const std::string why = describe(*text, readText(*text, values_));
+    const std::string why = describe(*text, readText(*text, values_, &texts_));
     if (!why.empty()) log_->warning("stored settings (" + entry_ + "): " + why);
 }
 
@@ -31,14 +31,23 @@ void WebSettingsStore::save() {
     if (changed_.empty() && !failing_) return;
     // Another tab may have stored since this one loaded: only our changes go over its values.
     Map stored;
+    Texts storedTexts;
     std::optional<std::string> text = storage_->read(entry_);
     bool kept = true;
     // What could not be read is kept aside first (an empty entry holds nothing to keep).
-    if (text && !readText(*text, stored).clean() &&
+    if (text && !readText(*text, stored, &storedTexts).clean() &&
         text->find_first_not_of(" \t\r\n") != std::string::npos)
         kept = keepAside(*text);
-    if (kept && storage_->write(entry_, serialize(mergedWith(stored)))) {
-        for (const std::string& key : changed_) written_[key] = values_.at(key);
+    const Map merged = mergedWith(stored);
+    if (kept &&
+        storage_->write(entry_, serialize(merged, mergedTexts(stored, storedTexts, merged)))) {
+        for (const std::string& key : changed_) {
+            if (auto v = values_.find(key); v != values_.end()) written_[key] = v->second;
+            if (auto t = texts_.find(key); t != texts_.end())
+                writtenTexts_[key] = t->second;
+            else
+                writtenTexts_.erase(key);
+        }
         changed_.clear();
         failing_ = false;
         return;
@@ -54,10 +63,12 @@ void WebSettingsStore::otherPageSaved() {
     std::optional<std::string> text = storage_->read(entry_);
     if (!text) {
         written_.clear();  // the site's data was cleared: that is the player's word
+        writtenTexts_.clear();
         return;
     }
     Map stored;
-    readText(*text, stored);
+    Texts storedTexts;
+    readText(*text, stored, &storedTexts);
     for (const auto& [key, ours] : written_) {
         auto there = stored.find(key);
         auto rule = rules_.find(key);
@@ -73,9 +84,21 @@ void WebSettingsStore::otherPageSaved() {
         }
         if (undone) changed_.insert(key);
     }
+    // A text lost, or one that follows a key whose value here is still the one that stands.
+    for (const auto& [key, ours] : writtenTexts_) {
+        auto there = storedTexts.find(key);
+        if (there != storedTexts.end() && there->second == ours) continue;
+        auto rule = rules_.find(key);
+        const bool follows = rule != rules_.end() && !rule->second.follows.empty();
+        if (!follows ? there == storedTexts.end()
+                     : side(rule->second.follows, stored, mergedWith(stored)) > 0)
+            changed_.insert(key);
+    }
     if (!changed_.empty()) save();
 }
 
-std::string WebSettingsStore::serialize(const Map& values) { return writeObject(values, -1); }
+std::string WebSettingsStore::serialize(const Map& values, const Texts& texts) {
+    return writeObject(values, -1, &texts);
+}
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 // Settings kept in the browser's storage (localStorage): one entry holding the same small JSON
-// object as the desktop's settings file, {"Best score": 12, "Sound mute": 0}.
+// object as the desktop's settings file, {"Best score": 12, "Sound mute": 0, "Last run": "..."}.
 //
 // Every tab of the game shares the entry. A save reads it again and merges in the keys this
 // tab changed (mergedWith), so a switch flipped in one tab never takes away a best score set
@@ -54,7 +54,7 @@ class WebSettingsStore : public SettingsValues {
     bool inMemoryOnly() const { return failing_; }
 
     // The stored text for a set of values.
-    static std::string serialize(const Map& values);
+    static std::string serialize(const Map& values, const Texts& texts = {});
 
     // Copies kept aside are numbered up to this; past it the newest is not kept.
     static constexpr int kMaxKeptAside = 10;
@@ -66,6 +66,7 @@ class WebSettingsStore : public SettingsValues {
     Log* log_;
     std::string entry_;
     Map written_;  // what this page last stored for each key it changed
+    Texts writtenTexts_;
     bool failing_ = false;
 };
 

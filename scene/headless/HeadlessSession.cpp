@@ -206,6 +206,7 @@ std::string HeadlessSession::script() const {
 void HeadlessSession::step() {
     runtime_->frame();
     run_.afterFrame(*scene_, runtime_->engine());
+    if (keep_) keeper_.afterFrame(*scene_, runtime_->engine(), run_);
 }
 
 void HeadlessSession::frame() {
@@ -215,6 +216,7 @@ void HeadlessSession::frame() {
 void HeadlessSession::frameTicks(uint32_t ticks) {
     runtime_->engine().frameTicks(ticks);
     run_.afterFrame(*scene_, runtime_->engine());
+    if (keep_) keeper_.afterFrame(*scene_, runtime_->engine(), run_);
 }
 
 platform::Replay HeadlessSession::replay() { return run_.finish(*scene_, engine()); }

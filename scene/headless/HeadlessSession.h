@@ -13,6 +13,7 @@
 
 #include "scene/GameScene.h"
 #include "scene/headless/HeadlessCli.h"
+#include "scene/headless/KeptRuns.h"
 #include "scene/headless/RunRecording.h"
 
 namespace platform {
@@ -76,6 +77,10 @@ class HeadlessSession {
     bool recordingRun() const { return run_.attached(); }
     platform::Replay replay();
     uint64_t dataHash() const { return start_.dataHash; }
+    // Keeps each run in the settings as it ends, as the window and the page do (off: a tool's
+    // runs leave the player's best run alone).
+    void keepRuns(bool on) { keep_ = on; }
+    const RunKeeper& keeper() const { return keeper_; }
 
     // Frames a drag of `seconds` moves the finger over.
     int dragSteps(double seconds) const;
@@ -110,6 +115,8 @@ class HeadlessSession {
     long long pendingFrames_ = 0;
     RunStart start_;
     RunRecording run_;
+    RunKeeper keeper_;
+    bool keep_ = false;
 };
 
 // Numbers as the commands write them: the shortest text that reads back as the same value.

@@ -34,9 +34,14 @@ class RunRecording {
   public:
     void attach(platform::Engine& engine, platform::SimulatedAdNetwork* ads,
                 const platform::SettingsSnapshot* settings);
-    void detach() { recorder_.detach(); }
+    // Stops recording; a run detached is not kept either (RunKeeper): what a playback does.
+    void detach() {
+        recorder_.detach();
+        attached_ = false;
+    }
     void setStart(const RunStart& start) { start_ = start; }
     bool attached() const { return attached_; }
+    bool full() const { return recorder_.full(); }
     platform::ReplayRecorder& recorder() { return recorder_; }
     // After each frame: marks a level's start.
     void afterFrame(const GameScene& scene, platform::Engine& engine) {

@@ -174,8 +174,15 @@ TEST_F(Settings, OneUnreadableValueCostsOnlyItsOwnKey) {
         std::string text;
         SettingsValues::Map read;
         std::string says;
+        SettingsValues::Texts texts = {};
     };
     const Case cases[] = {
+        // A kept run too long to be ours; the run beside it is read.
+        {R"({"Best score": 40, "Best run": ")" +
+             std::string(SettingsValues::kMaxTextBytes + 1, 'A') + R"(", "Last run": "UlNSUA"})",
+         {{"Best score", 40}},
+         R"(skipped "Best run" is longer than 65536 bytes)",
+         {{"Last run", "UlNSUA"}}},
         {R"({"Best score": 40, "x": 1e400, "Sound mute": 1})",
          {{"Best score", 40}, {"Sound mute", 1}},
          R"(skipped "x" is out of the 32-bit range)"},
@@ -199,6 +206,14 @@ TEST_F(Settings, OneUnreadableValueCostsOnlyItsOwnKey) {
         for (const char* key : {"Best score", "Sound mute", "Music mute", "x", "y", "z", "Mus"})
             if (store.hasKey(key)) shown[key] = store.getInt(key);
         EXPECT_EQ(shown, c.read);
+        for (const char* key : {"Best run", "Last run"}) {
+            std::string text;
+            auto expected = c.texts.find(key);
+            EXPECT_EQ(store.getString(key, text), expected != c.texts.end()) << key;
+            if (expected != c.texts.end()) {
+                EXPECT_EQ(text, expected->second);
+            }
+        }
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_NE(warnings[0].find(c.says), std::string::npos) << warnings[0];
         store.setInt("Vibration mute", 1);
@@ -319,7 +334,10 @@ TEST_F(Settings, OnlyTheBadKeysOfAFileAreSkipped) {
     EXPECT_EQ(store.getInt("ok"), 1);
     EXPECT_EQ(store.getInt("max"), INT32_MAX);
     EXPECT_EQ(store.getInt("min"), INT32_MIN);
-    for (const char* key : {"float", "text", "flag", "list", "fabove", "above", "below", "huge"}) {
+    std::string kept;
+    EXPECT_TRUE(store.getString("text", kept));  // a text is a value of its own kind
+    EXPECT_EQ(kept, "x");
+    for (const char* key : {"float", "flag", "list", "fabove", "above", "below", "huge"}) {
         EXPECT_FALSE(store.hasKey(key)) << key;
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_NE(warnings[0].find(std::string("\"") + key + "\""), std::string::npos) << key;
@@ -401,6 +419,37 @@ TEST_F(Settings, TwoGamesOnOneFileKeepEachOthersValues) {
     EXPECT_TRUE(warnings.empty());
 }
 
+// The same with kept runs: the best run stays the one that set the best, whichever game saves
+// last, and what is read back is the text written.
+TEST_F(Settings, TwoGamesOnOneFileKeepTheBestRunWithTheBest) {
+    FileSettingsStore a(file.string(), log), b(file.string(), log);
+    for (FileSettingsStore* s : {&a, &b}) {
+        s->setMerge("Best score", kHighest);
+        s->setMerge("Best run", {SettingsMerge::Kind::Newer, {}, INT32_MAX, "Best score"});
+    }
+    const std::string run12 = "UlNSUAE-" + std::string(3000, 'x') + "_12";
+    a.setInt("Best score", 12);
+    a.setString("Best run", run12);
+    a.save();
+    b.setInt("Best score", 10);  // b loaded before a scored
+    b.setString("Best run", "r10");
+    b.setString("Last run", "r10");
+    b.save();
+    b.setInt("Best score", 14);  // b beats it, and is killed before its run ends
+    b.save();
+    FileSettingsStore c(file.string(), log);
+    std::string text;
+    EXPECT_EQ(c.getInt("Best score"), 14);
+    EXPECT_FALSE(c.getString("Best run", text)) << "14 paired with the run of 12";
+    a.setString("Last run", run12);
+    a.save();  // a is behind on the best: its run does not come back
+    FileSettingsStore d(file.string(), log);
+    EXPECT_FALSE(d.getString("Best run", text));
+    ASSERT_TRUE(d.getString("Last run", text));
+    EXPECT_EQ(text, run12);
+    EXPECT_TRUE(warnings.empty());
+}
+
 // How a save settles each key with what another game stored meanwhile.
 TEST(SettingsMerge, EachKeyByTheRuleTheGameGave) {
     struct Case {
@@ -468,6 +517,104 @@ TEST(SettingsMerge, EachKeyByTheRuleTheGameGave) {
         store.setMerge("Daily streak", {SettingsMerge::Kind::Newer, "Daily day"});
         for (const auto& [key, value] : c.set) store.setInt(key, value);
         EXPECT_EQ(store.mergedWith(c.stored), c.expected);
+    }
+}
+
+// A kept run stands or falls with the score it set, so a best score is never paired with
+// another run's replay; the last run is simply the newer.
+TEST(SettingsMerge, ARunGoesWithTheScoreItSet) {
+    struct Case {
+        const char* what;
+        SettingsValues::Map loaded;
+        SettingsValues::Texts loadedTexts;
+        SettingsValues::Map set;
+        SettingsValues::Texts setTexts;
+        SettingsValues::Map stored;
+        SettingsValues::Texts storedTexts, expected;
+    };
+    const Case cases[] = {
+        {"our higher best brings its run",
+         {{"Best score", 5}},
+         {{"Best run", "r5"}},
+         {{"Best score", 12}},
+         {{"Best run", "r12"}},
+         {{"Best score", 10}},
+         {{"Best run", "r10"}},
+         {{"Best run", "r12"}}},
+        {"our lower best leaves the stored run",
+         {},
+         {},
+         {{"Best score", 8}},
+         {{"Best run", "r8"}},
+         {{"Best score", 10}},
+         {{"Best run", "r10"}},
+         {{"Best run", "r10"}}},
+        {"a best raised before its run ended takes the old best's run away",
+         {{"Best score", 10}},
+         {{"Best run", "r10"}},
+         {{"Best score", 12}},
+         {},
+         {{"Best score", 10}},
+         {{"Best run", "r10"}},
+         {}},
+        {"a game behind on the best keeps the stored run, and writes its last run",
+         {{"Best score", 10}},
+         {{"Best run", "r10"}, {"Last run", "a"}},
+         {},
+         {{"Last run", "b"}},
+         {{"Best score", 15}},
+         {{"Best run", "r15"}, {"Last run", "c"}},
+         {{"Best run", "r15"}, {"Last run", "b"}}},
+        {"the same best: our run when we kept one, else the stored one",
+         {{"Best score", 10}},
+         {},
+         {{"Best score", 12}},
+         {},
+         {{"Best score", 12}},
+         {{"Best run", "r12"}},
+         {{"Best run", "r12"}}},
+        {"a new day takes the day before's best run away",
+         {{"Daily day", 10}, {"Daily best", 5}},
+         {{"Daily best run", "d5"}},
+         {{"Daily day", 11}, {"Daily best", 0}},
+         {},
+         {{"Daily day", 10}, {"Daily best", 5}},
+         {{"Daily best run", "d5"}},
+         {}},
+        {"a game on the day before leaves the new day's run",
+         {},
+         {},
+         {{"Daily day", 10}, {"Daily best", 70}},
+         {{"Daily best run", "d70"}},
+         {{"Daily day", 11}, {"Daily best", 3}},
+         {{"Daily best run", "d3"}},
+         {{"Daily best run", "d3"}}},
+        {"the same day, our higher best: our run",
+         {},
+         {},
+         {{"Daily day", 11}, {"Daily best", 9}},
+         {{"Daily best run", "d9"}},
+         {{"Daily day", 11}, {"Daily best", 3}},
+         {{"Daily best run", "d3"}},
+         {{"Daily best run", "d9"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Store : MemorySettingsStore {
+            Store(const SettingsValues::Map& v, const SettingsValues::Texts& t) {
+                values_ = v;
+                texts_ = t;
+            }
+        } store(c.loaded, c.loadedTexts);
+        store.setMerge("Best score", kHighest);
+        store.setMerge("Daily day", {SettingsMerge::Kind::Highest, {}});
+        store.setMerge("Daily best", {SettingsMerge::Kind::Highest, "Daily day"});
+        store.setMerge("Best run", {SettingsMerge::Kind::Newer, {}, INT32_MAX, "Best score"});
+        store.setMerge("Daily best run", {SettingsMerge::Kind::Newer, {}, INT32_MAX, "Daily best"});
+        for (const auto& [key, value] : c.set) store.setInt(key, value);
+        for (const auto& [key, value] : c.setTexts) store.setString(key, value);
+        EXPECT_EQ(store.mergedTexts(c.stored, c.storedTexts, store.mergedWith(c.stored)),
+                  c.expected);
     }
 }
 

@@ -268,7 +268,7 @@ TEST_F(WebSettings, BadStoredTextIsReportedAndSkipped) {
         {"{not json", {}, "not valid JSON at byte 1"},
         {"[1, 2]", {}, "expected an object of names and integers"},
         {"", {}, "is empty"},
-        {R"({"a": 1, "b": "x", "c": 1.5, "d": 4294967296, "e": -2147483648})",
+        {R"({"a": 1, "b": true, "c": 1.5, "d": 4294967296, "e": -2147483648})",
          {{"a", 1}, {"e", std::numeric_limits<int32_t>::min()}},
          R"(skipped "b" is not an integer; "c" is not an integer; "d" is out of the 32-bit range)"},
         {"{}", {}, ""},
@@ -334,6 +334,37 @@ TEST_F(WebSettings, TwoTabsKeepEachOthersValues) {
     storage.entries.clear();
     for (auto& changed : storage.watchers) changed();
     EXPECT_TRUE(storage.entries.empty());
+    EXPECT_TRUE(lines.empty());
+}
+
+// Kept runs in two tabs: the best run goes with the best it set, and a tab whose best and run
+// another tab's crossed write undid writes both back.
+TEST_F(WebSettings, TwoTabsKeepTheBestRunWithTheBest) {
+    const SettingsMerge highest{SettingsMerge::Kind::Highest, {}};
+    const SettingsMerge run{SettingsMerge::Kind::Newer, {}, INT32_MAX, "Best score"};
+    WebSettingsStore a(storage, log), b(storage, log);
+    for (WebSettingsStore* s : {&a, &b}) {
+        s->setMerge("Best score", highest);
+        s->setMerge("Best run", run);
+    }
+    a.setInt("Best score", 9);
+    a.setString("Best run", "r9");
+    a.save();
+    b.setInt("Best score", 4);
+    b.setString("Best run", "r4");
+    b.setString("Last run", "r4");
+    b.save();
+    EXPECT_EQ(storage.entries.at("ringshot.settings"),
+              R"({"Best run":"r9","Best score":9,"Last run":"r4"})");
+    // A write that had not seen a's (nor kept b's last run): both tabs put theirs back.
+    storage.entries["ringshot.settings"] = R"({"Best run":"r4","Best score":4})";
+    for (auto& changed : storage.watchers) changed();
+    EXPECT_EQ(storage.entries.at("ringshot.settings"),
+              R"({"Best run":"r9","Best score":9,"Last run":"r4"})");
+    WebSettingsStore c(storage, log);
+    std::string text;
+    ASSERT_TRUE(c.getString("Best run", text));
+    EXPECT_EQ(text, "r9");
     EXPECT_TRUE(lines.empty());
 }
 

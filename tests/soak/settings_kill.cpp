@@ -14,11 +14,14 @@
 // With --writers, each round starts N processes on one file at once: games (the game binary,
 // headless) that flip the switches M times and score with the start screen's hint, and writers
 // (this program with --merge-writer) that flip switches, raise the best and count their own key
-// over M saves, now and then killed with SIGKILL mid-round. While they run the file is read
+// over M saves, keeping the best's run a save or more later (a kill may come between), now and
+// then killed with SIGKILL mid-round. While they run the file is read
 // over and over: it must never be empty or unreadable, and its best never lower than before.
 // After the round it must load without a warning, hold a best no lower than any process
-// confirmed, every writer's own count as it last saved it, and no temporary or copy kept aside;
-// no process may warn. Every third round starts on no file, so the games' scores are the best.
+// confirmed, every writer's own count as it last saved it, a best run (if any) that is the best's
+// own, and one whenever a writer kept the run of the best that stands; no temporary or copy kept
+// aside; no process may warn. Every third round starts on no file, so the games' scores are the
+// best.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -44,6 +47,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kBest = "Best score";
+constexpr const char* kBestRun = "Best run";  // "run BEST WRITER": the run that set BEST
+
+// The best score a stored best run says it set, or -1 when it says none.
+int32_t runScore(const std::string& run) {
+    int score = -1, id = -1;
+    return std::sscanf(run.c_str(), "run %d %d", &score, &id) == 2 ? score : -1;
+}
 
 int writer(const std::string& file) {
     platform::Log log;
@@ -73,17 +83,30 @@ int mergeWriter(const std::string& file, int id, int saves, uint64_t seed) {
     });
     platform::FileSettingsStore store(file, log);
     store.setMerge(kBest, {platform::SettingsMerge::Kind::Highest, {}});
+    store.setMerge(kBestRun, {platform::SettingsMerge::Kind::Newer, {}, INT32_MAX, kBest});
     std::mt19937_64 rng(seed);
     const std::string own = "Writer " + std::to_string(id);
     int32_t best = store.getInt(kBest, 0);
+    bool runPending = false;  // a best raised whose run has not ended yet
     for (int n = 1; n <= saves; ++n) {
         const char* key = rng() % 2 ? "Sound mute" : "Music mute";
         store.setInt(key, 1 - store.getInt(key, 0));
         store.setInt(own, n);
-        if (rng() % 8 == 0) store.setInt(kBest, ++best);
+        int kept = 0;  // the best whose run this save keeps
+        if (runPending && rng() % 2 == 0) {
+            // The run ends some saves after it set the best, as a game's does.
+            store.setString(kBestRun, "run " + std::to_string(best) + " " + std::to_string(id));
+            store.setString("Last run", "run " + std::to_string(best) + " " + std::to_string(id));
+            runPending = false;
+            kept = best;
+        }
+        if (rng() % 8 == 0) {
+            store.setInt(kBest, ++best);
+            runPending = true;
+        }
         store.save();
         if (store.lastSaveFailed()) return 1;
-        std::printf("saved %d %d\n", n, best);
+        std::printf("saved %d %d %d\n", n, best, kept);
         std::fflush(stdout);
     }
     return 0;
@@ -106,7 +129,7 @@ std::string dragOf(const nlohmann::json& hint) {
 }
 
 struct WriterFigures {
-    int rounds = 0, processes = 0, killed = 0, samples = 0, faults = 0;
+    int rounds = 0, processes = 0, killed = 0, samples = 0, faults = 0, runs = 0;
     long long saves = 0;
     int32_t best = 0;
 };
@@ -135,7 +158,8 @@ int manyWriters(const std::string& self, const std::string& game, const fs::path
             soak::Child child;
             bool isGame = false, scores = false, killAt = false, done = false;
             int id = 0, lastSaved = 0;
-            int32_t best = 0;  // confirmed: a writer's saved best, a game's shown best
+            int32_t best = 0;     // confirmed: a writer's saved best, a game's shown best
+            int32_t runKept = 0;  // the highest best whose run it saved
             std::string err, warnings;
             std::string partial;
         };
@@ -183,7 +207,8 @@ int manyWriters(const std::string& self, const std::string& game, const fs::path
                 ++f.samples;
                 const std::string text = readAll(file);
                 platform::SettingsValues::Map m;
-                const auto report = platform::SettingsValues::readText(text, m);
+                platform::SettingsValues::Texts texts;
+                const auto report = platform::SettingsValues::readText(text, m, &texts);
                 if (text.empty())
                     fault("the file was empty");
                 else if (!report.clean())
@@ -191,6 +216,10 @@ int manyWriters(const std::string& self, const std::string& game, const fs::path
                           platform::SettingsValues::describe(text, report));
                 else if (m.count(kBest) ? m[kBest] < seen : seen > 0)
                     fault("the best went down from " + std::to_string(seen));
+                else if (auto run = texts.find(kBestRun);
+                         run != texts.end() && runScore(run->second) != m[kBest])
+                    fault("best score " + std::to_string(m[kBest]) + " is paired with \"" +
+                          run->second + "\"");
                 if (m.count(kBest)) seen = std::max(seen, m[kBest]);
             }
             running = 0;
@@ -201,10 +230,11 @@ int manyWriters(const std::string& self, const std::string& game, const fs::path
                 const auto soon = soak::Clock::now() + std::chrono::milliseconds(3);
                 while ((r = p->child.readLine(line, soon)) == soak::Child::Read::Line) {
                     if (line.rfind("saved ", 0) == 0) {
-                        int n = 0, b = 0;
-                        if (std::sscanf(line.c_str(), "saved %d %d", &n, &b) == 2) {
+                        int n = 0, b = 0, kept = 0;
+                        if (std::sscanf(line.c_str(), "saved %d %d %d", &n, &b, &kept) >= 2) {
                             p->lastSaved = n;
                             p->best = std::max<int32_t>(p->best, b);
+                            p->runKept = std::max<int32_t>(p->runKept, kept);
                             ++f.saves;
                             if (p->killAt && n == saves / 2) {
                                 p->child.kill();
@@ -271,6 +301,17 @@ int manyWriters(const std::string& self, const std::string& game, const fs::path
         if (store.getInt(kBest, 0) < std::max(confirmed, seen))
             fault("best score " + std::to_string(store.getInt(kBest, 0)) + " is below " +
                   std::to_string(std::max(confirmed, seen)));
+        // The best run goes with the best, and a run kept for the best that stands is not lost.
+        std::string bestRun;
+        const bool hasRun = store.getString(kBestRun, bestRun);
+        if (hasRun && runScore(bestRun) != store.getInt(kBest, 0))
+            fault("best score " + std::to_string(store.getInt(kBest, 0)) + " is paired with \"" +
+                  bestRun + "\"");
+        for (auto& p : procs)
+            if (!p->isGame && p->runKept > 0 && p->runKept == store.getInt(kBest, 0) && !hasRun)
+                fault("writer " + std::to_string(p->id) + " kept the run of best " +
+                      std::to_string(p->runKept) + ", and it is lost");
+        if (hasRun) ++f.runs;
         // A writer killed mid-save may leave its temporary; the next save clears it.
         if (round + 1 == rounds) {
             store.setInt("Rounds", rounds);
@@ -288,8 +329,9 @@ int manyWriters(const std::string& self, const std::string& game, const fs::path
     std::cout << "settings writers test: " << f.rounds << " rounds of " << writers << " processes ("
               << f.processes << " in all, " << f.killed << " killed mid-round), " << f.saves
               << " saves, the file read " << f.samples
-              << " times: never empty or unreadable, its best never lower (best " << f.best << "), "
-              << f.faults << " faults\n";
+              << " times: never empty or unreadable, its best never lower (best " << f.best
+              << "), never paired with another run's replay (" << f.runs
+              << " rounds ended with a best run), " << f.faults << " faults\n";
     return f.faults == 0 ? 0 : 1;
 }
 

@@ -5,14 +5,16 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { readFile, readdir, mkdir } from 'node:fs/promises';
-import { execFileSync } from 'node:child_process';
+import { readFile, readdir, writeFile, mkdir } from 'node:fs/promises';
+import { execFileSync, spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
 const site = path.resolve(process.env.RINGSHOT_SITE || 'build/web');
 const shots = path.resolve(process.env.RINGSHOT_SHOTS || path.join(site, '..', 'web-test'));
 const executablePath = process.env.CHROMIUM || execFileSync('which', ['chromium']).toString().trim();
+// The native game, which plays the page's replays back.
+const nativeGame = path.resolve(process.env.RINGSHOT_NATIVE_GAME || path.join(site, '..', 'ringshot'));
 
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
@@ -616,7 +618,11 @@ test('the Daily entry plays the UTC day, ?daily= a given one, and Share hands ov
   await game.page.waitForFunction(() => window.shared.length === 1);
   const shared = await game.page.evaluate(() => window.shared[0]);
   assert.equal(shared.text, `Ringshot daily ${today}: ${s.score} (1-day streak)`);
-  assert.equal(shared.url, `${game.url}?daily=${today}`);
+  // The link carries the run itself, as the page has it.
+  const run = await game.page.evaluate(() => window.ringshot.lastRun());
+  assert.ok(run.length > 0);
+  assert.equal(shared.url, `${game.url}?daily=${today}&run=${run}`);
+  console.log(`a daily link of ${s.numberLevel} throws scored: ${shared.url.length} characters`);
   await game.until('(s) => s.daily.confirmation === "Shared"');
 
   // The share sheet closed by the player confirms nothing; a refused one falls back to the
@@ -642,7 +648,7 @@ test('the Daily entry plays the UTC day, ?daily= a given one, and Share hands ov
     if (o.says) {
       await game.until('(s, w) => s.daily.confirmation === w', o.says, 5000);
       assert.deepEqual(await game.page.evaluate(() => window.copied),
-        [`Ringshot daily ${today}: ${s.score} (1-day streak) ${game.url}?daily=${today}`]);
+        [`Ringshot daily ${today}: ${s.score} (1-day streak) ${game.url}?daily=${today}&run=${run}`]);
     } else {
       await game.page.waitForTimeout(600);
       assert.equal((await game.state()).daily.confirmation, null, o.share);
@@ -652,11 +658,54 @@ test('the Daily entry plays the UTC day, ?daily= a given one, and Share hands ov
   const stored = JSON.parse(await game.page.evaluate(() => localStorage.getItem('ringshot.settings')));
   assert.equal(stored['Daily best'], s.score);
   assert.equal(stored['Daily streak'], 1);
+  // The day's first score is its best: that run is kept as the day's best run, and the last.
+  assert.equal(stored['Daily best run'], run);
+  assert.equal(stored['Last run'], run);
 
   await game.page.goto(`${game.url}?daily=2026-12-24`);
   await game.page.waitForFunction(() => window.ringshot?.timings.firstFrame, null, { timeout: 30000 });
   assert.deepEqual((await game.state()).daily,
     { active: true, date: '2026-12-24', best: 0, streak: 1, notice: null, confirmation: null });
+  // A shared link's run is read for the page to play; one that is not a run is said and dropped.
+  await game.page.goto(shared.url);
+  await game.page.waitForFunction(() => window.ringshot?.timings.firstFrame, null, { timeout: 30000 });
+  assert.equal(await game.page.evaluate(() => window.ringshot.sharedRun()), run);
+  await game.page.goto(`${game.url}?daily=${today}&run=UlNSUAE`);
+  await game.page.waitForFunction(() => window.ringshot?.timings.firstFrame, null, { timeout: 30000 });
+  assert.equal(await game.page.evaluate(() => window.ringshot.sharedRun()), '');
+  assert.equal(game.warnings.filter((w) => /\?run=: not a run/.test(w)).length, 1);
+  assert.deepEqual(game.problems, []);
+});
+
+test('a run played by touch is kept, and replays natively to where it ended', async (t) => {
+  const game = await openGame(t);
+  await game.load();
+  await game.until(atRest.toString());
+  await pull(game, { x: -1.4063, y: -0.5 }, { x: -2.7063, y: -1.2 });
+  await game.until('(s) => s.score > 0 && !s.ball.simulated', null, 8000);
+  let s = await game.state();
+  await pull(game, s.ball, { x: s.ball.x, y: s.ball.y + 2 });
+  await game.until('(s) => s.ui.isLossMenuShowed', null, 8000);
+  s = await game.state();
+  const run = await game.page.evaluate(() => window.ringshot.lastRun());
+  assert.match(run, /^[A-Za-z0-9_-]+$/);
+  const stored = JSON.parse(await game.page.evaluate(() => localStorage.getItem('ringshot.settings')));
+  assert.equal(stored['Last run'], run);
+  assert.equal(stored['Best run'], run);
+  assert.equal(stored['Best score'], s.score);
+
+  const file = path.join(shots, 'page-run.txt');
+  await writeFile(file, run);
+  const verify = spawnSync(nativeGame, ['--replay-file', file, '--verify'], { encoding: 'utf8' });
+  assert.notEqual(verify.status, 2, verify.stderr);
+  const replayed = JSON.parse(verify.stdout);
+  console.log(`a page run of ${replayed.frames} frames: ${run.length} characters; natively ` +
+    JSON.stringify(replayed));
+  assert.equal(replayed.score, s.score);
+  assert.equal(replayed.level, s.numberLevel);
+  assert.equal(replayed.recorded?.score ?? replayed.score, s.score);
+  assert.equal(replayed.recorded?.frames ?? replayed.frames, replayed.frames);
+  assert.equal(replayed.asRecorded, true, verify.stdout);
   assert.deepEqual(game.problems, []);
 });
 
