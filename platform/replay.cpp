@@ -119,7 +119,10 @@ constexpr uint32_t kPeriodTimes = 3;
 uint32_t commonPeriod(const std::vector<FrameRun>& runs) {
     std::vector<std::pair<uint32_t, uint64_t>> frames;  // ticks, frames
     frames.reserve(runs.size());
-    for (const FrameRun& f : runs) frames.push_back({f.ticks, f.count});
+    // Only a length a frame may have can be the period (a run of no time would divide by 0; the
+    // decoder refuses such a replay anyway).
+    for (const FrameRun& f : runs)
+        if (f.ticks >= 1 && f.ticks <= kMaxFrameTicks) frames.push_back({f.ticks, f.count});
     std::sort(frames.begin(), frames.end());
     uint32_t best = kTicksPerSecond / 60;
     uint64_t most = 0;

@@ -102,7 +102,7 @@ TEST(ReplayFormat, BadInputIsRefusedWithWhatIsWrong) {
     const Case cases[] = {
         {"empty", {}, "not a replay"},
         {"other magic", with(0, 'X'), "not a replay"},
-        {"a later version", with(4, 2), "version 2"},
+        {"a later version", with(4, 3), "version 3"},
         {"cut in the header", cut(12), "cut short in the data hash"},
         {"cut in the events", cut(good.size() - 30), "cut short"},
         {"cut in the last hash", cut(good.size() - 1), "cut short"},
@@ -135,7 +135,7 @@ TEST(ReplayFormat, BadInputIsRefusedWithWhatIsWrong) {
         {"an unknown reachability", [](Replay& r) { r.events[7].code = 3; },
          "unknown advertising or network event"},
         {"a tap of no button", [](Replay& r) { r.events[5].code = 1; }, "a tap's button"},
-        {"a frame too long", [](Replay& r) { r.frames[0].ticks = 72001; }, "a frame's ticks"},
+        {"a frame too long", [](Replay& r) { r.frames[0].ticks = 72001; }, "outside 1 to 72000"},
         {"a frame of no time", [](Replay& r) { r.frames[0].ticks = 0; }, "a frame's ticks"},
         {"more than an hour",
          [](Replay& r) {
