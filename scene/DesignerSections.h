@@ -12,12 +12,13 @@
 #include "game/ads/AdsManeger.h"
 #include "game/audio/AudioAndVibrationManeger.h"
 #include "game/daily/DailyRun.h"
+#include "game/level/FieldTable.h"
 #include "game/level/Step.h"
 #include "game/play/CameraManeger.h"
 #include "game/play/GameManeger.h"
+#include "game/targets/Obstacle.h"
 #include "platform/camera.h"
 #include "platform/math.h"
-#include "scene/FieldTable.h"
 #include "scene/NodeBuilder.h"
 
 namespace ringshot {
@@ -27,36 +28,12 @@ using Limit = platform::DataNode::Limit;
 
 // Lengths in world units past which positions and impulses could overflow a float.
 constexpr Limit kWorldLength{-1e4, 1e4};
-// The step validation must see a step's values as written, so the few too large for the
-// game's arithmetic (a target placed at infinity) are refused rather than clamped.
-constexpr Limit kStepNumbers{-1e6, 1e6, true};
+using platform::keysOf;
+using platform::ReadElsewhere;
+using platform::readFields;
 
-// The sections of ringshot.json; any other is an unknown key.
-inline constexpr std::string_view kSectionNames[] = {"Application",
-                                                     "Camera",
-                                                     "Physics",
-                                                     "Sprites",
-                                                     "Clips",
-                                                     "GameManeger",
-                                                     "Ball",
-                                                     "CameraManeger",
-                                                     "Walls",
-                                                     "Catcher",
-                                                     "Environment",
-                                                     "LevelDesigner",
-                                                     "Target",
-                                                     "Barrier",
-                                                     "Trajectory",
-                                                     "CircleDragingEfect",
-                                                     "CollitionWithWall",
-                                                     "DottedLine",
-                                                     "UIManeger",
-                                                     "ScoreReceiveVFXManeger",
-                                                     "AudioAndVibrationManeger",
-                                                     "AdsManeger",
-                                                     "VFXManeger",
-                                                     "Words",
-                                                     "ColourSymbols"};
+// The sections of ringshot.json, the obstacle kinds' among them; any other is an unknown key.
+std::vector<std::string_view> sectionNames();
 
 // The engine's own values, filled in before reading.
 struct ApplicationSection {
@@ -260,24 +237,6 @@ inline constexpr Field<TargetSection> kTargetFields[] = {
      Limit{0.01, 1000}},
 };
 
-// Barrier: the template of the bar a level may put above a ring.
-struct BarrierSection {
-    platform::Color color;
-    int32_t sortingOrder = 12;
-    std::string sprite = "barrier";
-    float bounciness = 0;
-    float speedOfShowAndHide = 0;
-    float scalingSpeed = 0;
-};
-inline constexpr Field<BarrierSection> kBarrierFields[] = {
-    {"color", &BarrierSection::color},
-    {"sortingOrder", &BarrierSection::sortingOrder, {}, kSortingOrders},
-    {"sprite", &BarrierSection::sprite},
-    {"bounciness", &BarrierSection::bounciness, Range{0, 1}},
-    {"speedOfShowAndHide", &BarrierSection::speedOfShowAndHide, Range{0.01, 2}},
-    {"scalingSpeed", &BarrierSection::scalingSpeed, Range{0.1, 2}},
-};
-
 // What the bot reads of every obstacle kind's section: how the ball bounces off it.
 struct ObstacleBounceSection {
     float bounciness = 0;
@@ -294,21 +253,14 @@ inline constexpr Field<LevelDesignerSection> kLevelDesignerFields[] = {
     {"steps"},  // kStepFields, one entry per step
 };
 
-// A step of LevelDesigner.steps; the values it starts with are Step's.
+// A step of LevelDesigner.steps; the values it starts with are Step's. Its keys are these, each
+// obstacle kind's (ObstacleKind::stepFields), then the glide's: see stepTables().
 inline constexpr Field<Step> kStepFields[] = {
-    {"name", &Step::name},
-    {"startFrom", &Step::startFrom},
-    {"has2Guard", &Step::has2Guard},
-    {"has3Guard", &Step::has3Guard},
-    {"has4Guard", &Step::has4Guard},
-    {"rotateSpeeds", &Step::rotateSpeeds, Range{-200, 200}},
-    {"probabilityOfBarrierExistence", &Step::probabilityOfBarrierExistence},
-    {"minHeightBarrier", &Step::minHeightBarrier, Range{0, 0.5}, kStepNumbers},
-    {"maxHeightBarrier", &Step::maxHeightBarrier, Range{0, 0.5}, kStepNumbers},
-    {"barrierSizes", &Step::barrierSizes, Range{0.5, 1}, kStepNumbers},
-    {"probabilityOfCanScaleBarrier", &Step::probabilityOfCanScaleBarrier},
-    {"scalingValue", &Step::scalingValue, Range{0.01, 0.5}, kStepNumbers},
-    {"ProbabilityOfCanMoveBarrier", &Step::ProbabilityOfCanMoveBarrier},
+    {"name", &Step::name},           {"startFrom", &Step::startFrom},
+    {"has2Guard", &Step::has2Guard}, {"has3Guard", &Step::has3Guard},
+    {"has4Guard", &Step::has4Guard}, {"rotateSpeeds", &Step::rotateSpeeds, Range{-200, 200}},
+};
+inline constexpr Field<Step> kGlideStepFields[] = {
     {"ProbabilityValueOfIsMoveTarget", &Step::ProbabilityValueOfIsMoveTarget},
     {"minRangeOfSpaceMove", &Step::minRangeOfSpaceMove, {}, kStepNumbers},
     {"maxRangeOfSpaceMove", &Step::maxRangeOfSpaceMove, {}, kStepNumbers},
@@ -316,6 +268,9 @@ inline constexpr Field<Step> kStepFields[] = {
     {"minHeightOfPositionTarget", &Step::minHeightOfPositionTarget, Range{0, 1}, kStepNumbers},
     {"maxHeightOfPositionTarget", &Step::maxHeightOfPositionTarget, Range{0, 1}, kStepNumbers},
 };
+
+// The tables a step is read through, in the order of its keys.
+std::vector<Fields<Step>> stepTables();
 
 inline constexpr Field<GameManeger> kGameManegerFields[] = {
     {"pushforce", &GameManeger::_pushforce, {}, Limit{-1e4, 1e4}},

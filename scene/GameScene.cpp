@@ -15,7 +15,6 @@
 #include "game/play/Ball.h"
 #include "game/play/CameraManeger.h"
 #include "game/play/GameManeger.h"
-#include "game/targets/Barrier.h"
 #include "game/targets/DottedLine.h"
 #include "game/targets/GuardArc.h"
 #include "game/targets/Rotator.h"
@@ -118,7 +117,7 @@ struct Builder {
         PhysicsSection p{engine.physics().gravity()};
         section("Physics", kPhysicsFields, p);
         engine.physics().setGravity(p.gravity);
-        root.allowKeys(kSectionNames);
+        root.allowKeys(sectionNames());
         ApplicationSection a{engine.applicationIdentifier(), engine.time().fixedDeltaTime()};
         section("Application", kApplicationFields, a);
         engine.setApplicationIdentifier(a.identifier);
@@ -310,30 +309,27 @@ struct Builder {
         target._rotator180 = rotators[0];
         target._rotator120 = rotators[1];
         target._rotator90 = rotators[2];
-        target.setObstacleTemplate(Barrier::kind, barrierTemplate());
+        for (const ObstacleKind* kind : obstacleKinds())
+            if (kind->makeTemplate) {
+                KindBuild build{*this, kind->section};
+                target.setObstacleTemplate(*kind, kind->makeTemplate(build));
+            }
         return ring;
     }
 
-    platform::Template barrierTemplate() {
-        BarrierSection v;
-        DataNode b = section("Barrier", kBarrierFields, v);
-        platform::Template t = scene.createTemplate("Barrier");
-        GameObject& bar = *t.root();
-        bar.setTag(Barrier::kind.tag);
-        auto& sr = addSprite(bar, b, "sprite", v.sprite, v.color, v.sortingOrder);
-        // The outline of the drawn bar with a shallow roof: a flat top would let a ball that
-        // lands gently rest on it for good, above the station, where no loss is ever seen.
-        Vec2 size = sr.sprite ? sr.sprite->size() : Vec2{1.2f, 0.24f};
-        float hx = size.x / 2, hy = size.y / 2, roof = hy * 0.6f;
-        auto& edge = bar.addComponent<platform::EdgeCollider2D>();
-        edge.points = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {0, hy + roof}, {-hx, hy}, {-hx, -hy}};
-        edge.friction = 0;
-        edge.bounciness = v.bounciness;
-        auto& barrier = bar.addComponent<Barrier>();
-        barrier._speedOfShowAndHide = v.speedOfShowAndHide;
-        barrier._scalingSpeed = v.scalingSpeed;
-        return t;
-    }
+    // What a kind's template is made with: its section and the builder's sprites.
+    struct KindBuild final : ObstacleBuild {
+        Builder& b;
+        std::string_view name;
+        KindBuild(Builder& builder, std::string_view section) : b(builder), name(section) {}
+        DataNode section() override { return b.section(name); }
+        platform::Scene& scene() override { return b.scene; }
+        platform::SpriteRenderer& addSprite(GameObject& o, const DataNode& n, std::string_view key,
+                                            const std::string& sprite, Color color,
+                                            int order) override {
+            return b.addSprite(o, n, key, sprite, color, order);
+        }
+    };
 
     LevelDesigner& levelDesigner(Ball& ball, GameObject& env, Trajectory& tr) {
         LevelDesignerSection v;

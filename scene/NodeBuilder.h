@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "game/level/FieldTable.h"
 #include "platform/data.h"
 #include "platform/engine.h"
 
@@ -21,9 +22,6 @@ namespace ringshot {
 
 struct GameScene;
 struct TrailSection;
-
-// Drawing sorts by 16-bit orders; the game adds one to some, so wider values could overflow.
-constexpr platform::DataNode::Limit kSortingOrders{-32768, 32767};
 
 class NodeBuilder {
   public:

@@ -4,6 +4,8 @@
 // sprites the scene shows at first follow as tasks of their own, then the browser's frame loop
 // starts. The other sprites are drawn after the first frame, or at once when a frame needs one
 // sooner. The game lives as long as the page.
+#include "app/web/WebGame.h"
+
 #include <GLES2/gl2.h>
 #include <emscripten/emscripten.h>
 
@@ -36,35 +38,8 @@
 #include "platform/web/web_browser.h"
 #include "platform/web/web_settings.h"
 #include "scene/GameScene.h"
-#include "scene/headless/GameState.h"
-#include "testkit/moves.h"
 
 namespace {
-
-struct WebGame {
-    platform::Log log;  // the settings store's, made before the engine
-    platform::LocalStorage storage;
-    std::unique_ptr<platform::WebSettingsStore> settings;
-    platform::WebAppHost host;
-    platform::WebVibrator vibrator;
-    platform::SimulatedAdNetwork ads;
-    std::unique_ptr<platform::OpenALAudioDevice> sound;
-    std::unique_ptr<platform::LateClips> lateSound;
-    nlohmann::json data, animations, clipRecipes;
-    std::vector<platform::sprite_recipe::Recipe> spriteRecipes;
-    std::optional<platform::SpriteAtlas> firstSprites, lateSprites;
-    platform::DataIssues issues;
-    size_t nextClip = 0;
-    double clipsStarted = 0, lateStarted = 0;
-    std::unique_ptr<platform::Engine> engine;
-    ringshot::GameScene scene;
-    std::unique_ptr<platform::WebApp> app;
-    std::string state;                     // the last answer of ringshot_state
-    std::optional<daily::Date> dailyDate;  // ?daily=DATE
-    bool badDailyLink = false;             // ?daily= was there but no date
-};
-
-WebGame* game = nullptr;  // never freed: the page ends the program
 
 int fail(const std::string& message) {
     ringshot_web_notify("error", message.c_str());
@@ -73,130 +48,7 @@ int fail(const std::string& message) {
 
 }  // namespace
 
-extern "C" {
-
-// The test hook's state(): the JSON of the headless `state` command.
-EMSCRIPTEN_KEEPALIVE const char* ringshot_state() {
-    if (!game || !game->engine) return "null";
-    game->state = ringshot::gameState(game->scene, *game->engine).dump();
-    return game->state.c_str();
-}
-
-// Where a tap reaches the active button with that handler: its centre in CSS pixels from the
-// canvas's upper-left corner, into out[0..1]. 0 when no such button can be reached. Found
-// through the UI's own hit testing, so a covered button is not reported.
-EMSCRIPTEN_KEEPALIVE int ringshot_button(const char* handler, float* out) {
-    if (!game || !game->app || !handler) return 0;
-    platform::UISystem& ui = game->engine->ui();
-    platform::Button* button = ui.findReachableButton(handler);
-    if (!button) return 0;
-    const platform::CanvasLayout& l = game->app->layout();
-    constexpr int kColumns = 48, kRows = 96;
-    double sx = 0, sy = 0;
-    int hits = 0;
-    for (int j = 0; j < kRows; ++j)
-        for (int i = 0; i < kColumns; ++i) {
-            const platform::Vec2 p{(i + 0.5f) * static_cast<float>(l.pixelWidth) / kColumns,
-                                   (j + 0.5f) * static_cast<float>(l.pixelHeight) / kRows};
-            if (ui.hitTest(p).button == button) {
-                sx += p.x;
-                sy += p.y;
-                ++hits;
-            }
-        }
-    if (hits == 0) return 0;
-    out[0] = static_cast<float>(sx / hits) / l.pixelRatio;
-    out[1] = (static_cast<float>(l.pixelHeight) - static_cast<float>(sy / hits)) / l.pixelRatio;
-    return 1;
-}
-
-// Where a tap closes the simulated ad on screen, as ringshot_button: 0 when no ad is up, 2 once
-// a rewarded ad has paid (its countdown runs on the game's frames), else 1.
-EMSCRIPTEN_KEEPALIVE int ringshot_ad_close(float* out) {
-    if (!game || !game->app || !game->app->adScreen().isOpen()) return 0;
-    const platform::CanvasLayout& l = game->app->layout();
-    const platform::Rect r = game->app->adScreen().closeButton();
-    out[0] = (r.x + r.w / 2) / l.pixelRatio;
-    out[1] = (static_cast<float>(l.pixelHeight) - (r.y + r.h / 2)) / l.pixelRatio;
-    return game->app->adScreen().rewardEarned() ? 2 : 1;
-}
-
-// The page's benchmark: `frames` frames of steady play, the same aiming (kind 0) or flying
-// (kind 1) as the native benchmark, drawn or not, run at once outside the browser's frame loop.
-// Returns the mean milliseconds a frame, or -1 when the game is not running.
-EMSCRIPTEN_KEEPALIVE double ringshot_bench(int kind, int frames, int draw) {
-    if (!game || !game->app || !game->scene.levelDesigner) return -1;
-    platform::Engine& engine = *game->engine;
-    platform::WebApp& app = *game->app;
-    platform::Input& in = engine.input();
-    constexpr float dt = 1.0f / 60;
-    const bool drawn = draw != 0;
-    // Only the timed frames are drawn, and the GPU's work is waited for at either end:
-    // WebGL queues it, and untimed frames' queued work would land on timed ones.
-    auto run = [&](int n) {
-        for (int i = 0; i < n; ++i) app.benchFrame(dt, false);
-    };
-    auto now = [&] {
-        if (drawn) glFinish();
-        return emscripten_get_now();
-    };
-    auto screen = [&](platform::Vec2 world) {
-        return engine.mainCamera()->worldToScreenPoint({world.x, world.y, 0});
-    };
-    auto station = [&] { return game->scene.levelDesigner->station->position(); };
-    run(240);  // the opening title, or the last throw, settles
-    double total = 0;
-    if (kind == 0) {
-        const platform::Vec2 s = station();
-        in.pointerPress(screen(s));
-        run(1);
-        testkit::Sway sway;
-        auto aim = [&] { in.pointerMove(screen(sway.next(s))); };
-        for (int i = 0; i < 120; ++i) {
-            aim();
-            run(1);
-        }
-        // Timed as a whole: the browser's clock is too coarse for one frame.
-        const double start = now();
-        for (int i = 0; i < frames; ++i) {
-            aim();
-            app.benchFrame(dt, drawn);
-        }
-        total = now() - start;
-        // Let go where the press began: no pull, no throw, so the next run finds the same
-        // level (a throw could score, or lose and put a menu up).
-        in.pointerMove(screen(s));
-        run(1);
-        in.pointerRelease(in.pointerPosition());
-    } else {
-        auto launch = [&] {
-            const platform::Vec2 s = station();
-            in.pointerPress(screen(s));
-            run(1);
-            in.pointerMove(screen(s + testkit::kLaunchPull));
-            run(1);
-            in.pointerRelease(in.pointerPosition());
-            run(1);
-        };
-        launch();
-        run(240);
-        launch();
-        // Timed 60 frames of flight at a time, between throws.
-        for (int done = 0; done < frames;) {
-            const int n = std::min(60, frames - done);
-            const double start = now();
-            for (int i = 0; i < n; ++i) app.benchFrame(dt, drawn);
-            total += now() - start;
-            done += n;
-            run(240);
-            launch();
-        }
-    }
-    run(240);
-    return frames > 0 ? total / frames : 0;
-}
-
-}  // extern "C"
+WebGame* game = nullptr;  // never freed: the page ends the program
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 // A level pattern: the limits within which every level of a difficulty band is drawn.
 
+#include <any>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,4 +29,21 @@ struct Step {
     std::vector<float> smoothTimesForMove;
     float minHeightOfPositionTarget = 0;
     float maxHeightOfPositionTarget = 0;
+
+    // The step values of an obstacle kind that keeps them in a struct of its own, found by its
+    // type, so a new kind adds no members here: its defaults until the step's data sets them.
+    template <class T>
+    const T& kindValues() const {
+        for (const std::any& v : _kindValues)
+            if (const T* t = std::any_cast<T>(&v)) return *t;
+        static const T defaults{};
+        return defaults;
+    }
+    template <class T>
+    T& kindValues() {
+        for (std::any& v : _kindValues)
+            if (T* t = std::any_cast<T>(&v)) return *t;
+        return _kindValues.emplace_back().emplace<T>();
+    }
+    std::vector<std::any> _kindValues;
 };

@@ -10,6 +10,7 @@
 #include "game/targets/GrowShrink.h"
 #include "game/targets/Target.h"
 #include "platform/engine.h"
+#include "platform/physics.h"
 #include "platform/sprite.h"
 
 using platform::GameObject;
@@ -85,8 +86,60 @@ void Barrier::Hide() { _canHiding = true; }
 
 namespace {
 
+using Range = platform::DataNode::Range;
+
+// Barrier: the template of the bar a level may put above a ring.
+struct BarrierSection {
+    platform::Color color;
+    int32_t sortingOrder = 12;
+    std::string sprite = "barrier";
+    float bounciness = 0;
+    float speedOfShowAndHide = 0;
+    float scalingSpeed = 0;
+};
+constexpr Field<BarrierSection> kBarrierFields[] = {
+    {"color", &BarrierSection::color},
+    {"sortingOrder", &BarrierSection::sortingOrder, {}, kSortingOrders},
+    {"sprite", &BarrierSection::sprite},
+    {"bounciness", &BarrierSection::bounciness, Range{0, 1}},
+    {"speedOfShowAndHide", &BarrierSection::speedOfShowAndHide, Range{0.01, 2}},
+    {"scalingSpeed", &BarrierSection::scalingSpeed, Range{0.1, 2}},
+};
+
+// Its step values are Step's own members: the tests and the validation name them.
+constexpr Field<Step> kBarrierStepFields[] = {
+    {"probabilityOfBarrierExistence", &Step::probabilityOfBarrierExistence},
+    {"minHeightBarrier", &Step::minHeightBarrier, Range{0, 0.5}, kStepNumbers},
+    {"maxHeightBarrier", &Step::maxHeightBarrier, Range{0, 0.5}, kStepNumbers},
+    {"barrierSizes", &Step::barrierSizes, Range{0.5, 1}, kStepNumbers},
+    {"probabilityOfCanScaleBarrier", &Step::probabilityOfCanScaleBarrier},
+    {"scalingValue", &Step::scalingValue, Range{0.01, 0.5}, kStepNumbers},
+    {"ProbabilityOfCanMoveBarrier", &Step::ProbabilityOfCanMoveBarrier},
+};
+
 Barrier* barrierOf(GameObject& o) { return o.getComponent<Barrier>(); }
 const Barrier* barrierOf(const GameObject& o) { return o.getComponent<Barrier>(); }
+
+platform::Template makeTemplate(ObstacleBuild& build) {
+    BarrierSection v;
+    platform::DataNode b = readSection(build, kBarrierFields, v);
+    platform::Template t = build.scene().createTemplate("Barrier");
+    GameObject& bar = *t.root();
+    bar.setTag(Barrier::kind.tag);
+    auto& sr = build.addSprite(bar, b, "sprite", v.sprite, v.color, v.sortingOrder);
+    // The outline of the drawn bar with a shallow roof: a flat top would let a ball that
+    // lands gently rest on it for good, above the station, where no loss is ever seen.
+    Vec2 size = sr.sprite ? sr.sprite->size() : Vec2{1.2f, 0.24f};
+    float hx = size.x / 2, hy = size.y / 2, roof = hy * 0.6f;
+    auto& edge = bar.addComponent<platform::EdgeCollider2D>();
+    edge.points = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {0, hy + roof}, {-hx, hy}, {-hx, -hy}};
+    edge.friction = 0;
+    edge.bounciness = v.bounciness;
+    auto& barrier = bar.addComponent<Barrier>();
+    barrier._speedOfShowAndHide = v.speedOfShowAndHide;
+    barrier._scalingSpeed = v.scalingSpeed;
+    return t;
+}
 
 void checkStep(const Step& s, const std::string& name, StepFaults& out) {
     if (s.probabilityOfBarrierExistence != Probability::never) {
@@ -220,6 +273,9 @@ const ObstacleKind Barrier::kind = {.name = "barrier",
                                     .section = "Barrier",
                                     .bounceSound = "Collosion with barrier",
                                     .round = false,
+                                    .sectionKeys = [] { return keysOf(kBarrierFields); },
+                                    .makeTemplate = makeTemplate,
+                                    .stepFields = kBarrierStepFields,
                                     .checkStep = checkStep,
                                     .setUp = setUp,
                                     .room = room,

@@ -6,14 +6,18 @@
 
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "game/level/FieldTable.h"
+#include "game/level/Step.h"
 #include "platform/scene.h"
 
-struct Step;
 class Target;
 namespace platform {
 class Random;
-}
+class SpriteRenderer;
+}  // namespace platform
 
 // What a kind's setUp may use: the level's step and generator, and the playfield's measures.
 struct ObstacleSetUp {
@@ -65,6 +69,42 @@ class StepFaults {
     ~StepFaults() = default;
 };
 
+// What scene building lends a kind to make its template from its designer section.
+class ObstacleBuild {
+  public:
+    // The kind's section, an object expected; the kind reads it through its own table.
+    virtual platform::DataNode section() = 0;
+    virtual platform::Scene& scene() = 0;
+    // A sprite by name; an unknown name is an error at `n`'s `key`.
+    virtual platform::SpriteRenderer& addSprite(platform::GameObject& o,
+                                                const platform::DataNode& n, std::string_view key,
+                                                const std::string& name, platform::Color color,
+                                                int order) = 0;
+
+  protected:
+    ~ObstacleBuild() = default;
+};
+
+// The kind's section read through its table.
+template <class S, size_t N>
+platform::DataNode readSection(ObstacleBuild& build, const Field<S> (&table)[N], S& values) {
+    platform::DataNode n = build.section();
+    platform::readFields(n, table, values);
+    return n;
+}
+
+// A step key whose value lives in a kind's own step struct (Step::kindValues), as
+// {"bumperSizes", kindStep<&BumperStep::sizes>, Range{0.5, 1}, kStepNumbers}: read with the
+// entry's ranges and limits, as a member of Step would be.
+template <auto M>
+bool readKindStep(const platform::DataNode& n, const Field<Step>& f, Step& s) {
+    using T = platform::OwnerOf<M>;
+    const Field<T> own{f.key, M, f.range, f.limit};
+    return platform::readField(n, own, s.kindValues<T>());
+}
+template <auto M>
+constexpr Field<Step>::Reader kindStep = readKindStep<M>;
+
 struct ObstacleKind {
     const char* name;     // "barrier": its flag on the ring in `state`, its key in the record
     const char* listKey;  // "barriers": the `state` list of those standing
@@ -73,6 +113,13 @@ struct ObstacleKind {
     // The contact rule: the ball bounces off it, plays this sound and counts the bounce (J).
     const char* bounceSound;
     bool round;  // a disc, else a box turned by its angle
+
+    // Its section's keys, for the unknown-key checks and the docs' check; null: no section.
+    std::vector<std::string_view> (*sectionKeys)();
+    // Its template, made once from its section when the scene is built; null: none.
+    platform::Template (*makeTemplate)(ObstacleBuild& build);
+    // Its keys in a step, read after the guards' and before the glide's.
+    std::span<const Field<Step>> stepFields;
 
     // The step validation of its step fields; `name` is the step's.
     void (*checkStep)(const Step& step, const std::string& name, StepFaults& out);

@@ -182,7 +182,7 @@ TEST(DesignerDocs, EveryShippedKeyIsATableKeyAndDocumented) {
 
     for (const auto& [section, value] : data.items()) {
         bool known = false;
-        for (std::string_view name : ringshot::kSectionNames) known |= name == section;
+        for (std::string_view name : ringshot::sectionNames()) known |= name == section;
         EXPECT_TRUE(known) << section;
     }
     std::vector<ringshot::SectionKeys> shipped;

@@ -1,0 +1,47 @@
+#pragma once
+// What the page's game holds, shared by its entry point (WebGame.cpp) and the hooks the page's
+// tests and benchmark call (TestHooks.cpp).
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/daily/DailyDate.h"
+#include "platform/ads.h"
+#include "platform/content/raster.h"
+#include "platform/content/sprite_recipe.h"
+#include "platform/data.h"
+#include "platform/engine.h"
+#include "platform/openal/openal_audio.h"
+#include "platform/web/late_audio.h"
+#include "platform/web/web_app.h"
+#include "platform/web/web_browser.h"
+#include "platform/web/web_settings.h"
+#include "scene/GameScene.h"
+
+struct WebGame {
+    platform::Log log;  // the settings store's, made before the engine
+    platform::LocalStorage storage;
+    std::unique_ptr<platform::WebSettingsStore> settings;
+    platform::WebAppHost host;
+    platform::WebVibrator vibrator;
+    platform::SimulatedAdNetwork ads;
+    std::unique_ptr<platform::OpenALAudioDevice> sound;
+    std::unique_ptr<platform::LateClips> lateSound;
+    nlohmann::json data, animations, clipRecipes;
+    std::vector<platform::sprite_recipe::Recipe> spriteRecipes;
+    std::optional<platform::SpriteAtlas> firstSprites, lateSprites;
+    platform::DataIssues issues;
+    size_t nextClip = 0;
+    double clipsStarted = 0, lateStarted = 0;
+    std::unique_ptr<platform::Engine> engine;
+    ringshot::GameScene scene;
+    std::unique_ptr<platform::WebApp> app;
+    std::string state;                     // the last answer of ringshot_state
+    std::optional<daily::Date> dailyDate;  // ?daily=DATE
+    bool badDailyLink = false;             // ?daily= was there but no date
+};
+
+extern WebGame* game;  // made by main(); never freed: the page ends the program
