@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "game/ui/UIManeger.h"
 #include "scene/GameScene.h"
+#include "scene/Watch.h"
 #include "scene/headless/HeadlessCli.h"
 #include "scene/headless/RunRecording.h"
 
@@ -76,6 +78,10 @@ class HeadlessSession {
     bool recordingRun() const { return run_.attached(); }
     platform::Replay replay();
     uint64_t dataHash() const { return start_.dataHash; }
+    // What the scene was built from, for a playback beside it.
+    WatchSources watchSources() const;
+    // The loss menu's Watch or the start screen's Best run was tapped (taken once).
+    std::optional<UIManeger::WatchAsk> takeWatchAsk();
 
     // Frames a drag of `seconds` moves the finger over.
     int dragSteps(double seconds) const;
@@ -110,6 +116,9 @@ class HeadlessSession {
     long long pendingFrames_ = 0;
     RunStart start_;
     RunRecording run_;
+    nlohmann::json data_, animations_;
+    SceneContent content_;
+    std::optional<UIManeger::WatchAsk> watchAsk_;
 };
 
 // Numbers as the commands write them: the shortest text that reads back as the same value.
