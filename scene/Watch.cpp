@@ -84,6 +84,14 @@ class Turn {
 
 }  // namespace
 
+bool storedBestRun(const platform::SettingsStore& settings, platform::Replay& out) {
+    // The store keeps numbers only so far: no run text to read yet, and the front ends fall
+    // back on the session's best run.
+    (void)settings;
+    (void)out;
+    return false;
+}
+
 Watch::Watch() : own_(std::make_unique<Singletons>()) {}
 
 Watch::~Watch() { leave(); }

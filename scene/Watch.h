@@ -35,6 +35,10 @@ struct WatchSources {
     uint64_t dataHash = 0;                   // gameDataHash of the data
 };
 
+// The best run the store keeps (under UIManeger::kBestRunKey), decoded; false when it holds
+// none that reads.
+bool storedBestRun(const platform::SettingsStore& settings, platform::Replay& out);
+
 class Watch {
   public:
     enum class Kind : uint8_t { ThisRun, BestRun, Shared };

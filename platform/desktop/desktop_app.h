@@ -45,6 +45,19 @@ class DesktopServices {
     AudioDevice* audio_;
 };
 
+// Played in place of the game for a while (a replay watched): while it has an engine, it steps
+// that engine, which is drawn, and takes the window's input; the game's engine waits.
+class Interlude {
+  public:
+    virtual ~Interlude() = default;
+    virtual Engine* engine() = 0;  // null: none now
+    virtual void frame() = 0;      // one displayed frame
+    // In the interlude engine's screen pixels ((0, 0) lower-left).
+    virtual void press(Vec2 at) = 0;
+    virtual void release(Vec2 at) = 0;
+    virtual void back() = 0;
+};
+
 struct DesktopOptions {
     std::string title = "Ringshot";
     // Window height as a share of the monitor's work area; the width follows at 9:16.
@@ -84,6 +97,7 @@ struct DesktopOptions {
     // then does not reach the game, and the game's screen keeps the replay's size (drawn
     // scaled into the window).
     std::function<uint32_t()> replayFrame;
+    Interlude* interlude = nullptr;
 };
 
 // A cursor position in window coordinates (from the top-left) to framebuffer pixels with
@@ -120,6 +134,11 @@ class DesktopApp {
   private:
     static DesktopApp* from(GLFWwindow* window);
     Vec2 toFramebuffer(double x, double y) const;
+    Engine* interludeEngine() const {
+        return options_.interlude ? options_.interlude->engine() : nullptr;
+    }
+    Vec2 toInterlude(Vec2 framebuffer, const Engine& e) const;
+    void interludeFrame(Engine& e, double now);
     void syncScreenSize();
     void reportStats(double now);
 
