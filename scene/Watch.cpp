@@ -92,6 +92,51 @@ bool storedBestRun(const platform::SettingsStore& settings, platform::Replay& ou
     return false;
 }
 
+const char* sharedRunWord(SharedRunProblem problem) {
+    switch (problem) {
+        case SharedRunProblem::None:
+            break;
+        case SharedRunProblem::Unreadable:
+            return "replay.unreadable";
+        case SharedRunProblem::OtherData:
+            return "replay.otherData";
+        case SharedRunProblem::Future:
+            return "replay.future";
+        case SharedRunProblem::NotItsResult:
+            return "replay.notItsResult";
+    }
+    return "";
+}
+
+SharedRunProblem checkSharedRun(std::string_view date, std::string_view text,
+                                const WatchSources& sources, daily::Date today,
+                                platform::Replay& out) {
+    const std::optional<daily::Date> day = daily::parseDate(date);
+    platform::Replay r;
+    std::string why;
+    if (!day || !platform::decodeReplayText(text, r, why)) return SharedRunProblem::Unreadable;
+    if (r.dataHash != sources.dataHash) return SharedRunProblem::OtherData;
+    // The day the link names is the run's, and not one still to come.
+    if (r.dailyDay != daily::dayNumber(*day)) return SharedRunProblem::NotItsResult;
+    if (r.dailyDay > daily::dayNumber(today) + DailyRun::kGraceDays)
+        return SharedRunProblem::Future;
+    // Played through without pixels: the same steps, only nothing is drawn.
+    WatchSources quiet = sources;
+    quiet.content.pixels = false;
+    quiet.audio = nullptr;
+    Watch check;
+    if (!check.start(r, Watch::Kind::Shared, quiet, why)) return SharedRunProblem::OtherData;
+    check.skip();
+    check.frame();
+    const bool same = check.finished() && check.score() == r.score && check.level() == r.level &&
+                      check.stateHash() == r.endHash &&
+                      check.engine().time().frameCount() == r.frameCount();
+    check.leave();
+    if (!same) return SharedRunProblem::NotItsResult;
+    out = std::move(r);
+    return SharedRunProblem::None;
+}
+
 Watch::Watch() : own_(std::make_unique<Singletons>()) {}
 
 Watch::~Watch() { leave(); }
@@ -210,6 +255,11 @@ void Watch::showAsk(bool show) {
 
 uint32_t Watch::score() const {
     return scene_.gameManeger ? static_cast<uint32_t>(std::max(scene_.gameManeger->_score, 0)) : 0;
+}
+
+uint32_t Watch::level() const {
+    return scene_.gameManeger ? static_cast<uint32_t>(std::max(scene_.gameManeger->_numberLevel, 0))
+                              : 0;
 }
 
 uint64_t Watch::stateHash() { return engine_ ? runStateHash(scene_, *engine_) : 0; }

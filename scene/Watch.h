@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "game/daily/DailyDate.h"
 #include "platform/replay.h"
@@ -38,6 +39,22 @@ struct WatchSources {
 // The best run the store keeps (under UIManeger::kBestRunKey), decoded; false when it holds
 // none that reads.
 bool storedBestRun(const platform::SettingsStore& settings, platform::Replay& out);
+
+// A shared run's link (?daily=DATE&run=TEXT) as the receiver checks it before playing it.
+enum class SharedRunProblem : uint8_t {
+    None,
+    Unreadable,    // no date, or a text that does not decode
+    OtherData,     // recorded on another version of the game's data
+    Future,        // a day after the last the game lets be played
+    NotItsResult,  // cut short or altered: it does not play to the result it claims
+};
+// The key in Words of what the player reads about it.
+const char* sharedRunWord(SharedRunProblem problem);
+// Decodes and checks the run, playing it through once without a screen; `out` holds it when
+// it passes. `today` is the receiver's day.
+SharedRunProblem checkSharedRun(std::string_view date, std::string_view text,
+                                const WatchSources& sources, daily::Date today,
+                                platform::Replay& out);
 
 class Watch {
   public:
@@ -76,6 +93,7 @@ class Watch {
     const platform::Replay& replay() const { return replay_; }
     // The playback's own score and state hash (never the replay's claims).
     uint32_t score() const;
+    uint32_t level() const;
     uint64_t stateHash();
     // A shared run's day, once its end card's button asked to play it (taken once).
     std::optional<daily::Date> takePlayDay();

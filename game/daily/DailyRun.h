@@ -53,6 +53,8 @@ class DailyRun : public platform::Component {
     std::optional<daily::Date> fixedToday;
     // The page's ?daily= was not a date: the game starts as usual and says so.
     bool badLink = false;
+    // A shared run's link that cannot be played: why, in the player's words (empty: none).
+    std::string sharedRunNotice;
 
     bool active = false;  // this run is the day's
     daily::Date date;

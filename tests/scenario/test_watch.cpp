@@ -163,3 +163,61 @@ TEST(Watch, ARunOfOtherDataIsRefusedAndTheLiveGameUntouched) {
     EXPECT_FALSE(w.active());
     EXPECT_FALSE(why.empty());
 }
+
+TEST(Watch, ASharedLinkPlaysOnlyWhenItIsThisGamesAndEndsAsItSays) {
+    ringshot::HeadlessOptions o;
+    o.seed = 1;
+    o.daily = daily::Date{2026, 12, 30};
+    o.today = daily::Date{2026, 12, 31};
+    ringshot::HeadlessSession s(o);
+    play(s, kPlayToLoss);
+    const platform::Replay run = s.replay();
+    const ringshot::WatchSources sources = s.watchSources();
+    const std::string good = platform::encodeReplayText(run);
+    auto with = [&](auto change) {
+        platform::Replay r = run;
+        change(r);
+        return platform::encodeReplayText(r);
+    };
+    platform::Replay shorter = run;
+    if (--shorter.frames.back().count == 0) shorter.frames.pop_back();
+    using P = ringshot::SharedRunProblem;
+    const struct {
+        const char* what;
+        std::string date, text;
+        daily::Date today;
+        P want;
+    } cases[] = {
+        {"as shared", "2026-12-30", good, {2026, 12, 31}, P::None},
+        {"no date", "2026-13-40", good, {2026, 12, 31}, P::Unreadable},
+        {"no run", "2026-12-30", "", {2026, 12, 31}, P::Unreadable},
+        {"cut short", "2026-12-30", good.substr(0, good.size() / 2), {2026, 12, 31}, P::Unreadable},
+        {"not base64", "2026-12-30", "a run!", {2026, 12, 31}, P::Unreadable},
+        {"other data",
+         "2026-12-30",
+         with([](auto& r) { r.dataHash ^= 1; }),
+         {2026, 12, 31},
+         P::OtherData},
+        {"still to come", "2026-12-30", good, {2026, 12, 28}, P::Future},
+        {"another day's link", "2026-12-29", good, {2026, 12, 31}, P::NotItsResult},
+        {"a better score",
+         "2026-12-30",
+         with([](auto& r) { r.score += 5; }),
+         {2026, 12, 31},
+         P::NotItsResult},
+        {"a frame short",
+         "2026-12-30",
+         platform::encodeReplayText(shorter),
+         {2026, 12, 31},
+         P::NotItsResult},
+    };
+    for (const auto& c : cases) {
+        platform::Replay out;
+        EXPECT_EQ(ringshot::checkSharedRun(c.date, c.text, sources, c.today, out), c.want)
+            << c.what;
+        if (c.want == P::None) {
+            EXPECT_EQ(out.score, run.score) << c.what;
+        }
+    }
+    EXPECT_EQ(s.state()["score"], run.score);  // the live game was left alone
+}
