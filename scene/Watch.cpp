@@ -110,16 +110,20 @@ const char* sharedRunWord(SharedRunProblem problem) {
 
 SharedRunProblem checkSharedRun(std::string_view date, std::string_view text,
                                 const WatchSources& sources, daily::Date today,
-                                platform::Replay& out) {
+                                platform::Replay& out, std::string* detail) {
     const std::optional<daily::Date> day = daily::parseDate(date);
+    if (!day) return SharedRunProblem::Unreadable;
+    // No day still to come, by the daily run's own rule.
+    if (daily::dayNumber(*day) > daily::dayNumber(today) + DailyRun::kGraceDays)
+        return SharedRunProblem::Future;
     platform::Replay r;
     std::string why;
-    if (!day || !platform::decodeReplayText(text, r, why)) return SharedRunProblem::Unreadable;
+    if (!platform::decodeReplayText(text, r, why)) return SharedRunProblem::Unreadable;
     if (r.dataHash != sources.dataHash) return SharedRunProblem::OtherData;
-    // The day the link names is the run's, and not one still to come.
-    if (r.dailyDay != daily::dayNumber(*day)) return SharedRunProblem::NotItsResult;
-    if (r.dailyDay > daily::dayNumber(today) + DailyRun::kGraceDays)
-        return SharedRunProblem::Future;
+    // The day the link names is the run's (one begun later by the Daily entry is checked
+    // once played).
+    if (r.dailyDay >= 0 && r.dailyDay != daily::dayNumber(*day))
+        return SharedRunProblem::NotItsResult;
     // Played through without pixels: the same steps, only nothing is drawn.
     WatchSources quiet = sources;
     quiet.content.pixels = false;
@@ -130,7 +134,13 @@ SharedRunProblem checkSharedRun(std::string_view date, std::string_view text,
     check.frame();
     const bool same = check.finished() && check.score() == r.score && check.level() == r.level &&
                       check.stateHash() == r.endHash &&
-                      check.engine().time().frameCount() == r.frameCount();
+                      check.engine().time().frameCount() == r.frameCount() && check.day() == day;
+    if (!same && detail)
+        *detail = "it plays to score " + std::to_string(check.score()) + " at level " +
+                  std::to_string(check.level()) + " in " +
+                  std::to_string(check.engine().time().frameCount()) + " frames, not score " +
+                  std::to_string(r.score) + " at level " + std::to_string(r.level) + " in " +
+                  std::to_string(r.frameCount());
     check.leave();
     if (!same) return SharedRunProblem::NotItsResult;
     out = std::move(r);
@@ -167,6 +177,7 @@ bool Watch::start(platform::Replay replay, Kind kind, const WatchSources& source
     engine_ = std::make_unique<platform::Engine>(services);
     engine_->random().seed(replay_.seed);
     *own_ = Singletons{};
+    if (sources.prepare) sources.prepare(*engine_, sources.content.pixels);
     platform::DataIssues issues;
     {
         Turn turn(*own_);
@@ -238,14 +249,21 @@ void Watch::skip() { skipping_ = true; }
 void Watch::showEnd() {
     ended_ = true;
     UIManeger* ui = scene_.ui;
-    if (!ui || kind_ != Kind::Shared) return;
+    if (!ui) return;
+    // Nothing left to speed up or skip: the bar keeps only its way out.
+    if (ui->_replayBar)
+        for (platform::GameObject* child : ui->_replayBar->children()) {
+            const auto* b = child->getComponent<platform::Button>();
+            if (b && b->onClick.handler != "ReplayLeaveClick") child->setActive(false);
+        }
+    if (kind_ != Kind::Shared) return;
     // A shared run ends on its card: the score this playback reached, and that day to play.
     if (ui->_replayEnd) ui->_replayEnd->setActive(true);
     if (ui->_replayEndScoreTxt) ui->_replayEndScoreTxt->setText(std::to_string(score()));
+    const std::optional<daily::Date> played = day();
     if (ui->_replayEndDayTxt)
-        ui->_replayEndDayTxt->setText(
-            replay_.dailyDay >= 0 ? daily::formatDate(daily::dateOfDay(replay_.dailyDay)) : "");
-    if (ui->_replayPlayDayBtn) ui->_replayPlayDayBtn->setActive(replay_.dailyDay >= 0);
+        ui->_replayEndDayTxt->setText(played ? daily::formatDate(*played) : "");
+    if (ui->_replayPlayDayBtn) ui->_replayPlayDayBtn->setActive(played.has_value());
 }
 
 void Watch::showAsk(bool show) {
@@ -264,10 +282,16 @@ uint32_t Watch::level() const {
 
 uint64_t Watch::stateHash() { return engine_ ? runStateHash(scene_, *engine_) : 0; }
 
+std::optional<daily::Date> Watch::day() const {
+    if (scene_.daily && scene_.daily->active) return scene_.daily->date;
+    if (replay_.dailyDay >= 0) return daily::dateOfDay(replay_.dailyDay);
+    return std::nullopt;
+}
+
 std::optional<daily::Date> Watch::takePlayDay() {
-    if (!playDayAsked_ || replay_.dailyDay < 0) return std::nullopt;
+    if (!playDayAsked_) return std::nullopt;
     playDayAsked_ = false;
-    return daily::dateOfDay(replay_.dailyDay);
+    return day();
 }
 
 namespace {

@@ -34,6 +34,10 @@ struct WatchSources {
     SceneContent content;                    // its languages are replaced by the replay's
     platform::AudioDevice* audio = nullptr;  // the sounds' output (null: silent)
     uint64_t dataHash = 0;                   // gameDataHash of the data
+    // Called with the playback's engine before its scene is built (a front end that keeps
+    // sprites, sounds or the font outside the data puts them in its assets); `pixels` as the
+    // content's.
+    std::function<void(platform::Engine&, bool pixels)> prepare;
 };
 
 // The best run the store keeps (under UIManeger::kBestRunKey), decoded; false when it holds
@@ -51,10 +55,11 @@ enum class SharedRunProblem : uint8_t {
 // The key in Words of what the player reads about it.
 const char* sharedRunWord(SharedRunProblem problem);
 // Decodes and checks the run, playing it through once without a screen; `out` holds it when
-// it passes. `today` is the receiver's day.
+// it passes. `today` is the receiver's day. `detail`, when given, says how a run that plays
+// otherwise ends.
 SharedRunProblem checkSharedRun(std::string_view date, std::string_view text,
                                 const WatchSources& sources, daily::Date today,
-                                platform::Replay& out);
+                                platform::Replay& out, std::string* detail = nullptr);
 
 class Watch {
   public:
@@ -95,6 +100,8 @@ class Watch {
     uint32_t score() const;
     uint32_t level() const;
     uint64_t stateHash();
+    // The daily run's day the playback plays (begun at its start or by its Daily entry).
+    std::optional<daily::Date> day() const;
     // A shared run's day, once its end card's button asked to play it (taken once).
     std::optional<daily::Date> takePlayDay();
     // The viewer left (the front end then calls leave() after the frame).

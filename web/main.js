@@ -104,6 +104,8 @@
         }
       },
       adClose: () => point((out) => game._ringshot_ad_close(out)),
+      // The run so far as a shared link's run= carries it.
+      runText: () => game.UTF8ToString(game._ringshot_run_text()),
       // The benchmark's steady frames (0 aiming, 1 flying), drawn or not: ms a frame.
       bench: (kind, frames, draw) => game._ringshot_bench(kind, frames, draw ? 1 : 0),
     };

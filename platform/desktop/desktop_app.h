@@ -14,6 +14,7 @@
 #include "platform/draw.h"
 #include "platform/engine.h"
 #include "platform/gl/renderer.h"
+#include "platform/interlude.h"
 #include "platform/settings.h"
 
 struct GLFWwindow;
@@ -43,19 +44,6 @@ class DesktopServices {
     DesktopAppHost app_;
     SimulatedAdNetwork ads_;
     AudioDevice* audio_;
-};
-
-// Played in place of the game for a while (a replay watched): while it has an engine, it steps
-// that engine, which is drawn, and takes the window's input; the game's engine waits.
-class Interlude {
-  public:
-    virtual ~Interlude() = default;
-    virtual Engine* engine() = 0;  // null: none now
-    virtual void frame() = 0;      // one displayed frame
-    // In the interlude engine's screen pixels ((0, 0) lower-left).
-    virtual void press(Vec2 at) = 0;
-    virtual void release(Vec2 at) = 0;
-    virtual void back() = 0;
 };
 
 struct DesktopOptions {
@@ -97,6 +85,7 @@ struct DesktopOptions {
     // then does not reach the game, and the game's screen keeps the replay's size (drawn
     // scaled into the window).
     std::function<uint32_t()> replayFrame;
+    // A playback in the game's place while it has an engine (platform/interlude.h).
     Interlude* interlude = nullptr;
 };
 

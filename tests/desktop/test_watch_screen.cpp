@@ -81,10 +81,11 @@ TEST(WatchScreen, ASharedRunEndsOnItsCardWithThePlaybacksScore) {
     ASSERT_TRUE(w.finished());
     EXPECT_EQ(w.scene().ui->_replayEndScoreTxt->text(), std::to_string(w.score()));
     EXPECT_EQ(w.score(), run.score);
-    bool playDay = false;
-    for (const auto& b : w.engine().ui().visibleButtons())
-        playDay |= b.button->onClick.handler == "ReplayPlayDayClick";
-    EXPECT_TRUE(playDay);
+    std::set<std::string> shown;
+    for (const auto& b : w.engine().ui().visibleButtons()) shown.insert(b.button->onClick.handler);
+    EXPECT_TRUE(shown.count("ReplayPlayDayClick"));
+    EXPECT_TRUE(shown.count("ReplayLeaveClick"));
+    EXPECT_FALSE(shown.count("ReplaySkipClick"));  // nothing left to skip
     EXPECT_TRUE(
         platform::renderScreenshot(w.engine(), 540, 960, shotPath("watch-shared-end.png"), why))
         << why;
