@@ -13,6 +13,7 @@
 #include "game/targets/DottedLine.h"
 #include "game/ui/UIManeger.h"
 #include "platform/ads.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/headless.h"
 #include "platform/settings.h"
@@ -128,6 +129,7 @@ SharedRunProblem checkSharedRun(std::string_view date, std::string_view text,
     WatchSources quiet = sources;
     quiet.content.pixels = false;
     quiet.audio = nullptr;
+    quiet.live = nullptr;
     Watch check;
     if (!check.start(r, Watch::Kind::Shared, quiet, why)) return SharedRunProblem::OtherData;
     check.skip();
@@ -197,6 +199,8 @@ bool Watch::start(platform::Replay replay, Kind kind, const WatchSources& source
     requestStartScore(*engine_, scene_, static_cast<int32_t>(replay_.startScore));
     player_ = std::make_unique<platform::ReplayPlayer>(replay_);
     player_->setUp(*engine_, *ads_, *host_);
+    live_ = sources.live;
+    if (live_) live_->audio().hush(true);
     speed_ = 1;
     skipping_ = asking_ = ended_ = leaveAsked_ = playDayAsked_ = pressing_ = false;
     if (UIManeger* ui = scene_.ui) {
@@ -215,6 +219,8 @@ void Watch::leave() {
         engine_.reset();
     }
     *own_ = Singletons{};
+    if (live_) live_->audio().hush(false);
+    live_ = nullptr;
     host_.reset();
     ads_.reset();
     settings_.reset();

@@ -3,7 +3,7 @@
 // recorded frames, drawn in place of the live game. The live game waits untouched (it is not
 // stepped) and is back as it was when the playback is left. Sounds and score popups play as in
 // play; the playback's ads are the recording's simulated outcomes, never drawn; nothing is
-// stored (its settings are an in-memory copy of the header's). docs/replay.md.
+// stored (its settings are an in-memory copy of the header's). docs/watch.md.
 
 #include <cstdint>
 #include <functional>
@@ -34,6 +34,7 @@ struct WatchSources {
     SceneContent content;                    // its languages are replaced by the replay's
     platform::AudioDevice* audio = nullptr;  // the sounds' output (null: silent)
     uint64_t dataHash = 0;                   // gameDataHash of the data
+    platform::Engine* live = nullptr;        // the game's: its sounds hush while a playback plays
     // Called with the playback's engine before its scene is built (a front end that keeps
     // sprites, sounds or the font outside the data puts them in its assets); `pixels` as the
     // content's.
@@ -124,6 +125,7 @@ class Watch {
     std::unique_ptr<platform::HeadlessAppHost> host_;
     std::unique_ptr<platform::Engine> engine_;
     std::unique_ptr<platform::ReplayPlayer> player_;
+    platform::Engine* live_ = nullptr;
     GameScene scene_;
     int speed_ = 1;
     bool skipping_ = false, asking_ = false, ended_ = false, leaveAsked_ = false;

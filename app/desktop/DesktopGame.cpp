@@ -154,6 +154,7 @@ int playDesktop(const DesktopGameOptions& given, std::ostream& err) {
     sources.content = content;
     sources.audio = &engine.audioDevice();
     sources.dataHash = start.dataHash;
+    sources.live = &engine;
     if (!watching) {
         if (scene.ui) scene.ui->_watchRequest = [&](UIManeger::WatchAsk a) { asked = a; };
         o.interlude = &interlude;

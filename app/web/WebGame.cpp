@@ -422,6 +422,7 @@ ringshot::WatchSources watchSources(WebGame& g) {
     w.content.font = false;  // loaded below, from the page's file system
     w.audio = g.sound.get();
     w.dataHash = g.start.dataHash;
+    w.live = g.engine.get();
     // The page keeps the sprites' recipes and the sounds outside its data: the playback gets
     // its own atlas of them and copies of the clips made so far.
     w.prepare = [&g](platform::Engine& e, bool pixels) {
