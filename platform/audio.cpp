@@ -328,6 +328,12 @@ AudioSystem::~AudioSystem() {
 
 AudioDevice& AudioSystem::device() { return engine_->audioDevice(); }
 
+void AudioSystem::hush(bool quiet) {
+    AudioDevice& d = device();
+    for (AudioSource* s : sources_)
+        if (s->voice_ && d.isPlaying(s->voice_)) d.setVolume(s->voice_, quiet ? 0.f : s->volume_);
+}
+
 void AudioSystem::add(AudioSource& source) {
     source.registered_ = true;
     sources_.push_back(&source);

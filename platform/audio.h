@@ -137,6 +137,9 @@ class AudioSystem {
 
     AudioDevice& device();
     const std::vector<AudioSource*>& sources() const { return sources_; }
+    // Quiets every playing source at the device (something else sounds in the game's place for
+    // a while), then gives each its own volume back; the sources themselves are unchanged.
+    void hush(bool quiet);
 
   private:
     friend class AudioSource;

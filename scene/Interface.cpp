@@ -134,6 +134,16 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     ui._startMenuBest = nodes.need("_startMenuBest", p);
     ui._startMenuBestScoreTxt = nodes.needComponent<platform::Text>("_startMenuBestScoreTxt", p);
     ui._HelpEfect = &help;
+    ui._bestRunBtn = nodes.need("_bestRunBtn", p);
+    ui._replayBar = nodes.need("_replayBar", p);
+    ui._replaySpeedTxt = nodes.needComponent<platform::Text>("_replaySpeedTxt", p);
+    ui._replayAsk = nodes.need("_replayAsk", p);
+    ui._replayEnd = nodes.need("_replayEnd", p);
+    ui._replayEndScoreTxt = nodes.needComponent<platform::Text>("_replayEndScoreTxt", p);
+    ui._replayEndDayTxt = nodes.needComponent<platform::Text>("_replayEndDayTxt", p);
+    ui._replayPlayDayBtn = nodes.need("_replayPlayDayBtn", p);
+    ui._replaySpeedWords[0] = nodes.word("replay.speed1", p);
+    ui._replaySpeedWords[1] = nodes.word("replay.speed2", p);
     ui._pauseBtn = nodes.needComponent<platform::Button>("_pauseBtn", p);
     ui._soundBtnImg = nodes.needComponent<platform::Image>("_soundBtnImg", p);
     ui._vibrationBtnImg = nodes.needComponent<platform::Image>("_vibrationBtnImg", p);

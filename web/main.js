@@ -109,6 +109,8 @@
       // The last run that ended as a replay's text; the run the address carried.
       lastRun: () => game.UTF8ToString(game._ringshot_last_run()),
       sharedRun: () => game.UTF8ToString(game._ringshot_shared_run()),
+      // The run so far as a shared link's run= carries it.
+      runText: () => game.UTF8ToString(game._ringshot_run_text()),
       // The benchmark's steady frames (0 aiming, 1 flying), drawn or not: ms a frame.
       bench: (kind, frames, draw) => game._ringshot_bench(kind, frames, draw ? 1 : 0),
       verify: game._ringshot_verify && ((text) => {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "game/daily/DailyRun.h"
+#include "game/ui/UIManeger.h"
 #include "platform/ads.h"
 #include "platform/adscreen/ad_overlay.h"
 #include "platform/alloc/allocation_counter.h"
@@ -17,11 +18,33 @@
 #include "platform/replay.h"
 #include "scene/GameScene.h"
 #include "scene/StartScore.h"
+#include "scene/Watch.h"
 #include "scene/headless/KeptRuns.h"
 #include "scene/headless/ReplayCli.h"
 #include "scene/headless/RunRecording.h"
 
 namespace ringshot {
+
+namespace {
+
+// A playback in the window's place of the game.
+class WatchInterlude : public platform::Interlude {
+  public:
+    explicit WatchInterlude(Watch& watch) : watch_(watch) {}
+    platform::Engine* engine() override { return watch_.active() ? &watch_.engine() : nullptr; }
+    void frame() override {
+        watch_.frame();
+        if (watch_.leaveAsked()) watch_.leave();
+    }
+    void press(platform::Vec2 at) override { watch_.press(at); }
+    void release(platform::Vec2 at) override { watch_.release(at); }
+    void back() override { watch_.back(); }
+
+  private:
+    Watch& watch_;
+};
+
+}  // namespace
 
 int playDesktop(const DesktopGameOptions& given, std::ostream& err) {
     DesktopGameOptions options = given;
@@ -119,11 +142,49 @@ int playDesktop(const DesktopGameOptions& given, std::ostream& err) {
         o.replayFrame = [&]() -> uint32_t {
             return player.finished() ? 0 : player.next(engine, services.ads(), replayHost);
         };
-    } else {
-        // The last run, the best and the day's best are kept in the settings as they end.
+    }
+    // Watch and Best run: a playback in place of the game, asked for by the scene's buttons
+    // and started between frames. The session's best run stands in until the store keeps one.
+    Watch watch;
+    WatchInterlude interlude(watch);
+    std::optional<UIManeger::WatchAsk> asked;
+    std::optional<platform::Replay> bestRun;
+    bool lossSeen = false;
+    WatchSources sources;
+    sources.data = &data;
+    sources.animations = &animations;
+    sources.content = content;
+    sources.audio = &engine.audioDevice();
+    sources.dataHash = start.dataHash;
+    sources.live = &engine;
+    if (!watching) {
+        if (scene.ui) scene.ui->_watchRequest = [&](UIManeger::WatchAsk a) { asked = a; };
+        o.interlude = &interlude;
         o.afterFrame = [&] {
             run.afterFrame(scene, engine);
             keeper.afterFrame(scene, engine, run);
+            const bool lost = scene.ui && scene.ui->_isLossMenuShowed;
+            if (lost && !lossSeen) {
+                platform::Replay ended = run.finish(scene, engine);
+                if (!bestRun || ended.score > bestRun->score) bestRun = std::move(ended);
+            }
+            lossSeen = lost;
+            if (!asked) return;
+            const UIManeger::WatchAsk a = *asked;
+            asked.reset();
+            platform::Replay r;
+            if (a == UIManeger::WatchAsk::ThisRun)
+                r = run.finish(scene, engine);
+            else if (!storedBestRun(engine.settings(), r)) {
+                if (!bestRun) return;
+                r = *bestRun;
+            }
+            std::string why;
+            if (!watch.start(
+                    std::move(r),
+                    a == UIManeger::WatchAsk::ThisRun ? Watch::Kind::ThisRun : Watch::Kind::BestRun,
+                    sources, why))
+                engine.log().warning("watch: " + why);
         };
     }
     platform::DesktopApp app(engine, o);

@@ -86,7 +86,31 @@ extern "C" {
 // The test hook's state(): the JSON of the headless `state` command.
 EMSCRIPTEN_KEEPALIVE const char* ringshot_state() {
     if (!game || !game->engine) return "null";
-    game->state = ringshot::gameState(game->scene, *game->engine).dump();
+    nlohmann::json j = ringshot::gameState(game->scene, *game->engine);
+    // A playback in the game's place: how far it is and what its end card says.
+    ringshot::Watch& w = game->watch;
+    j["watch"] = nullptr;
+    if (w.active()) {
+        const UIManeger* ui = w.scene().ui;
+        const bool card = ui && ui->_replayEnd && ui->_replayEnd->activeInHierarchy();
+        j["watch"] = {
+            {"kind", static_cast<int>(w.kind())},
+            {"speed", w.speed()},
+            {"frame", w.engine().time().frameCount()},
+            {"frames", w.replay().frameCount()},
+            {"finished", w.finished()},
+            {"asking", w.asking()},
+            {"score", w.score()},
+            {"card", card ? nlohmann::json(ui->_replayEndScoreTxt->text()) : nlohmann::json()}};
+    }
+    game->state = j.dump();
+    return game->state.c_str();
+}
+
+// The run so far as a shared link carries it (the text of its replay).
+EMSCRIPTEN_KEEPALIVE const char* ringshot_run_text() {
+    if (!game || !game->engine) return "";
+    game->state = platform::encodeReplayText(game->run.finish(game->scene, *game->engine));
     return game->state.c_str();
 }
 
@@ -97,7 +121,7 @@ EMSCRIPTEN_KEEPALIVE const char* ringshot_last_run() {
 
 // The run the page's address carried (?run=), as read; "" when none.
 EMSCRIPTEN_KEEPALIVE const char* ringshot_shared_run() {
-    return game ? game->sharedRun.c_str() : "";
+    return game ? game->sharedText.c_str() : "";
 }
 
 // Where a tap reaches the active button with that handler: its centre in CSS pixels from the
@@ -105,6 +129,21 @@ EMSCRIPTEN_KEEPALIVE const char* ringshot_shared_run() {
 // through the UI's own hit testing, so a covered button is not reported.
 EMSCRIPTEN_KEEPALIVE int ringshot_button(const char* handler, float* out) {
     if (!game || !game->app || !handler) return 0;
+    if (game->watch.active()) {
+        // The playback's own buttons take the page's touches apart from its recorded ones.
+        platform::Engine& e = game->watch.engine();
+        const platform::CanvasLayout& l = game->app->layout();
+        const float kx = static_cast<float>(l.pixelWidth) / e.screenSize().x;
+        const float ky = static_cast<float>(l.pixelHeight) / e.screenSize().y;
+        for (const auto& b : e.ui().visibleButtons())
+            if (b.button->onClick.handler == handler) {
+                out[0] = (b.drawn.x + b.drawn.w / 2) * kx / l.pixelRatio;
+                out[1] = (static_cast<float>(l.pixelHeight) - (b.drawn.y + b.drawn.h / 2) * ky) /
+                         l.pixelRatio;
+                return 1;
+            }
+        return 0;
+    }
     platform::UISystem& ui = game->engine->ui();
     platform::Button* button = ui.findReachableButton(handler);
     if (!button) return 0;

@@ -39,6 +39,7 @@
 #include "platform/web/web_browser.h"
 #include "platform/web/web_settings.h"
 #include "scene/GameScene.h"
+#include "scene/Watch.h"
 
 namespace {
 
@@ -163,12 +164,6 @@ void openSound(void*) {
 
 void afterFirstFrame() { emscripten_async_call(openSound, nullptr, 0); }
 
-void afterFrame() {
-    WebGame& g = *game;
-    g.run.afterFrame(g.scene, *g.engine);
-    g.keeper.afterFrame(g.scene, *g.engine, g.run);
-}
-
 // The sprites the scene shows at first in one atlas, drawn now, the others in another, drawn
 // after the first frame.
 void drawSprites(void*) {
@@ -195,6 +190,101 @@ void drawSprites(void*) {
     step("sprites", t, 0.95);
     g.app->start();
     ringshot_web_notify("ready", nullptr);
+}
+
+// A playback in the page's place of the game; it is left between frames (afterFrame).
+class WatchInterlude : public platform::Interlude {
+  public:
+    explicit WatchInterlude(ringshot::Watch& watch) : watch_(watch) {}
+    platform::Engine* engine() override { return watch_.active() ? &watch_.engine() : nullptr; }
+    void frame() override { watch_.frame(); }
+    void press(platform::Vec2 at) override { watch_.press(at); }
+    void release(platform::Vec2 at) override { watch_.release(at); }
+    void back() override { watch_.back(); }
+
+  private:
+    ringshot::Watch& watch_;
+};
+
+// A word of the player's language (English when it has none).
+std::string word(const WebGame& g, const char* key) {
+    const nlohmann::json& words = g.data["Words"];
+    for (const std::string& lang : {g.scene.language, std::string("en")})
+        if (words.contains(lang) && words[lang].contains(key) && words[lang][key].is_string())
+            return words[lang][key].get<std::string>();
+    return key;
+}
+
+// The shared run of ?run=TEXT, read once. (The sender's side writes it; the receiver only
+// reads it here.)
+std::optional<std::string> sharedRunParameter() { return platform::pageQuery("run"); }
+
+// A shared run that cannot be played says why and the game starts as the link's day alone
+// would; a good one waits for the first frame and the day is offered after it.
+void checkSharedRun(WebGame& g) {
+    platform::Replay r;
+    std::string detail;
+    const ringshot::SharedRunProblem problem = ringshot::checkSharedRun(
+        g.sharedDate, g.sharedText, watchSources(g), daily::todayUtc(), r, &detail);
+    if (problem == ringshot::SharedRunProblem::None) {
+        g.sharedRun = std::move(r);
+        g.dailyDate.reset();
+        return;
+    }
+    const char* key = ringshot::sharedRunWord(problem);
+    g.engine->log().warning(std::string("?run=: ") + key + (detail.empty() ? "" : ": " + detail));
+    if (g.scene.daily) g.scene.daily->sharedRunNotice = word(g, key);
+    platform::dropPageQuery("run");
+}
+
+void startWatch(WebGame& g, platform::Replay r, ringshot::Watch::Kind kind) {
+    std::string why;
+    if (!g.watch.start(std::move(r), kind, watchSources(g), why))
+        g.engine->log().warning("watch: " + why);
+    else if (kind == ringshot::Watch::Kind::Shared)
+        g.watch.setSpeed(2);
+}
+
+void afterFrame() {
+    WebGame& g = *game;
+    if (g.watch.active()) {
+        if (!g.watch.leaveAsked()) return;
+        const std::optional<daily::Date> day = g.watch.takePlayDay();
+        g.watch.leave();
+        g.watchSprites.reset();
+        if (day && g.scene.daily) {
+            g.scene.daily->fixedDate = day;
+            g.scene.daily->begin();
+        }
+        return;
+    }
+    g.run.afterFrame(g.scene, *g.engine);
+    g.keeper.afterFrame(g.scene, *g.engine, g.run);
+    const bool lost = g.scene.ui && g.scene.ui->_isLossMenuShowed;
+    if (lost && !g.lossSeen) {
+        platform::Replay ended = g.run.finish(g.scene, *g.engine);
+        if (!g.bestRun || ended.score > g.bestRun->score) g.bestRun = std::move(ended);
+    }
+    g.lossSeen = lost;
+    if (g.sharedRun) {
+        platform::Replay r = std::move(*g.sharedRun);
+        g.sharedRun.reset();
+        startWatch(g, std::move(r), ringshot::Watch::Kind::Shared);
+        return;
+    }
+    if (!g.watchAsked) return;
+    const UIManeger::WatchAsk a = *g.watchAsked;
+    g.watchAsked.reset();
+    platform::Replay r;
+    if (a == UIManeger::WatchAsk::ThisRun) {
+        r = g.run.finish(g.scene, *g.engine);
+    } else if (!ringshot::storedBestRun(*g.settings, r)) {
+        if (!g.bestRun) return;
+        r = *g.bestRun;
+    }
+    startWatch(g, std::move(r),
+               a == UIManeger::WatchAsk::ThisRun ? ringshot::Watch::Kind::ThisRun
+                                                 : ringshot::Watch::Kind::BestRun);
 }
 
 void buildScene(void*) {
@@ -227,6 +317,10 @@ void buildScene(void*) {
         fail(issues.errors[0]);
         return;
     }
+    if (!g.sharedText.empty()) checkSharedRun(g);
+    g.start.daily = g.dailyDate;
+    g.run.setStart(g.start);
+    if (g.scene.ui) g.scene.ui->_watchRequest = [](UIManeger::WatchAsk a) { game->watchAsked = a; };
     if (DailyRun* d = g.scene.daily) {
         d->fixedDate = g.dailyDate;
         d->badLink = g.badDailyLink;
@@ -236,6 +330,8 @@ void buildScene(void*) {
     options.ads = &g.ads;
     options.onFirstFrame = afterFirstFrame;
     options.beforeDraw = beforeDraw;
+    g.interlude = std::make_unique<WatchInterlude>(g.watch);
+    options.interlude = g.interlude.get();
     options.afterFrame = afterFrame;
     g.app = std::make_unique<platform::WebApp>(engine, options);
     std::string error;
@@ -267,25 +363,21 @@ int main() {
             platform::dropPageQuery("daily");
         }
     }
-    // ?run=TEXT: a run someone shared, for the page to play.
-    if (std::optional<std::string> text = platform::pageQuery("run")) {
-        platform::Replay shared;
-        std::string why;
-        if (platform::decodeReplayText(*text, shared, why))
-            g.sharedRun = std::move(*text);
-        else
-            g.log.warning("?run=: not a run (" + why + ")");
-    }
     if (!ringshot::loadGameData(ringshot::defaultDataFiles(), g.data, g.animations, g.issues))
         return fail(g.issues.errors.empty() ? "the game's data cannot be read"
                                             : g.issues.errors[0]);
-    // Hashed as loaded, before the sounds and sprites are taken out to be made later.
+    // The hash a replay names is of the data whole, as every front end loads it.
     g.start.dataHash = ringshot::gameDataHash(g.data, g.animations);
+    if (std::optional<std::string> run = sharedRunParameter()) {
+        g.sharedText = *run;
+        g.sharedDate = platform::pageQuery("daily").value_or("");
+    }
 
     g.settings = std::make_unique<platform::WebSettingsStore>(g.storage, g.log);
-    g.settingsRead = std::make_unique<platform::SettingsSnapshot>(*g.settings);
     g.lateSound = std::make_unique<platform::LateClips>();
 
+    // The game reads the store through this, so its run's replay knows what it read.
+    g.settingsRead = std::make_unique<platform::SettingsSnapshot>(*g.settings);
     platform::EngineServices services;
     services.settings = g.settingsRead.get();
     services.app = &g.host;
@@ -295,10 +387,8 @@ int main() {
     g.engine = std::make_unique<platform::Engine>(services);
     g.start.seed = (uint64_t(std::random_device{}()) << 32) ^ std::random_device{}();
     g.engine->random().seed(g.start.seed);
-    g.start.daily = g.dailyDate;
     g.start.today = daily::todayUtc();
     g.run.attach(*g.engine, &g.ads, g.settingsRead.get());
-    g.run.setStart(g.start);
 
     // The sounds are silent until they are made; the scene only needs them to exist.
     if (g.data.contains("Clips")) {
@@ -314,6 +404,7 @@ int main() {
     // The scene needs the sprites' sizes, not their pixels: all are placed in one atlas for now,
     // its problems reported when they are placed for good.
     if (g.data.contains("Sprites")) {
+        g.spriteData = g.data["Sprites"];
         platform::readSpriteRecipes(g.data["Sprites"], g.issues, "Sprites", g.spriteRecipes);
         platform::DataIssues again;
         platform::SpriteAtlas(g.spriteRecipes, g.engine->assets(), again, spriteOptions("sprites"));
@@ -322,4 +413,39 @@ int main() {
     step("data", t, 0.35);
     emscripten_async_call(buildScene, nullptr, 0);
     return 0;
+}
+
+ringshot::WatchSources watchSources(WebGame& g) {
+    ringshot::WatchSources w;
+    w.data = &g.data;
+    w.animations = &g.animations;
+    w.content.pixels = true;
+    w.content.font = false;  // loaded below, from the page's file system
+    w.audio = g.sound.get();
+    w.dataHash = g.start.dataHash;
+    w.live = g.engine.get();
+    // The page keeps the sprites' recipes and the sounds outside its data: the playback gets
+    // its own atlas of them and copies of the clips made so far.
+    w.prepare = [&g](platform::Engine& e, bool pixels) {
+        std::vector<platform::sprite_recipe::Recipe> recipes;
+        platform::DataIssues issues;
+        platform::readSpriteRecipes(g.spriteData, issues, "Sprites", recipes);
+        if (pixels) {
+            g.watchSprites.emplace(std::move(recipes), e.assets(), issues,
+                                   spriteOptions("sprites-watch"));
+            g.watchSprites->draw();
+            if (const platform::Font* font = platform::loadBakedFont(
+                    "/content/font-main.png", "/content/font-main.json", e.assets(), issues))
+                e.ui().setDefaultFont(font);
+        } else {
+            platform::SpriteAtlas(recipes, e.assets(), issues, spriteOptions("sprites-watch"));
+        }
+        if (const auto* clips = g.engine->assets().all<platform::AudioClip>())
+            for (const auto& [name, clip] : *clips) {
+                platform::AudioClip copy = *static_cast<const platform::AudioClip*>(clip.get());
+                e.assets().add(name, std::move(copy));
+            }
+        for (const auto& err : issues.errors) g.engine->log().error("watch: " + err);
+    };
+    return w;
 }

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "game/daily/DailyDate.h"
+#include "game/ui/UIManeger.h"
 #include "platform/ads.h"
 #include "platform/content/raster.h"
 #include "platform/content/sprite_recipe.h"
 #include "platform/data.h"
 #include "platform/engine.h"
+#include "platform/interlude.h"
 #include "platform/openal/openal_audio.h"
 #include "platform/replay.h"
 #include "platform/web/late_audio.h"
@@ -21,6 +23,7 @@
 #include "platform/web/web_browser.h"
 #include "platform/web/web_settings.h"
 #include "scene/GameScene.h"
+#include "scene/Watch.h"
 #include "scene/headless/KeptRuns.h"
 #include "scene/headless/RunRecording.h"
 
@@ -47,14 +50,25 @@ struct WebGame {
     std::string state;                     // the last answer of ringshot_state
     std::optional<daily::Date> dailyDate;  // ?daily=DATE
     bool badDailyLink = false;             // ?daily= was there but no date
-    // Every run is recorded (as the window's), and the last, best and day's best are kept;
-    // run.detach() before a playback keeps nothing of it.
+
+    // The run as it is played, for Watch; what the game read from the store at its start.
+    std::unique_ptr<platform::SettingsSnapshot> settingsRead;
     ringshot::RunStart start;
     ringshot::RunRecording run;
-    ringshot::RunKeeper keeper;
-    // ?run=TEXT: a shared run's replay in its text form, read whole; empty when there is none
-    // or it is not a replay (said once).
-    std::string sharedRun;
+    ringshot::RunKeeper keeper;  // the last, best and day's best runs, kept as they end
+    nlohmann::json spriteData;   // the Sprites section, for a playback's own atlas
+    ringshot::Watch watch;
+    std::optional<platform::SpriteAtlas> watchSprites;
+    std::unique_ptr<platform::Interlude> interlude;
+    std::optional<UIManeger::WatchAsk> watchAsked;
+    std::optional<platform::Replay> bestRun;  // the session's, until the store keeps one
+    bool lossSeen = false;
+    // A shared run's link (?daily=DATE&run=TEXT): the date's text and the run's, and the run
+    // once checked, waiting for the first frame to be played.
+    std::string sharedDate, sharedText;
+    std::optional<platform::Replay> sharedRun;
 };
+
+ringshot::WatchSources watchSources(WebGame& g);
 
 extern WebGame* game;  // made by main(); never freed: the page ends the program

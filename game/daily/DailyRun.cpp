@@ -46,6 +46,7 @@ void DailyRun::awake() {
 
 void DailyRun::start() {
     if (badLink) notice(_badLinkWords);
+    if (!sharedRunNotice.empty()) notice(sharedRunNotice);
     if (fixedDate) begin();
 }
 

@@ -57,6 +57,8 @@ class DailyRun : public platform::Component {
     // The replay of the run that just ended, in its text form (safe in an address), set by the
     // front end that records it; empty: the link names only the day.
     std::string sharedRun;
+    // A shared run's link that cannot be played: why, in the player's words (empty: none).
+    std::string sharedRunNotice;
 
     bool active = false;  // this run is the day's
     daily::Date date;

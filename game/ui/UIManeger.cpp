@@ -74,6 +74,8 @@ const platform::EventTable* UIManeger::events() const {
         {"YesExitBtnClick", &UIManeger::YesExitBtnClick},
         {"NoExitBtnClick", &UIManeger::NoExitBtnClick},
         {"RestartBtnClick", &UIManeger::RestartBtnClick},
+        {"WatchBtnClick", &UIManeger::WatchBtnClick},
+        {"BestRunBtnClick", &UIManeger::BestRunBtnClick},
         {"ContinueBtnClick", &UIManeger::ContinueBtnClick},
         {"NothanksBtnClick", &UIManeger::NothanksBtnClick},
         {"SoundBtnClick", &UIManeger::SoundBtnClick},
@@ -105,6 +107,7 @@ void UIManeger::ShowStartMenu() {
 
 void UIManeger::HideStartMenu() {
     isStartMenuShowed = false;
+    if (_bestRunBtn) _bestRunBtn->setActive(false);
     HideHelpEfect();
     showGameName(false, false);
     showDownBtns(false);
@@ -130,6 +133,8 @@ void UIManeger::HidePauseMenu() {
 void UIManeger::showStartMenuBest() {
     const int32_t best = GameManeger::Instance ? GameManeger::Instance->_bestScore : 0;
     if (_startMenuBest) _startMenuBest->setActive(best > 0);
+    // Read from the store, so a replay of this run finds the button where it was.
+    if (_bestRunBtn) _bestRunBtn->setActive(engine().settings().hasKey(GameManeger::BEST_RUN));
     if (_startMenuBestScoreTxt && best > 0) _startMenuBestScoreTxt->setText(digits(best));
     if (best > 0) centreStartMenuBest();
 }
@@ -426,6 +431,20 @@ void UIManeger::RestartBtnClick() {
     playSound("Buttons click");
     engine().log().info("restart_BtnClick");
     restartFromMenu();
+}
+
+void UIManeger::WatchBtnClick() {
+    if (underExitDialog() || !_isLossMenuShowed) return;
+    playSound("Buttons click");
+    engine().log().info("watch_BtnClick");
+    if (_watchRequest) _watchRequest(WatchAsk::ThisRun);
+}
+
+void UIManeger::BestRunBtnClick() {
+    if (underExitDialog() || !isStartMenuShowed) return;
+    playSound("Buttons click");
+    engine().log().info("bestRun_BtnClick");
+    if (_watchRequest) _watchRequest(WatchAsk::BestRun);
 }
 
 void UIManeger::restartFromMenu() {

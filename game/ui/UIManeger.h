@@ -4,6 +4,7 @@
 // settings switches and the outbound links.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/routine.h"
@@ -67,6 +68,21 @@ class UIManeger : public platform::Component {
     // Where the rating link goes: https:// + host + /store/apps/details?id= + identifier.
     std::string _storeHost;
 
+    // Watching a run again. The front end answers the request after the frame (a playback has
+    // none: its recorded taps on these buttons do nothing). The Best run button shows while
+    // the store holds a best run; the playback's layers are shown by the front end.
+    enum class WatchAsk : uint8_t { ThisRun, BestRun };
+    std::function<void(WatchAsk)> _watchRequest;
+    platform::GameObject* _bestRunBtn = nullptr;
+    platform::GameObject* _replayBar = nullptr;
+    platform::Text* _replaySpeedTxt = nullptr;
+    platform::GameObject* _replayAsk = nullptr;
+    platform::GameObject* _replayEnd = nullptr;
+    platform::Text* _replayEndScoreTxt = nullptr;
+    platform::Text* _replayEndDayTxt = nullptr;
+    platform::GameObject* _replayPlayDayBtn = nullptr;
+    std::string _replaySpeedWords[2];  // 1x, 2x
+
     void awake() override;
     void update() override;
     void onDestroy() override;
@@ -116,6 +132,8 @@ class UIManeger : public platform::Component {
     void ContinueBtnClick();
     void NothanksBtnClick();
     void RestartBtnClick();
+    void WatchBtnClick();
+    void BestRunBtnClick();
 
     // Settings switches and links.
     void changeSoundBtnStatus(bool mute);

@@ -127,6 +127,14 @@ bool DesktopApp::open(std::string& error) {
         if (app->options_.replayFrame) return;
         double x = 0, y = 0;
         glfwGetCursorPos(w, &x, &y);
+        if (Engine* e = app->interludeEngine()) {
+            const Vec2 at = app->toInterlude(app->toFramebuffer(x, y), *e);
+            if (action == GLFW_PRESS)
+                app->options_.interlude->press(at);
+            else if (action == GLFW_RELEASE)
+                app->options_.interlude->release(at);
+            return;
+        }
         if (action == GLFW_PRESS)
             app->pointerPressed(app->toFramebuffer(x, y));
         else if (action == GLFW_RELEASE)
@@ -134,11 +142,14 @@ bool DesktopApp::open(std::string& error) {
     });
     glfwSetCursorPosCallback(window_, [](GLFWwindow* w, double x, double y) {
         DesktopApp* app = from(w);
-        if (app->options_.replayFrame) return;
+        if (app->options_.replayFrame || app->interludeEngine()) return;
         app->engine_->input().pointerMove(app->toFramebuffer(x, y));
     });
     glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
-        if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS && !from(w)->options_.replayFrame)
+        if (key != GLFW_KEY_ESCAPE || action != GLFW_PRESS || from(w)->options_.replayFrame) return;
+        if (from(w)->interludeEngine())
+            from(w)->options_.interlude->back();
+        else
             from(w)->backPressed();
     });
     // A drag must not stay held when the window loses the mouse.
@@ -158,6 +169,14 @@ Vec2 windowToFramebuffer(Vec2 cursor, Vec2 windowSize, Vec2 framebufferSize) {
     if (windowSize.x <= 0 || windowSize.y <= 0) return {};
     const float sx = framebufferSize.x / windowSize.x, sy = framebufferSize.y / windowSize.y;
     return {cursor.x * sx, framebufferSize.y - cursor.y * sy};
+}
+
+Vec2 DesktopApp::toInterlude(Vec2 p, const Engine& e) const {
+    // Its screen is drawn stretched over the framebuffer.
+    const Vec2 screen = e.screenSize();
+    if (framebufferWidth_ <= 0 || framebufferHeight_ <= 0) return p;
+    return {p.x * screen.x / static_cast<float>(framebufferWidth_),
+            p.y * screen.y / static_cast<float>(framebufferHeight_)};
 }
 
 Vec2 DesktopApp::toFramebuffer(double x, double y) const {
@@ -204,6 +223,17 @@ void waitUntil(double deadline) {
 
 }  // namespace
 
+void DesktopApp::interludeFrame(Engine& e, double now) {
+    registerFontAtlases(e, renderer_);
+    options_.interlude->frame();
+    if (Engine* still = interludeEngine()) {
+        buildFrameDrawList(*still, list_);
+        renderer_.render(list_, framebufferWidth_, framebufferHeight_);
+        glfwSwapBuffers(window_);
+    }
+    if (glfwGetTime() - now < framePeriod_ * 0.8) waitUntil(now + framePeriod_);
+}
+
 void DesktopApp::reportStats(double now) {
     if (!options_.stats || now < nextStats_) return;
     nextStats_ = now + options_.statsInterval;
@@ -249,6 +279,10 @@ int DesktopApp::run(const std::function<void(Engine&)>& beforeFirstFrame) {
         if (options_.quitAfterSeconds > 0 && now - started >= options_.quitAfterSeconds) {
             engine_->quit();
             break;
+        }
+        if (Engine* e = interludeEngine()) {
+            interludeFrame(*e, now);  // the game waits, not stepped
+            continue;
         }
         // Whole ticks, snapped to the display's period when near it: the same steps a replay
         // of this run takes.

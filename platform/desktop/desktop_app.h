@@ -14,6 +14,7 @@
 #include "platform/draw.h"
 #include "platform/engine.h"
 #include "platform/gl/renderer.h"
+#include "platform/interlude.h"
 #include "platform/settings.h"
 
 struct GLFWwindow;
@@ -84,6 +85,8 @@ struct DesktopOptions {
     // then does not reach the game, and the game's screen keeps the replay's size (drawn
     // scaled into the window).
     std::function<uint32_t()> replayFrame;
+    // A playback in the game's place while it has an engine (platform/interlude.h).
+    Interlude* interlude = nullptr;
 };
 
 // A cursor position in window coordinates (from the top-left) to framebuffer pixels with
@@ -120,6 +123,11 @@ class DesktopApp {
   private:
     static DesktopApp* from(GLFWwindow* window);
     Vec2 toFramebuffer(double x, double y) const;
+    Engine* interludeEngine() const {
+        return options_.interlude ? options_.interlude->engine() : nullptr;
+    }
+    Vec2 toInterlude(Vec2 framebuffer, const Engine& e) const;
+    void interludeFrame(Engine& e, double now);
     void syncScreenSize();
     void reportStats(double now);
 

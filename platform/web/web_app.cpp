@@ -186,14 +186,35 @@ void WebApp::relayout() {
 }
 
 void WebApp::back() {
-    if (running_) adOverlay_.backKey();
+    if (!running_) return;
+    if (interludeEngine())
+        options_.interlude->back();
+    else
+        adOverlay_.backKey();
 }
 
-void WebApp::pointerPress(Vec2 screen) { adOverlay_.pointerPress(screen); }
+Vec2 WebApp::toInterlude(Vec2 screen, const Engine& e) const {
+    // Its screen is drawn stretched over the canvas.
+    const CanvasLayout& l = pointer_.layout();
+    if (l.pixelWidth <= 0 || l.pixelHeight <= 0) return screen;
+    return {screen.x * e.screenSize().x / static_cast<float>(l.pixelWidth),
+            screen.y * e.screenSize().y / static_cast<float>(l.pixelHeight)};
+}
 
-void WebApp::pointerMove(Vec2 screen) { engine_->input().pointerMove(screen); }
+void WebApp::pointerPress(Vec2 screen) {
+    if (Engine* e = interludeEngine()) return options_.interlude->press(toInterlude(screen, *e));
+    adOverlay_.pointerPress(screen);
+}
 
-void WebApp::pointerRelease(Vec2 screen) { adOverlay_.pointerRelease(screen); }
+void WebApp::pointerMove(Vec2 screen) {
+    if (interludeEngine()) return;
+    engine_->input().pointerMove(screen);
+}
+
+void WebApp::pointerRelease(Vec2 screen) {
+    if (Engine* e = interludeEngine()) return options_.interlude->release(toInterlude(screen, *e));
+    adOverlay_.pointerRelease(screen);
+}
 
 void WebApp::setHidden(bool hidden) {
     if (hidden == hidden_ || !running_) return;
@@ -221,20 +242,36 @@ bool WebApp::frame(double now) {
     if (hidden_ || contextLost_) return true;
     if (layoutDirty_ || static_cast<float>(emscripten_get_device_pixel_ratio()) != lastRatio_)
         relayout();
-    // Whole ticks, snapped to the display's period when near it: the steps a replay of this
-    // run takes, natively too.
+    // Whole ticks, snapped to the display's period when near it: the steps a replay takes.
     const uint32_t ticks = std::max<uint32_t>(1, measuredFrameTicks(elapsed / 1000.0));
 
+    if (Engine* e = interludeEngine()) {
+        // The game waits, not stepped.
+        registerFontAtlases(*e, renderer_);
+        options_.interlude->frame();
+        if (options_.afterFrame) options_.afterFrame();
+        if (Engine* still = interludeEngine()) {
+            buildFrameDrawList(*still, list_);
+            const CanvasLayout& l = pointer_.layout();
+            renderer_.render(list_, l.pixelWidth, l.pixelHeight);
+            return true;
+        }
+    }
     adOverlay_.advance(ticksToSeconds(ticks));
     engine_->frameTicks(ticks);
-    if (options_.afterFrame) options_.afterFrame();
     if (engine_->quitRequested()) {
         finish();
         return false;
     }
-    buildFrameDrawList(*engine_, list_);
-    adOverlay_.draw(list_);
-    if (options_.beforeDraw) options_.beforeDraw(list_);
+    if (options_.afterFrame) options_.afterFrame();
+    if (Engine* e = interludeEngine()) {
+        registerFontAtlases(*e, renderer_);
+        buildFrameDrawList(*e, list_);  // begun this frame: shown at once
+    } else {
+        buildFrameDrawList(*engine_, list_);
+        adOverlay_.draw(list_);
+        if (options_.beforeDraw) options_.beforeDraw(list_);
+    }
     const CanvasLayout& l = pointer_.layout();
     renderer_.render(list_, l.pixelWidth, l.pixelHeight);
     if (!firstFrameShown_) {

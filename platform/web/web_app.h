@@ -16,6 +16,7 @@
 #include "platform/draw.h"
 #include "platform/engine.h"
 #include "platform/gl/renderer.h"
+#include "platform/interlude.h"
 #include "platform/web/web_layout.h"
 #include "platform/web/web_pointer.h"
 
@@ -34,7 +35,9 @@ struct WebOptions {
     // Called with each frame's list before it is drawn: where a texture it uses can still be
     // made.
     void (*beforeDraw)(const DrawList& list) = nullptr;
-    // Called after each frame of the engine (a replay's recorder marks the levels).
+    // A playback in the game's place while it has an engine (platform/interlude.h).
+    Interlude* interlude = nullptr;
+    // Called after each frame, the game's or the playback's: where a playback starts or ends.
     void (*afterFrame)() = nullptr;
 };
 
@@ -69,6 +72,10 @@ class WebApp : private PointerSink {
     void pointerMove(Vec2 screen) override;
     void pointerRelease(Vec2 screen) override;
 
+    Engine* interludeEngine() const {
+        return options_.interlude ? options_.interlude->engine() : nullptr;
+    }
+    Vec2 toInterlude(Vec2 screen, const Engine& e) const;
     static int onFrame(double now, void* self);
     bool frame(double now);
     void relayout();

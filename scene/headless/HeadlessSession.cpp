@@ -140,10 +140,12 @@ bool HeadlessSession::buildScene(platform::DataIssues& issues, const nlohmann::j
     }
     start_.dataHash = gameDataHash(*data, *animations);
     run_.setStart(start_);
-    SceneContent content;
-    content.pixels = options_.pixels;
-    content.languages = options_.languages;
-    *scene_ = buildGameScene(runtime_->engine(), *data, *animations, issues, content);
+    content_.pixels = options_.pixels;
+    content_.languages = options_.languages;
+    *scene_ = buildGameScene(runtime_->engine(), *data, *animations, issues, content_);
+    data_ = *data;
+    animations_ = *animations;
+    if (scene_->ui) scene_->ui->_watchRequest = [this](UIManeger::WatchAsk a) { watchAsk_ = a; };
     if (scene_->daily) {
         scene_->daily->fixedDate = options_.daily;
         scene_->daily->fixedToday = options_.today;
@@ -220,6 +222,21 @@ void HeadlessSession::frameTicks(uint32_t ticks) {
 }
 
 platform::Replay HeadlessSession::replay() { return run_.finish(*scene_, engine()); }
+
+WatchSources HeadlessSession::watchSources() const {
+    WatchSources w;
+    w.data = &data_;
+    w.animations = &animations_;
+    w.content = content_;
+    w.dataHash = start_.dataHash;
+    return w;
+}
+
+std::optional<UIManeger::WatchAsk> HeadlessSession::takeWatchAsk() {
+    std::optional<UIManeger::WatchAsk> a = watchAsk_;
+    watchAsk_.reset();
+    return a;
+}
 
 void HeadlessSession::frames(int n) {
     if (n <= 0) return;

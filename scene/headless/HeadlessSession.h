@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "game/ui/UIManeger.h"
 #include "scene/GameScene.h"
+#include "scene/Watch.h"
 #include "scene/headless/HeadlessCli.h"
 #include "scene/headless/KeptRuns.h"
 #include "scene/headless/RunRecording.h"
@@ -81,6 +83,10 @@ class HeadlessSession {
     // runs leave the player's best run alone).
     void keepRuns(bool on) { keep_ = on; }
     const RunKeeper& keeper() const { return keeper_; }
+    // What the scene was built from, for a playback beside it.
+    WatchSources watchSources() const;
+    // The loss menu's Watch or the start screen's Best run was tapped (taken once).
+    std::optional<UIManeger::WatchAsk> takeWatchAsk();
 
     // Frames a drag of `seconds` moves the finger over.
     int dragSteps(double seconds) const;
@@ -117,6 +123,9 @@ class HeadlessSession {
     RunRecording run_;
     RunKeeper keeper_;
     bool keep_ = false;
+    nlohmann::json data_, animations_;
+    SceneContent content_;
+    std::optional<UIManeger::WatchAsk> watchAsk_;
 };
 
 // Numbers as the commands write them: the shortest text that reads back as the same value.

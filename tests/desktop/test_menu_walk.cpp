@@ -34,6 +34,7 @@ const std::map<std::string, std::string> kEffects = {
     {"RestartBtnClick", "info: restart_BtnClick"},
     {"ContinueBtnClick", "info: continue_BtnClick"},
     {"NothanksBtnClick", "info: nothanks_BtnClick"},
+    {"WatchBtnClick", "info: watch_BtnClick"},
     {"SettingBtnClick", "trace: trigger \"Setting menu ("},
     {"AboutBtnClick", "trace: trigger \"About meno (show)\""},
     {"OkAboutBtnClick", "trace: trigger \"About meno (hide)\""},
@@ -263,11 +264,11 @@ TEST(MenuWalk, EveryVisibleButtonOfEveryMenuWorksWhereItIsDrawn) {
     w.score();
     w.run(3);
     w.lose();
-    w.expect("loss menu with the offer", {"ContinueBtnClick", "NothanksBtnClick"});
+    w.expect("loss menu with the offer", {"ContinueBtnClick", "NothanksBtnClick", "WatchBtnClick"});
     w.press("ContinueBtnClick");
     w.expect("rewarded ad on screen", {kAdClose});
     w.press(kAdClose);
-    w.expect("loss menu without the offer", {"RestartBtnClick"});
+    w.expect("loss menu without the offer", {"RestartBtnClick", "WatchBtnClick"});
     w.press("RestartBtnClick");
     w.expect("interstitial on screen", {kAdClose});
     w.press(kAdClose);
@@ -277,7 +278,7 @@ TEST(MenuWalk, EveryVisibleButtonOfEveryMenuWorksWhereItIsDrawn) {
     w.score();
     w.run(3);
     w.lose();
-    w.expect("loss menu with the offer", {"ContinueBtnClick", "NothanksBtnClick"});
+    w.expect("loss menu with the offer", {"ContinueBtnClick", "NothanksBtnClick", "WatchBtnClick"});
     w.press("NothanksBtnClick");
     w.expect("interstitial on screen", {kAdClose});
     w.press(kAdClose);
@@ -336,7 +337,7 @@ TEST(MenuWalk, TheDailyEntryPlaysTheDaysLevelsAndSharesTheResult) {
     w.run(2);
     w.lose();
     w.expect("daily loss menu with the offer",
-             {"ContinueBtnClick", "NothanksBtnClick", "ShareBtnClick"});
+             {"ContinueBtnClick", "NothanksBtnClick", "ShareBtnClick", "WatchBtnClick"});
     const UIManeger& ui = *w.scene().ui;
     EXPECT_EQ(ui._lossMenuBestScoreTxt->text(), std::to_string(score)) << "the day's best";
     EXPECT_EQ(run._streakTxt->text(), "DAILY " + day + "   1-DAY STREAK");
@@ -354,7 +355,8 @@ TEST(MenuWalk, TheDailyEntryPlaysTheDaysLevelsAndSharesTheResult) {
 
     // Back on the start screen the run is an ordinary one again, and the entry offers the day.
     w.run(4);
-    w.expect("daily loss menu once the offer is over", {"RestartBtnClick", "ShareBtnClick"});
+    w.expect("daily loss menu once the offer is over",
+             {"RestartBtnClick", "ShareBtnClick", "WatchBtnClick"});
     w.press("RestartBtnClick");
     w.expect("interstitial on screen", {kAdClose});
     w.press(kAdClose);

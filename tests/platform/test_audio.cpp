@@ -311,3 +311,21 @@ TEST_F(AudioFiles, BadFilesGiveAnErrorNamingTheFile) {
     EXPECT_FALSE(loadOgg(write("empty.ogg", "").string(), issues));
     EXPECT_EQ(issues.errors.size(), 4u);
 }
+
+TEST_F(Audio, AHushQuietsThePlayingSourcesAtTheDeviceAndGivesBackTheirOwnVolume) {
+    AudioSource& music = source("Music");
+    music.clip = &second;
+    music.loop = true;
+    music.setVolume(0.4f);
+    engine.frame(0.01f);
+    music.play();
+    const AudioDevice::Voice voice = device.lastVoice();
+    ASSERT_TRUE(device.isPlaying(voice));
+    kinds();
+    engine.audio().hush(true);
+    EXPECT_EQ(device.volumeOf(voice), 0.f);
+    EXPECT_FLOAT_EQ(music.volume(), 0.4f);  // the game's own state stays
+    engine.audio().hush(false);
+    EXPECT_FLOAT_EQ(device.volumeOf(voice), 0.4f);
+    EXPECT_TRUE(kinds().empty());  // nothing the game did
+}

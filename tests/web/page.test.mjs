@@ -832,3 +832,110 @@ test('the bot\'s runs play back in the page as they do natively, beside a game l
   await game.until('(s, f) => s.frame > f + 10', after.frame);
   assert.deepEqual(game.problems, []);
 });
+
+// The live game's state without the playback's part.
+const live = (s) => { const { watch, ...rest } = s; return rest; };
+
+// A run played to its loss: the first level's throw, then a pull upward from the second.
+async function playToLoss(game) {
+  await game.until(atRest.toString());
+  await pull(game, { x: -1.4063, y: -0.5 }, { x: -2.7063, y: -1.2 });
+  await game.until('(s) => s.score > 0 && !s.ball.simulated', null, 8000);
+  const s = await game.state();
+  await pull(game, s.ball, { x: s.ball.x, y: s.ball.y + 2 });
+  await game.until('(s) => s.ui.isLossMenuShowed', null, 8000);
+  return (await game.state()).score;
+}
+
+test('Watch plays the run that just ended in the game\'s place, and a touch leaves it', async (t) => {
+  const game = await openGame(t);
+  await game.load();
+  await playToLoss(game);
+  const storedSettings = () => game.page.evaluate(() => localStorage.getItem('ringshot.settings'));
+  const storedBefore = await storedSettings();
+  await game.tap('WatchBtnClick');
+  await game.until('(s) => s.watch && s.watch.frame > 150');
+  const before = live(await game.state());
+  await game.page.screenshot({ path: path.join(shots, 'watch-bar.png') });
+  // The live game waits while the playback goes on.
+  await game.until('(s, f) => s.watch.frame > f + 30', (await game.state()).watch.frame);
+  assert.deepEqual(live(await game.state()), before);
+  // 2x: two recorded frames a displayed one.
+  await game.tap('ReplaySpeedClick');
+  await game.until('(s) => s.watch.speed === 2');
+  // A touch on the game asks; Leave brings the live game back as it was.
+  const box = await game.page.evaluate(() => {
+    const b = document.getElementById('canvas').getBoundingClientRect();
+    return { x: b.left + b.width / 2, y: b.top + b.height / 3 };
+  });
+  await game.touch('touchStart', box);
+  await game.page.waitForTimeout(60);
+  await game.touch('touchEnd');
+  await game.until('(s) => s.watch.asking');
+  await game.tap('ReplayYesClick');
+  await game.until('(s) => s.watch === null');
+  // It goes on from where it stood: a few frames on, no jump in its time.
+  const after = live(await game.state());
+  assert.ok(after.frame - before.frame < 20 && after.time - before.time < 0.4, `${after.frame}`);
+  assert.deepEqual([after.score, after.numberLevel, after.ui.isLossMenuShowed],
+    [before.score, before.numberLevel, true]);
+  assert.equal(await storedSettings(), storedBefore);  // the playback stored nothing
+  assert.deepEqual(game.problems, []);
+});
+
+test('a shared run plays at 2x, shows the score the playback reaches and offers its day', async (t) => {
+  const game = await openGame(t);
+  await game.load();
+  await game.until(atRest.toString());
+  await game.tap('DailyBtnClick');
+  const today = new Date().toISOString().slice(0, 10);
+  await game.until('(s, d) => s.daily.active && s.daily.date === d', today);
+  const score = await playToLoss(game);
+  const text = await game.page.evaluate(() => window.ringshot.runText());
+  assert.ok(text.length > 20);
+
+  await game.load(`?daily=${today}&run=${text}`);
+  await game.until('(s) => s.watch && s.watch.kind === 2 && s.watch.speed === 2');
+  assert.equal((await game.state()).daily.active, false);  // the day waits for the card
+  await game.until('(s) => s.watch.card !== null', null, 30000);
+  const s = await game.state();
+  assert.equal(s.watch.card, String(s.watch.score));
+  assert.equal(s.watch.score, score);
+  await game.page.screenshot({ path: path.join(shots, 'shared-run-end.png') });
+  await game.tap('ReplayPlayDayClick');
+  await game.until('(s, d) => s.watch === null && s.daily.active && s.daily.date === d', today);
+  assert.deepEqual(game.problems, []);
+});
+
+test('a shared run that cannot be played says why, and the game starts', async (t) => {
+  const game = await openGame(t);
+  await game.load();
+  await game.until(atRest.toString());
+  await game.tap('DailyBtnClick');
+  const today = new Date().toISOString().slice(0, 10);
+  await game.until('(s) => s.daily.active');
+  await playToLoss(game);
+  const text = await game.page.evaluate(() => window.ringshot.runText());
+  const yesterday = new Date(Date.now() - 86400000).toISOString().slice(0, 10);
+  const links = [
+    { run: 'not-a-run', date: today, says: 'That shared run cannot be read' },
+    { run: text.slice(0, text.length >> 1), date: today, says: 'That shared run cannot be read' },
+    { run: text, date: '9999-12-31', says: 'That shared run is dated after today' },
+    { run: text, date: yesterday, says: 'That shared run does not end as it says' },
+    { run: text.slice(0, 40) + (text[40] === 'A' ? 'B' : 'A') + text.slice(41), date: today,
+      says: /That shared run (cannot be read|is from another version of the game|does not end as it says)/ },
+  ];
+  for (const l of links) {
+    await game.load(`?daily=${l.date}&run=${l.run}`);
+    const s = await game.state();
+    assert.equal(s.watch, null, l.says);
+    if (l.says instanceof RegExp) assert.match(s.daily.notice, l.says);
+    else assert.equal(s.daily.notice, l.says);
+    assert.equal(await game.page.evaluate(() => location.search), `?daily=${l.date}`, l.says);
+    await game.until(atRest.toString().replace('s.ui.isStartMenuShowed && ', ''));
+  }
+  // In the player's words.
+  await game.load(`?daily=${today}&run=x&lang=tr`);
+  assert.equal((await game.state()).daily.notice, 'Paylaşılan oyun okunamıyor');
+  assert.deepEqual(game.problems, []);
+});
