@@ -304,14 +304,16 @@ test_browser() {
         node "$tests/bench.mjs"
 }
 
+# Each step a command of its own, not joined by &&: inside a function joined so, set -e is off
+# and a failed build would go on to test what it left.
 case "${1:-build}" in
     build) build ;;
-    serve) build && serve "${@:2}" ;;
-    test) build && levels && replays && test_browser ;;
-    bench) build && test_browser bench ;;
-    size) build && size ;;
-    levels) build && levels ;;
-    replays) build && replays ;;
+    serve) build; serve "${@:2}" ;;
+    test) build; levels; replays; test_browser ;;
+    bench) build; test_browser bench ;;
+    size) build; size ;;
+    levels) build; levels ;;
+    replays) build; replays ;;
     *)
         echo "usage: scripts/web.sh build | serve [PORT] [--lan] | test | bench | size | levels | replays" >&2
         exit 2

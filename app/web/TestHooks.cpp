@@ -119,7 +119,7 @@ EMSCRIPTEN_KEEPALIVE const char* ringshot_last_run() {
     return game ? game->keeper.lastRun().c_str() : "";
 }
 
-// The run the page's address carried (?run=), as read; "" when none.
+// The run the page's address carried (?run=); "" when none, or when it cannot be played.
 EMSCRIPTEN_KEEPALIVE const char* ringshot_shared_run() {
     return game ? game->sharedText.c_str() : "";
 }

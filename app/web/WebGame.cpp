@@ -233,6 +233,7 @@ void checkSharedRun(WebGame& g) {
     }
     const char* key = ringshot::sharedRunWord(problem);
     g.engine->log().warning(std::string("?run=: ") + key + (detail.empty() ? "" : ": " + detail));
+    g.sharedText.clear();
     if (g.scene.daily) g.scene.daily->sharedRunNotice = word(g, key);
     platform::dropPageQuery("run");
 }

@@ -51,8 +51,7 @@ struct WebGame {
     std::optional<daily::Date> dailyDate;  // ?daily=DATE
     bool badDailyLink = false;             // ?daily= was there but no date
 
-    // The run as it is played, for Watch; what the game read from the store at its start.
-    std::unique_ptr<platform::SettingsSnapshot> settingsRead;
+    // The run as it is played, kept as it ends and watched again.
     ringshot::RunStart start;
     ringshot::RunRecording run;
     ringshot::RunKeeper keeper;  // the last, best and day's best runs, kept as they end

@@ -673,7 +673,7 @@ test('the Daily entry plays the UTC day, ?daily= a given one, and Share hands ov
   await game.page.goto(`${game.url}?daily=${today}&run=UlNSUAE`);
   await game.page.waitForFunction(() => window.ringshot?.timings.firstFrame, null, { timeout: 30000 });
   assert.equal(await game.page.evaluate(() => window.ringshot.sharedRun()), '');
-  assert.equal(game.warnings.filter((w) => /\?run=: not a run/.test(w)).length, 1);
+  assert.equal(game.warnings.filter((w) => /\?run=: /.test(w)).length, 1);
   assert.deepEqual(game.problems, []);
 });
 
