@@ -1,6 +1,6 @@
 // libFuzzer target: the bytes as a replay file, binary or text (what --replay-file reads and a
 // shared link carries). The decoder must refuse or accept without a crash, a hang or an
-// allocation sized by the input; what it accepts must write back as the very same bytes.
+// allocation sized by the input; what it accepts must write back to a replay that reads the same.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -19,10 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> again = platform::encodeReplay(replay);
     platform::Replay back;
     if (!platform::decodeReplay(again, back, error)) std::abort();
+    // Written again, it reads back as the same replay. (Not as the same bytes: an older version
+    // is written as the current one, and the encoder picks its own grid and period.)
     if (platform::encodeReplay(back) != again) std::abort();
-    // The binary form is written one way only.
-    if (size >= 4 && std::string_view(reinterpret_cast<const char*>(data), 4) == "RSRP" &&
-        (again.size() != size || !std::equal(again.begin(), again.end(), data)))
-        std::abort();
     return 0;
 }
