@@ -19,11 +19,8 @@
 #include <thread>
 
 #include "board/Server.h"
-#include "game/ui/UIManeger.h"
-#include "platform/headless.h"
+#include "daily_runs.h"
 #include "platform/replay.h"
-#include "scenario/autoplay.h"
-#include "scene/headless/HeadlessSession.h"
 
 namespace {
 
@@ -32,44 +29,7 @@ using json = nlohmann::json;
 daily::Date date(const char* text) { return *daily::parseDate(text); }
 std::string text(daily::Date d) { return daily::formatDate(d); }
 
-// A daily run of `date`: up to `throws` throws aimed to be caught, played by the tests' player,
-// then its script played again in a session of its own so that the replay is the session's.
-platform::Replay dailyRun(daily::Date day, int throws) {
-    static std::map<std::pair<int32_t, int>, platform::Replay> made;
-    const auto key = std::make_pair(daily::dayNumber(day), throws);
-    if (auto it = made.find(key); it != made.end()) return it->second;
-    ringshot::HeadlessOptions o;
-    o.daily = day;
-    o.today = day;
-    o.seed = 7;
-    std::string script;
-    {
-        ringshot::HeadlessSession s(o);
-        s.runtime().onLog([](platform::LogLevel, std::string_view) {});
-        platform::DataIssues issues;
-        EXPECT_TRUE(s.buildScene(issues));
-        scenario::AutoPlayer player(s.runtime(), s.scene());
-        player.run(30);
-        for (int i = 0; i < throws; ++i) {
-            if (!player.waitUntilReady() || !player.throwBall()) break;
-            player.run(150);
-            if (s.scene().ui->_isLossMenuShowed) break;
-        }
-        player.run(30);
-        script = player.script();
-    }
-    ringshot::HeadlessSession s(o);
-    s.runtime().onLog([](platform::LogLevel, std::string_view) {});
-    std::istringstream in(script);
-    std::ostringstream out, err;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream ws(line);
-        std::vector<std::string> w;
-        for (std::string word; ws >> word;) w.push_back(word);
-        if (!w.empty()) s.execute(w, out, err);
-    }
-    return made[key] = s.replay();
-}
+using boardtest::dailyRun;
 
 std::string randomPlayer() {
     static std::mt19937_64 g{std::random_device{}()};
@@ -200,7 +160,17 @@ class Board : public testing::TestWithParam<std::string> {
         if (db_.empty()) GTEST_SKIP() << kNoPostgres;
     }
     std::vector<std::string> args(daily::Date today, std::vector<std::string> more = {}) const {
-        std::vector<std::string> a = {"--db", db_, "--today", text(today), "--workers", "2"};
+        // The limits a minute have a test of their own; these post more than a player would.
+        std::vector<std::string> a = {"--db",
+                                      db_,
+                                      "--today",
+                                      text(today),
+                                      "--workers",
+                                      "2",
+                                      "--posts-per-minute",
+                                      "0",
+                                      "--address-posts-per-minute",
+                                      "0"};
         a.insert(a.end(), more.begin(), more.end());
         return a;
     }
