@@ -8,13 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <latch>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -86,20 +89,39 @@ class Server {
     bool up() const { return port_ > 0; }
     int port() const { return port_; }
 
-    std::pair<int, json> get(const std::string& path, httplib::Headers* headers = nullptr) const {
+    // Gone at once, as a crash or kill -9 would end it (its workers end with it).
+    void kill9() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+    // `headers`: the answer's; `send`: the request's own.
+    std::pair<int, json> get(const std::string& path, httplib::Headers* headers = nullptr,
+                             const httplib::Headers& send = {}) const {
         httplib::Client c("127.0.0.1", port_);
-        auto r = c.Get(path);
+        auto r = c.Get(path, send);
         if (!r) return {0, json()};
         if (headers) *headers = r->headers;
         return {r->status, json::parse(r->body, nullptr, false)};
     }
-    std::pair<int, json> post(const std::string& body, httplib::Headers* headers = nullptr) const {
+    std::pair<int, json> post(const std::string& body, httplib::Headers* headers = nullptr,
+                              const httplib::Headers& send = {}) const {
         httplib::Client c("127.0.0.1", port_);
         c.set_read_timeout(60);
-        auto r = c.Post("/v1/runs", body, "application/json");
+        auto r = c.Post("/v1/runs", send, body, "application/json");
         if (!r) return {0, json()};
         if (headers) *headers = r->headers;
         return {r->status, json::parse(r->body, nullptr, false)};
+    }
+    int options(const std::string& path, const httplib::Headers& send,
+                httplib::Headers& headers) const {
+        httplib::Client c("127.0.0.1", port_);
+        auto r = c.Options(path, send);
+        if (!r) return 0;
+        headers = r->headers;
+        return r->status;
     }
 
   private:
@@ -319,7 +341,285 @@ TEST_P(Board, RefusesBadRunsWithAReasonAndStoresNothing) {
     EXPECT_EQ(s.post(ok.dump()).first, 201);
 }
 
+// Posts from many players at once; the server is killed -9 among them and started again on
+// its database: every run it acknowledged is there, once, and at most the runs then in flight
+// besides.
+TEST_P(Board, AServerKilledMidLoadKeepsEveryAcknowledgedRunOnce) {
+    const daily::Date day = date("2026-12-08");
+    const platform::Replay run = dailyRun(day, 0);
+    std::vector<std::string> players(4000), bodies;
+    for (std::string& p : players) {
+        p = randomPlayer();
+        bodies.push_back(runBody(p, "K", day, run).dump());
+    }
+    std::mutex m;
+    std::map<std::string, std::string> acked;  // player: the run id of their 201
+    std::atomic<size_t> next{0};
+    std::atomic<int> unanswered{0};
+    {
+        Server s(args(day));
+        ASSERT_TRUE(s.up());
+        std::vector<std::thread> posters;
+        for (int t = 0; t < 8; ++t)
+            posters.emplace_back([&] {
+                for (size_t i; (i = next++) < players.size();) {
+                    auto [st, r] = s.post(bodies[i]);
+                    if (st == 0) {
+                        ++unanswered;
+                        return;
+                    }
+                    std::lock_guard<std::mutex> lock(m);
+                    if (st == 201) acked[players[i]] = r["id"];
+                }
+            });
+        for (int i = 0; i < 3000; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                if (acked.size() >= 40) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        s.kill9();
+        for (std::thread& t : posters) t.join();
+    }
+    ASSERT_GE(acked.size(), 40u);
+    Server again(args(day));
+    ASSERT_TRUE(again.up());
+    for (const auto& [player, id] : acked) {
+        auto [st, r] = again.get("/v1/days/" + text(day) + "/players/" + player);
+        EXPECT_EQ(st, 200) << "an acknowledged run is lost";
+        EXPECT_EQ(r["id"], id);
+        EXPECT_EQ(again.get("/v1/runs/" + id).first, 200);
+    }
+    auto [st, r] = again.get("/v1/days/" + text(day) + "/top?n=100");
+    ASSERT_EQ(st, 200);
+    std::set<std::string> ids;
+    for (const json& e : r["runs"]) ids.insert(e["id"].get<std::string>());
+    EXPECT_EQ(ids.size(), r["runs"].size()) << "a run stored twice";
+    EXPECT_GE(ids.size(), acked.size());
+    EXPECT_LE(ids.size(), acked.size() + size_t(unanswered)) << "runs no post was made for";
+}
+
+// A day's stored runs as replay files that the game's own check plays to their end.
+TEST_P(Board, ExportsADaysRunsAsReplayFiles) {
+    const daily::Date day = date("2026-12-04");
+    std::set<std::string> kept;
+    {
+        Server s(args(day));
+        ASSERT_TRUE(s.up());
+        for (int throws : {0, 2}) {
+            auto [st, r] = s.post(runBody(randomPlayer(), "E", day, dailyRun(day, throws)).dump());
+            ASSERT_EQ(st, 201) << r;
+            kept.insert(r["id"].get<std::string>() + ".rsr");
+        }
+        ASSERT_EQ(
+            s.post(runBody(randomPlayer(), "E", date("2026-12-03"), dailyRun(date("2026-12-03"), 0))
+                       .dump())
+                .first,
+            201)
+            << "another day's run, not exported";
+    }
+    const std::string dir = tempFile("export-" + GetParam());
+    std::filesystem::remove_all(dir);
+    const std::string board = RINGSHOT_BINARY_DIR "/ringshot-board";
+    ASSERT_EQ(std::system((board + " --db '" + db_ + "' --export " + text(day) + " '" + dir +
+                           "' >/dev/null")
+                              .c_str()),
+              0);
+    std::set<std::string> files;
+    for (const auto& f : std::filesystem::directory_iterator(dir))
+        files.insert(f.path().filename().string());
+    EXPECT_EQ(files, kept);
+    for (const std::string& f : files)
+        EXPECT_EQ(std::system((RINGSHOT_BINARY_DIR "/ringshot --replay-file '" + dir + "/" + f +
+                               "' --verify >/dev/null")
+                                  .c_str()),
+                  0)
+            << f << " does not play to its end as recorded";
+    EXPECT_NE(
+        std::system(
+            (board + " --db '" + db_ + "' --export 2026-02-30 '" + dir + "' 2>/dev/null").c_str()),
+        0)
+        << "no such date";
+}
+
 INSTANTIATE_TEST_SUITE_P(, Board, testing::Values("sqlite", "postgres"), caseName);
+
+// A PostgreSQL of the test's own, to stop and start again (scripts/board-pg.sh).
+class OwnPostgres {
+  public:
+    OwnPostgres() : state_(tempFile("own-postgres.state")) {
+        if (run("start") != 0) return;
+        std::ifstream in(state_);
+        std::getline(in, url_);
+    }
+    ~OwnPostgres() { run("stop"); }
+    const std::string& url() const { return url_; }
+    int run(const char* what) const {
+        return std::system((RINGSHOT_SOURCE_DIR "/scripts/board-pg.sh " + std::string(what) + " '" +
+                            state_ + "' >/dev/null")
+                               .c_str());
+    }
+
+  private:
+    std::string state_, url_;
+};
+
+// PostgreSQL restarted under two servers and a stream of posts: meanwhile the board answers
+// 503 with Retry-After, never a 500, and after it both servers work again unrestarted.
+TEST(BoardServers, APostgresRestartIsAnswered503AndOutlived) {
+    if (postgresUrl().empty()) GTEST_SKIP() << kNoPostgres;
+    OwnPostgres pg;
+    ASSERT_FALSE(pg.url().empty());
+    const daily::Date day = date("2026-12-06");
+    const platform::Replay run = dailyRun(day, 0);
+    const std::vector<std::string> a = {"--db",
+                                        pg.url(),
+                                        "--today",
+                                        text(day),
+                                        "--workers",
+                                        "1",
+                                        "--posts-per-minute",
+                                        "0",
+                                        "--address-posts-per-minute",
+                                        "0"};
+    Server one(a), two(a);
+    ASSERT_TRUE(one.up() && two.up());
+    auto [st, r] = one.post(runBody(randomPlayer(), "Before", day, run).dump());
+    ASSERT_EQ(st, 201) << r;
+    const std::string before = r["id"];
+
+    std::atomic<bool> down{false}, stop{false};
+    std::vector<std::pair<int, std::string>> seen;  // status, Retry-After
+    std::thread load([&] {
+        while (!stop) {
+            httplib::Headers h;
+            const int got = one.post(runBody(randomPlayer(), "During", day, run).dump(), &h).first;
+            seen.emplace_back(got, h.count("Retry-After") ? h.find("Retry-After")->second : "");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    ASSERT_EQ(pg.run("pause"), 0);
+    down = true;
+    httplib::Headers h;
+    std::tie(st, r) = two.get("/v1/runs/" + before, &h);
+    EXPECT_EQ(st, 503) << r;
+    EXPECT_TRUE(h.count("Retry-After"));
+    EXPECT_EQ(r["error"], "the board's database is not answering: try again") << "nothing more";
+    std::tie(st, r) = two.post(runBody(randomPlayer(), "Down", day, run).dump(), &h);
+    EXPECT_EQ(st, 503) << r;
+    EXPECT_TRUE(h.count("Retry-After"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(pg.run("resume"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop = true;
+    load.join();
+
+    int busy = 0;
+    for (const auto& [got, retry] : seen) {
+        EXPECT_TRUE(got == 201 || got == 503) << got;
+        if (got == 503) {
+            EXPECT_FALSE(retry.empty()) << "a 503 says when to try again";
+        }
+        busy += got == 503;
+    }
+    EXPECT_GT(busy, 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().first, 201) << "the stream of posts goes on after the restart";
+    for (const Server* s : {&one, &two}) {
+        EXPECT_EQ(s->post(runBody(randomPlayer(), "After", day, run).dump()).first, 201);
+        EXPECT_EQ(s->get("/v1/runs/" + before).first, 200);
+    }
+}
+
+// CORS for the configured pages only; posts a minute per player and per address, the address
+// being a trusted balancer's last hop.
+TEST(BoardSecurity, OriginsAndLimitsAMinute) {
+    const daily::Date day = date("2026-12-02");
+    const platform::Replay run = dailyRun(day, 0);
+    const std::string db = tempFile("security.sqlite");
+    std::filesystem::remove(db);
+    const std::string page = "https://ringshot.example";
+    Server s({"--db", db, "--today", text(day), "--workers", "1", "--origin", page, "--origin",
+              "http://localhost:8080", "--posts-per-minute", "2", "--address-posts-per-minute", "4",
+              "--trust-proxy"});
+    Server plain({"--db", tempFile("security-plain.sqlite"), "--workers", "1"});
+    ASSERT_TRUE(s.up() && plain.up());
+
+    const struct {
+        const Server* server;
+        const char* method;
+        const char* origin;
+        int status;
+        const char* allowed;  // Access-Control-Allow-Origin, "" for none
+    } cors[] = {
+        {&s, "GET", "https://ringshot.example", 200, "https://ringshot.example"},
+        {&s, "GET", "http://localhost:8080", 200, "http://localhost:8080"},
+        {&s, "GET", "https://evil.example", 200, ""},
+        {&s, "GET", "https://ringshot.example.evil", 200, ""},
+        {&s, "GET", "", 200, ""},
+        {&s, "OPTIONS", "https://ringshot.example", 204, "https://ringshot.example"},
+        {&s, "OPTIONS", "https://evil.example", 403, ""},
+        {&plain, "GET", "https://ringshot.example", 200, ""},
+        {&plain, "OPTIONS", "https://ringshot.example", 403, ""},
+    };
+    for (const auto& c : cors) {
+        httplib::Headers send, got;
+        if (*c.origin) send.emplace("Origin", c.origin);
+        int st = 0;
+        if (std::string(c.method) == "GET") {
+            st = c.server->get("/v1/health", &got, send).first;
+        } else {
+            send.emplace("Access-Control-Request-Method", "POST");
+            st = c.server->options("/v1/runs", send, got);
+        }
+        const std::string what = std::string(c.method) + " from " + c.origin;
+        EXPECT_EQ(st, c.status) << what;
+        auto it = got.find("Access-Control-Allow-Origin");
+        EXPECT_EQ(it == got.end() ? "" : it->second, c.allowed) << what;
+        if (c.server == &s) {
+            EXPECT_EQ(got.count("Vary"), 1u) << what << ": caches keep them apart";
+        }
+        if (st == 204) {
+            EXPECT_NE(got.find("Access-Control-Allow-Methods")->second.find("POST"),
+                      std::string::npos);
+        }
+    }
+
+    auto from = [](const char* forwarded) {
+        return httplib::Headers{{"X-Forwarded-For", forwarded}};
+    };
+    const std::string p = randomPlayer();
+    auto bad = [&] { return runBody(randomPlayer(), "\x01", day, run).dump(); };
+    const struct {
+        const char* what;
+        std::string body;
+        const char* forwardedFor;
+        int status;
+    } posts[] = {
+        {"a player's first", runBody(p, "P", day, run).dump(), "10.0.0.1", 201},
+        {"their second", runBody(p, "P", day, run).dump(), "10.0.0.2", 200},
+        {"their third in a minute, from elsewhere", runBody(p, "P", day, run).dump(), "10.0.0.3",
+         429},
+        {"bad posts count too: 1", bad(), "10.0.0.9", 400},
+        {"2", bad(), "10.0.0.9", 400},
+        {"3", bad(), "10.0.0.9", 400},
+        {"4", bad(), "10.0.0.9", 400},
+        {"the address's fifth", runBody(randomPlayer(), "Q", day, run).dump(), "10.0.0.9", 429},
+        {"a forged first hop is not the address", runBody(randomPlayer(), "Q", day, run).dump(),
+         "10.9.9.9, 10.0.0.9", 429},
+        {"another address", runBody(randomPlayer(), "Q", day, run).dump(), "10.0.0.8", 201},
+    };
+    for (const auto& c : posts) {
+        httplib::Headers got;
+        auto [st, r] = s.post(c.body, &got, from(c.forwardedFor));
+        EXPECT_EQ(st, c.status) << c.what << ": " << r;
+        if (st == 429) {
+            EXPECT_TRUE(got.count("Retry-After")) << c.what;
+            EXPECT_TRUE(r["error"].is_string()) << c.what;
+        }
+    }
+}
 
 TEST(BoardServers, TwoOnOnePostgresShareOneBoard) {
     const std::string url = postgresUrl();
@@ -421,6 +721,36 @@ TEST(BoardRules, NamesAreTrimmedAndCountedInCharacters) {
             EXPECT_NE(why, "") << c.raw;
         }
     }
+}
+
+// What a log line shows of outside text, and the limit a minute with a full table.
+TEST(BoardRules, LogsShowOutsideTextEscapedAndLimitsStayBounded) {
+    const struct {
+        std::string raw;
+        const char* shown;
+    } cases[] = {
+        {"plain text", "plain text"},    {"two\nlines\r", "two\\x0alines\\x0d"},
+        {"\x1b[31mred", "\\x1b[31mred"}, {"back\\slash", "back\\x5cslash"},
+        {"Ayşe", "Ay\\xc5\\x9fe"},       {std::string(300, 'a'), nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = board::printable(c.raw);
+        if (c.shown) {
+            EXPECT_EQ(shown, c.shown);
+        }
+        for (char ch : shown) EXPECT_TRUE(uint8_t(ch) >= 0x20) << c.raw;
+    }
+    EXPECT_LT(board::printable(std::string(300, 'a')).size(), 210u) << "cut";
+
+    board::RateLimit limit(2);
+    EXPECT_EQ(limit.take("a", 0), 0);
+    EXPECT_EQ(limit.take("a", 1), 0);
+    EXPECT_EQ(limit.take("a", 2), 28) << "a token every half minute, two seconds of it refilled";
+    EXPECT_EQ(limit.take("a", 31), 0);
+    // A flood of other keys fills the table; a new key still gets through.
+    for (int i = 0; i < 200000; ++i) limit.take("k" + std::to_string(i), 40);
+    EXPECT_EQ(limit.take("innocent", 40), 0);
+    EXPECT_EQ(board::RateLimit(0).take("a", 0), 0) << "0: no limit";
 }
 
 TEST(BoardRules, TodayAndYesterdayWithAFewMinutesEitherSide) {
