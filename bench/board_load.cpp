@@ -7,6 +7,7 @@
 //   build/ringshot_board_load --db postgres --posts 2000 --players 100 --reads 20000
 #include <httplib.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -325,7 +326,12 @@ int main(int argc, char** argv) {
         std::cerr << in.rdbuf();
         return 2;
     }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // The cores this may run on (taskset narrows them), which its server shares.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const unsigned cores = ::sched_getaffinity(0, sizeof set, &set) == 0
+                               ? unsigned(CPU_COUNT(&set))
+                               : std::max(1u, std::thread::hardware_concurrency());
     std::cout << "board load: " << o.db << ", " << (o.workers ? o.workers : int(cores))
               << " verifying workers, " << cores << " cores shared by the server and the harness"
               << "\nvalid runs of " << date << " scoring";
@@ -385,6 +391,33 @@ int main(int argc, char** argv) {
     std::atomic<int> next{0};
     std::atomic<bool> late{false};
     const auto postsBegan = Clock::now();
+    // Readers of the top 10 all the while: each kept run clears the day's cached answers, so
+    // these reads meet the database among the posts' writes.
+    std::atomic<bool> posting{true};
+    std::vector<double> duringMs;
+    size_t duringFailed = 0;
+    std::mutex duringMerge;
+    std::vector<std::thread> readers;
+    for (int t = 0; o.reads > 0 && t < o.readClients; ++t)
+        readers.emplace_back([&] {
+            httplib::Client c("127.0.0.1", server.port());
+            c.set_keep_alive(true);
+            c.set_tcp_nodelay(true);
+            std::vector<double> ms;
+            size_t failed = 0;
+            const std::string top = "/v1/days/" + date + "/top?n=10";
+            while (posting) {
+                const auto a = Clock::now();
+                auto r = c.Get(top);
+                ms.push_back(msBetween(a, Clock::now()));
+                failed += !r || r->status != 200;
+                // A reader a page would be: not a tight loop that starves the posts of cores.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            std::lock_guard<std::mutex> lock(duringMerge);
+            duringMs.insert(duringMs.end(), ms.begin(), ms.end());
+            duringFailed += failed;
+        });
     {
         std::vector<std::thread> threads;
         for (int t = 0; t < o.atOnce; ++t)
@@ -430,6 +463,8 @@ int main(int argc, char** argv) {
         for (auto& t : threads) t.join();
     }
     const double postSeconds = msBetween(postsBegan, Clock::now()) / 1000;
+    posting = false;
+    for (auto& t : readers) t.join();
     std::vector<std::string> faults;
     auto fault = [&](std::string what) {
         if (faults.size() < 20)
@@ -465,6 +500,16 @@ int main(int argc, char** argv) {
         "wait for a worker and the play: p50 %.2f ms, p99 %.2f ms; 503s retried: %d\n",
         postMs.size(), postSeconds, double(postMs.size()) / postSeconds, o.atOnce, invalid, all.p50,
         all.p99, good.p50, good.p99, proof.p50, proof.p99, busy);
+
+    if (!duringMs.empty()) {
+        const Spread d = spread(duringMs);
+        std::printf(
+            "  reads of the top 10 meanwhile: %zu, %.0f a second, %d connections; p50 %.2f ms, "
+            "p99 %.2f ms, slowest %.1f ms\n",
+            duringMs.size(), double(duringMs.size()) / postSeconds, o.readClients, d.p50, d.p99,
+            d.max);
+        if (duringFailed) fault(std::to_string(duringFailed) + " reads among the posts failed");
+    }
 
     // What the board must hold: each player's last kept run, checked against its answers.
     struct Best {

@@ -1,6 +1,7 @@
 #include "board/Server.h"
 
 #include <httplib.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -323,7 +324,12 @@ int runServer(const ServerOptions& o) {
     VerifyPool::Options po;
     po.program = o.program;
     po.dataFile = o.dataFile;
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    // The cores this process may run on: fewer than the machine's under taskset or a container.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0
+                          ? std::max(1, CPU_COUNT(&set))
+                          : int(std::max(1u, std::thread::hardware_concurrency()));
     po.workers = o.workers > 0 ? o.workers : cores;
     po.queue = o.queue > 0 ? o.queue : po.workers * 8;
     po.limit = std::chrono::milliseconds(o.limitMs);
