@@ -144,6 +144,8 @@ class Postgres : public Database {
             const bool broken = PQstatus(c.pg) != CONNECTION_OK;
             give(std::move(c));
             if (ok || !broken) return ok;
+            // The kept ones went with it, most likely: the next try is on a new connection.
+            dropIdle();
             error.down = true;
         }
         return false;
@@ -212,6 +214,14 @@ class Postgres : public Database {
             pg, [](void*, const char*) {}, nullptr);
         c = {pg, {}};
         return true;
+    }
+    void dropIdle() {
+        std::vector<Connection> idle;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            idle.swap(idle_);
+        }
+        for (Connection& c : idle) PQfinish(c.pg);
     }
     void give(Connection&& c) {
         if (PQstatus(c.pg) != CONNECTION_OK) {

@@ -489,7 +489,7 @@ TEST(BoardServers, APostgresRestartIsAnswered503AndOutlived) {
     ASSERT_EQ(st, 201) << r;
     const std::string before = r["id"];
 
-    std::atomic<bool> down{false}, stop{false};
+    std::atomic<bool> stop{false};
     std::vector<std::pair<int, std::string>> seen;  // status, Retry-After
     std::thread load([&] {
         while (!stop) {
@@ -500,7 +500,6 @@ TEST(BoardServers, APostgresRestartIsAnswered503AndOutlived) {
         }
     });
     ASSERT_EQ(pg.run("pause"), 0);
-    down = true;
     httplib::Headers h;
     std::tie(st, r) = two.get("/v1/runs/" + before, &h);
     EXPECT_EQ(st, 503) << r;
