@@ -220,7 +220,8 @@ double nowSeconds() {
 
 std::string printable(std::string_view text, size_t max) {
     std::string out;
-    for (size_t i = 0; i < text.size() && out.size() < max; ++i) {
+    size_t i = 0;
+    for (; i < text.size() && out.size() < max; ++i) {
         const auto c = uint8_t(text[i]);
         if (c >= 0x20 && c < 0x7f && c != '\\') {
             out += char(c);
@@ -230,7 +231,7 @@ std::string printable(std::string_view text, size_t max) {
             out += buf;
         }
     }
-    if (text.size() > 0 && out.size() >= max) out += "…";
+    if (i < text.size()) out += "…";
     return out;
 }
 

@@ -726,20 +726,17 @@ TEST(BoardRules, NamesAreTrimmedAndCountedInCharacters) {
 TEST(BoardRules, LogsShowOutsideTextEscapedAndLimitsStayBounded) {
     const struct {
         std::string raw;
-        const char* shown;
+        std::string shown;
     } cases[] = {
-        {"plain text", "plain text"},    {"two\nlines\r", "two\\x0alines\\x0d"},
-        {"\x1b[31mred", "\\x1b[31mred"}, {"back\\slash", "back\\x5cslash"},
-        {"Ayşe", "Ay\\xc5\\x9fe"},       {std::string(300, 'a'), nullptr},
+        {"plain text", "plain text"},
+        {"two\nlines\r", "two\\x0alines\\x0d"},
+        {"\x1b[31mred", "\\x1b[31mred"},
+        {"back\\slash", "back\\x5cslash"},
+        {"Ayşe", "Ay\\xc5\\x9fe"},
+        {std::string(200, 'a'), std::string(200, 'a')},
+        {std::string(201, 'a'), std::string(200, 'a') + "…"},
     };
-    for (const auto& c : cases) {
-        const std::string shown = board::printable(c.raw);
-        if (c.shown) {
-            EXPECT_EQ(shown, c.shown);
-        }
-        for (char ch : shown) EXPECT_TRUE(uint8_t(ch) >= 0x20) << c.raw;
-    }
-    EXPECT_LT(board::printable(std::string(300, 'a')).size(), 210u) << "cut";
+    for (const auto& c : cases) EXPECT_EQ(board::printable(c.raw), c.shown);
 
     board::RateLimit limit(2);
     EXPECT_EQ(limit.take("a", 0), 0);
