@@ -12,12 +12,18 @@ namespace board {
 int exportDay(const std::string& db, daily::Date day, const std::string& dir, std::ostream& out,
               std::ostream& err) {
     std::string why;
+    // Reading a board should not make one: a SQLite file that is not there is a mistake.
+    std::error_code ec;
+    const bool postgres = db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0;
+    if (!postgres && !std::filesystem::is_regular_file(db, ec)) {
+        err << "ringshot-board: --db " << db << ": no such board\n";
+        return 2;
+    }
     std::unique_ptr<Database> d = openDatabase(db, why);
     if (!d) {
         err << "ringshot-board: --db " << why << "\n";
         return 2;
     }
-    std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (!std::filesystem::is_directory(dir, ec)) {
         err << "ringshot-board: " << dir << ": not a folder that can be written\n";

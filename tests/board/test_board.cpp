@@ -441,6 +441,12 @@ TEST_P(Board, ExportsADaysRunsAsReplayFiles) {
             (board + " --db '" + db_ + "' --export 2026-02-30 '" + dir + "' 2>/dev/null").c_str()),
         0)
         << "no such date";
+    const std::string missing = tempFile("no-board.sqlite");
+    EXPECT_NE(std::system((board + " --db '" + missing + "' --export " + text(day) + " '" + dir +
+                           "' 2>/dev/null")
+                              .c_str()),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(missing)) << "an export makes no board";
 }
 
 INSTANTIATE_TEST_SUITE_P(, Board, testing::Values("sqlite", "postgres"), caseName);
