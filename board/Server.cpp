@@ -486,7 +486,13 @@ int runServer(const ServerOptions& o) {
             case Verdict::Kind::TooLong:
                 return refuse(res, 422, v.error);
             case Verdict::Kind::Failed:
-                return refuse(res, 422, v.error);
+                // What the decoder says of the replay is the poster's to know; anything else
+                // (the data failing to load for it) is the server's, and stays in its log.
+                if (v.error.rfind("the replay cannot be read", 0) == 0)
+                    return refuse(res, 422, v.error);
+                std::cerr << "ringshot-board: a run could not be played: " << printable(v.error)
+                          << "\n";
+                return refuse(res, 422, "the run could not be played");
             case Verdict::Kind::Played:
                 break;
         }
