@@ -385,25 +385,30 @@ TEST_P(Board, AServerKilledMidLoadKeepsEveryAcknowledgedRunOnce) {
     ASSERT_GE(acked.size(), 40u);
     Server again(args(day));
     ASSERT_TRUE(again.up());
-    for (const auto& [player, id] : acked) {
-        auto [st, r] = again.get("/v1/days/" + text(day) + "/players/" + player);
-        EXPECT_EQ(st, 200) << "an acknowledged run is lost";
-        EXPECT_EQ(r["id"], id);
-        EXPECT_EQ(again.get("/v1/runs/" + id).first, 200);
-    }
-    auto [st, r] = again.get("/v1/days/" + text(day) + "/top?n=100");
-    ASSERT_EQ(st, 200);
     std::set<std::string> ids;
-    for (const json& e : r["runs"]) ids.insert(e["id"].get<std::string>());
-    EXPECT_EQ(ids.size(), r["runs"].size()) << "a run stored twice";
-    EXPECT_GE(ids.size(), acked.size());
-    EXPECT_LE(ids.size(), acked.size() + size_t(unanswered)) << "runs no post was made for";
+    size_t besides = 0;
+    for (size_t i = 0; i < std::min(next.load(), players.size()); ++i) {
+        auto [st, r] = again.get("/v1/days/" + text(day) + "/players/" + players[i]);
+        if (auto it = acked.find(players[i]); it != acked.end()) {
+            EXPECT_EQ(st, 200) << "an acknowledged run is lost";
+            EXPECT_EQ(r["id"], it->second);
+            EXPECT_EQ(again.get("/v1/runs/" + it->second).first, 200);
+        } else {
+            besides += st == 200;
+        }
+        if (st == 200) {
+            EXPECT_TRUE(ids.insert(r["id"].get<std::string>()).second) << "stored twice";
+        }
+    }
+    EXPECT_LE(besides, size_t(unanswered))
+        << "runs kept that were neither acknowledged nor in flight";
 }
 
 // A day's stored runs as replay files that the game's own check plays to their end.
 TEST_P(Board, ExportsADaysRunsAsReplayFiles) {
     const daily::Date day = date("2026-12-04");
     std::set<std::string> kept;
+    std::string otherDay;
     {
         Server s(args(day));
         ASSERT_TRUE(s.up());
@@ -412,12 +417,11 @@ TEST_P(Board, ExportsADaysRunsAsReplayFiles) {
             ASSERT_EQ(st, 201) << r;
             kept.insert(r["id"].get<std::string>() + ".rsr");
         }
-        ASSERT_EQ(
+        auto [st, r] =
             s.post(runBody(randomPlayer(), "E", date("2026-12-03"), dailyRun(date("2026-12-03"), 0))
-                       .dump())
-                .first,
-            201)
-            << "another day's run, not exported";
+                       .dump());
+        ASSERT_EQ(st, 201) << r;
+        otherDay = r["id"].get<std::string>() + ".rsr";
     }
     const std::string dir = tempFile("export-" + GetParam());
     std::filesystem::remove_all(dir);
@@ -429,7 +433,9 @@ TEST_P(Board, ExportsADaysRunsAsReplayFiles) {
     std::set<std::string> files;
     for (const auto& f : std::filesystem::directory_iterator(dir))
         files.insert(f.path().filename().string());
-    EXPECT_EQ(files, kept);
+    // The day's runs (a database used before may hold more of that day), and no other day's.
+    for (const std::string& k : kept) EXPECT_TRUE(files.count(k)) << k << " not exported";
+    EXPECT_FALSE(files.count(otherDay)) << "another day's run exported";
     for (const std::string& f : files)
         EXPECT_EQ(std::system((RINGSHOT_BINARY_DIR "/ringshot --replay-file '" + dir + "/" + f +
                                "' --verify >/dev/null")
