@@ -1,10 +1,13 @@
 #include "board/Server.h"
 
 #include <httplib.h>
+#include <sched.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -178,7 +181,95 @@ bool readFile(const std::filesystem::path& p, std::string& out) {
     return !in.bad();
 }
 
+// A refusal that says when to come back.
+void refuseFor(httplib::Response& res, int status, int seconds, const std::string& why) {
+    res.set_header("Retry-After", std::to_string(seconds));
+    refuse(res, status, why);
+}
+
+// A database that failed: a busy or unreachable one is a 503 to try again, anything else the
+// server's own fault. Neither answer shows what the database said; the log has it.
+void refuseDb(httplib::Response& res, const DbError& e, const char* doing) {
+    std::cerr << "ringshot-board: " << doing << ": " << printable(e.text) << "\n";
+    if (e.down) return refuseFor(res, 503, 5, "the board's database is not answering: try again");
+    refuse(res, 500, "the board cannot be read");
+}
+
+// The address a post counts against: the peer, or behind a trusted balancer the last hop it
+// wrote into X-Forwarded-For (hops before it are the client's to forge).
+std::string addressOf(const httplib::Request& req, bool trustProxy) {
+    if (trustProxy) {
+        std::string last;
+        auto range = req.headers.equal_range("X-Forwarded-For");
+        for (auto it = range.first; it != range.second; ++it) last = it->second;
+        const size_t comma = last.rfind(',');
+        if (comma != std::string::npos) last.erase(0, comma + 1);
+        last.erase(0, last.find_first_not_of(" \t"));
+        last.erase(last.find_last_not_of(" \t") + 1);
+        if (!last.empty()) return last;
+    }
+    return req.remote_addr;
+}
+
+double nowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
+
+std::string printable(std::string_view text, size_t max) {
+    std::string out;
+    size_t i = 0;
+    for (; i < text.size() && out.size() < max; ++i) {
+        const auto c = uint8_t(text[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += char(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        }
+    }
+    if (i < text.size()) out += "…";
+    return out;
+}
+
+RateLimit::RateLimit(int perMinute)
+    : perSecond_(perMinute / 60.0),
+      capacity_(perMinute),
+      slots_(perMinute > 0 ? kSets * kWays : 0) {}
+
+int RateLimit::take(std::string_view key, double now) {
+    if (slots_.empty()) return 0;
+    uint64_t h = std::hash<std::string_view>{}(key);
+    if (h == 0) h = 1;
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot* set = &slots_[(h % kSets) * kWays];
+    auto refilled = [&](const Slot& s) {
+        return std::min(capacity_, s.tokens + (now - s.at) * perSecond_);
+    };
+    Slot* slot = nullptr;
+    for (size_t i = 0; i < kWays && !slot; ++i)
+        if (set[i].key == h) slot = &set[i];
+    if (!slot) {
+        // A new key takes the place that holds the least: free, or the most refilled.
+        slot = &set[0];
+        for (size_t i = 0; i < kWays; ++i)
+            if (set[i].key == 0 || refilled(set[i]) > refilled(*slot)) {
+                slot = &set[i];
+                if (set[i].key == 0) break;
+            }
+        *slot = {h, capacity_, now};
+    }
+    slot->tokens = refilled(*slot);
+    slot->at = now;
+    if (slot->tokens >= 1) {
+        slot->tokens -= 1;
+        return 0;
+    }
+    return std::max(1, int(std::ceil((1 - slot->tokens) / perSecond_)));
+}
 
 std::string checkName(const std::string& raw, std::string& name) {
     std::vector<char32_t> cps;
@@ -226,14 +317,20 @@ int runServer(const ServerOptions& o) {
         return 2;
     }
     Store store(std::move(db), std::move(reads));
-    if (!store.prepare(error)) {
-        std::cerr << "ringshot-board: the database cannot be prepared: " << error << "\n";
+    DbError dbError;
+    if (!store.prepare(dbError)) {
+        std::cerr << "ringshot-board: the database cannot be prepared: " << dbError.text << "\n";
         return 2;
     }
     VerifyPool::Options po;
     po.program = o.program;
     po.dataFile = o.dataFile;
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    // The cores this process may run on: fewer than the machine's under taskset or a container.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0
+                          ? std::max(1, CPU_COUNT(&set))
+                          : int(std::max(1u, std::thread::hardware_concurrency()));
     po.workers = o.workers > 0 ? o.workers : cores;
     po.queue = o.queue > 0 ? o.queue : po.workers * 8;
     po.limit = std::chrono::milliseconds(o.limitMs);
@@ -260,6 +357,10 @@ int runServer(const ServerOptions& o) {
     const size_t threads = size_t(po.workers + po.queue + 16);
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http.set_keep_alive_timeout(2);
+    // A reader's connection serves a good many reads before it must connect again.
+    http.set_keep_alive_max_count(1000);
+    // Small answers go at once, not after the peer's delayed acknowledgement.
+    http.set_tcp_nodelay(true);
     http.set_payload_max_length(kMaxBody);
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
@@ -273,6 +374,31 @@ int runServer(const ServerOptions& o) {
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res,
                                   std::exception_ptr) { refuse(res, 500, "the server failed"); });
 
+    // Pages of other sites (--origin) may call the API; any other origin gets no CORS header at
+    // all, so its page cannot read an answer.
+    auto allowedOrigin = [&o](const httplib::Request& req) -> const std::string* {
+        if (o.origins.empty() || !req.has_header("Origin")) return nullptr;
+        const std::string origin = req.get_header_value("Origin");
+        for (const std::string& a : o.origins)
+            if (a == origin) return &a;
+        return nullptr;
+    };
+    http.set_post_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+        if (o.origins.empty() || req.path.rfind("/v1/", 0) != 0) return;
+        res.set_header("Vary", "Origin");
+        if (const std::string* origin = allowedOrigin(req))
+            res.set_header("Access-Control-Allow-Origin", *origin);
+    });
+    http.Options(R"(/v1/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+        if (!allowedOrigin(req)) return refuse(res, 403, "that page may not call the board");
+        res.status = 204;
+        res.set_header("Access-Control-Allow-Methods", "GET, POST");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        res.set_header("Access-Control-Max-Age", "86400");
+    });
+
+    RateLimit byPlayer(o.postsPerMinute), byAddress(o.addressPostsPerMinute);
+
     http.Get("/v1/health", [&](const httplib::Request&, httplib::Response& res) {
         reply(res, 200,
               json{{"dataHash", hex64(dataHash)},
@@ -281,6 +407,9 @@ int runServer(const ServerOptions& o) {
     });
 
     http.Post("/v1/runs", [&](const httplib::Request& req, httplib::Response& res) {
+        // Counted before anything costs: a flood from one address is turned away unread.
+        if (const int wait = byAddress.take(addressOf(req, o.trustProxy), nowSeconds()))
+            return refuseFor(res, 429, wait, "too many runs from this address: try again later");
         const json j = json::parse(req.body, nullptr, false);
         if (j.is_discarded() || !j.is_object())
             return refuse(res, 400, "the body is not a JSON object");
@@ -313,6 +442,8 @@ int runServer(const ServerOptions& o) {
         run.player = lower(player->get<std::string>());
         if (!isHex(run.player, 32))
             return refuse(res, 400, "\"player\" must be 32 hexadecimal digits");
+        if (const int wait = byPlayer.take(run.player, nowSeconds()))
+            return refuseFor(res, 429, wait, "too many runs from this player: try again later");
         const std::string whyName = checkName(rawName->get<std::string>(), run.name);
         if (!whyName.empty()) return refuse(res, 400, whyName);
         std::string why;
@@ -345,14 +476,23 @@ int runServer(const ServerOptions& o) {
             return refuse(res, 413, "the replay is larger than a run may be");
 
         const Verdict v = pool.verify(bytes);
+        // What the proof cost, apart from the rest of the answer (the load harness reads it).
+        char timing[80];
+        std::snprintf(timing, sizeof timing, "queue;dur=%.2f, verify;dur=%.2f", v.waitMs, v.playMs);
+        res.set_header("Server-Timing", timing);
         switch (v.kind) {
             case Verdict::Kind::Busy:
-                res.set_header("Retry-After", "5");
-                return refuse(res, 503, "the board is busy: try again in a few seconds");
+                return refuseFor(res, 503, 5, "the board is busy: try again in a few seconds");
             case Verdict::Kind::TooLong:
                 return refuse(res, 422, v.error);
             case Verdict::Kind::Failed:
-                return refuse(res, 422, v.error);
+                // What the decoder says of the replay is the poster's to know; anything else
+                // (the data failing to load for it) is the server's, and stays in its log.
+                if (v.error.rfind("the replay cannot be read", 0) == 0)
+                    return refuse(res, 422, v.error);
+                std::cerr << "ringshot-board: a run could not be played: " << printable(v.error)
+                          << "\n";
+                return refuse(res, 422, "the run could not be played");
             case Verdict::Kind::Played:
                 break;
         }
@@ -370,8 +510,11 @@ int runServer(const ServerOptions& o) {
         Run best;
         int64_t rank = 0;
         bool kept = false;
-        if (!store.submit(run, best, rank, kept, error)) {
-            std::cerr << "ringshot-board: storing a run: " << error << "\n";
+        DbError e;
+        if (!store.submit(run, best, rank, kept, e)) {
+            std::cerr << "ringshot-board: storing a run: " << printable(e.text) << "\n";
+            if (e.down)
+                return refuseFor(res, 503, 5, "the board's database is not answering: try again");
             return refuse(res, 500, "the run could not be stored");
         }
         if (kept) cache.dropDay(run.day);
@@ -407,10 +550,9 @@ int runServer(const ServerOptions& o) {
                  std::string body;
                  if (!cache.get(key, body)) {
                      std::vector<Run> runs;
-                     if (!store.top(day, n, runs, why)) {
-                         std::cerr << "ringshot-board: reading a day's top: " << why << "\n";
-                         return refuse(res, 500, "the board cannot be read");
-                     }
+                     DbError e;
+                     if (!store.top(day, n, runs, e))
+                         return refuseDb(res, e, "reading a day's top");
                      json list = json::array();
                      for (size_t i = 0; i < runs.size(); ++i)
                          list.push_back({{"rank", i + 1},
@@ -437,10 +579,9 @@ int runServer(const ServerOptions& o) {
                  if (!cache.get(key, body)) {
                      std::optional<Run> best;
                      int64_t rank = 0;
-                     if (!store.playerBest(day, player, best, rank, why)) {
-                         std::cerr << "ringshot-board: reading a rank: " << why << "\n";
-                         return refuse(res, 500, "the board cannot be read");
-                     }
+                     DbError e;
+                     if (!store.playerBest(day, player, best, rank, e))
+                         return refuseDb(res, e, "reading a rank");
                      if (!best) return refuse(res, 404, "no run of that player on that day");
                      body = json{{"date", daily::formatDate(*d)},
                                  {"rank", rank},
@@ -458,11 +599,8 @@ int runServer(const ServerOptions& o) {
     http.Get(
         R"(/v1/runs/([0-9a-f]{16}))", [&](const httplib::Request& req, httplib::Response& res) {
             std::optional<Run> r;
-            std::string why;
-            if (!store.run(req.matches[1].str(), r, why)) {
-                std::cerr << "ringshot-board: reading a run: " << why << "\n";
-                return refuse(res, 500, "the board cannot be read");
-            }
+            DbError e;
+            if (!store.run(req.matches[1].str(), r, e)) return refuseDb(res, e, "reading a run");
             if (!r) return refuse(res, 404, "no such run (a better one of its player replaces it)");
             res.set_header("Cache-Control", "public, max-age=31536000, immutable");
             reply(res, 200,
@@ -510,6 +648,14 @@ int runServer(const ServerOptions& o) {
         });
     }
 
+    // The library listens with a backlog of 5: a burst of new connections past that waits a
+    // second for the SYN to be sent again. The socket is kept here to listen again with more.
+    int listening = -1;
+    http.set_socket_options([&listening](int sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = sock;
+    });
     const int port = o.port == 0 ? http.bind_to_any_port(o.host) : o.port;
     if (o.port != 0 && !http.bind_to_port(o.host, o.port)) {
         std::cerr << "ringshot-board: cannot listen on " << o.host << ":" << o.port
@@ -520,6 +666,7 @@ int runServer(const ServerOptions& o) {
         std::cerr << "ringshot-board: cannot listen on " << o.host << "\n";
         return 2;
     }
+    if (listening >= 0) ::listen(listening, SOMAXCONN);
     std::cout << "ringshot-board: http://" << o.host << ":" << port << "/ (" << store.kind() << ", "
               << "verifying workers: " << po.workers << ", data " << hex64(dataHash) << ")"
               << std::endl;

@@ -38,7 +38,7 @@ Run fromRow(const std::vector<std::string>& row) {
 
 }  // namespace
 
-bool Store::prepare(std::string& error) {
+bool Store::prepare(DbError& error) {
     // Servers started together on one PostgreSQL race to create the table; the loser of the
     // race sees it made on its second try.
     for (int attempt = 0;; ++attempt) {
@@ -51,7 +51,7 @@ bool Store::prepare(std::string& error) {
     }
 }
 
-bool Store::rankOf(Database& db, const Run& r, int64_t& rank, std::string& error) {
+bool Store::rankOf(Database& db, const Run& r, int64_t& rank, DbError& error) {
     Rows rows;
     if (!db.query(std::string("SELECT COUNT(*) FROM runs WHERE day = $1 AND ") + kAhead,
                   {int64_t(r.day), r.score, r.at, r.id}, rows, error))
@@ -60,7 +60,7 @@ bool Store::rankOf(Database& db, const Run& r, int64_t& rank, std::string& error
     return true;
 }
 
-bool Store::submit(const Run& run, Run& best, int64_t& rank, bool& kept, std::string& error) {
+bool Store::submit(const Run& run, Run& best, int64_t& rank, bool& kept, DbError& error) {
     Rows rows;
     if (!db_->query("INSERT INTO runs (day, player, id, name, score, at, replay)"
                     " VALUES ($1, $2, $3, $4, $5, $6, $7)"
@@ -73,7 +73,7 @@ bool Store::submit(const Run& run, Run& best, int64_t& rank, bool& kept, std::st
     std::optional<Run> b;
     if (!playerBest(run.day, run.player, b, rank, error, true)) return false;
     if (!b) {
-        error = "the run was not found after it was stored";
+        error = {"the run was not found after it was stored", false};
         return false;
     }
     best = *b;
@@ -81,7 +81,7 @@ bool Store::submit(const Run& run, Run& best, int64_t& rank, bool& kept, std::st
     return true;
 }
 
-bool Store::top(int32_t day, int n, std::vector<Run>& runs, std::string& error) {
+bool Store::top(int32_t day, int n, std::vector<Run>& runs, DbError& error) {
     Rows rows;
     if (!reads().query("SELECT day, player, id, name, score, at FROM runs WHERE day = $1"
                        " ORDER BY score DESC, at, id LIMIT $2",
@@ -93,7 +93,7 @@ bool Store::top(int32_t day, int n, std::vector<Run>& runs, std::string& error) 
 }
 
 bool Store::playerBest(int32_t day, const std::string& player, std::optional<Run>& best,
-                       int64_t& rank, std::string& error, bool fromPrimary) {
+                       int64_t& rank, DbError& error, bool fromPrimary) {
     Database& db = fromPrimary ? *db_ : reads();
     Rows rows;
     if (!db.query("SELECT day, player, id, name, score, at FROM runs"
@@ -107,13 +107,25 @@ bool Store::playerBest(int32_t day, const std::string& player, std::optional<Run
     return rankOf(db, *best, rank, error);
 }
 
-bool Store::run(const std::string& id, std::optional<Run>& r, std::string& error) {
+bool Store::run(const std::string& id, std::optional<Run>& r, DbError& error) {
     Rows rows;
     if (!reads().query("SELECT day, player, id, name, score, at, replay FROM runs WHERE id = $1",
                        {id}, rows, error))
         return false;
     r.reset();
     if (!rows.empty()) r = fromRow(rows[0]);
+    return true;
+}
+
+bool Store::dayRuns(int32_t day, const std::string& afterId, int n, std::vector<Run>& runs,
+                    DbError& error) {
+    Rows rows;
+    if (!db_->query("SELECT day, player, id, name, score, at, replay FROM runs"
+                    " WHERE day = $1 AND id > $2 ORDER BY id LIMIT $3",
+                    {int64_t(day), afterId, int64_t(n)}, rows, error))
+        return false;
+    runs.clear();
+    for (const auto& row : rows) runs.push_back(fromRow(row));
     return true;
 }
 

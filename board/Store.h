@@ -25,12 +25,20 @@ struct Run {
 using Param = std::variant<int64_t, std::string>;
 using Rows = std::vector<std::vector<std::string>>;
 
-// One database: runs a statement with $1.. parameters and gives its rows as text.
+// Why a statement failed. `down`: the database could not be reached or was busy, and the same
+// statement may well work in a moment; otherwise the statement itself failed.
+struct DbError {
+    std::string text;
+    bool down = false;
+};
+
+// One database: runs a prepared statement with $1.. parameters and gives its rows as text. A
+// connection found broken is dropped and the statement tried once on a new one.
 class Database {
   public:
     virtual ~Database() = default;
     virtual bool query(const std::string& sql, const std::vector<Param>& params, Rows& rows,
-                       std::string& error) = 0;
+                       DbError& error) = 0;
     virtual const char* kind() const = 0;
 };
 
@@ -44,19 +52,23 @@ class Store {
     explicit Store(std::unique_ptr<Database> db, std::unique_ptr<Database> reads = nullptr)
         : db_(std::move(db)), reads_(std::move(reads)) {}
     // Creates the table and its index where they are missing.
-    bool prepare(std::string& error);
+    bool prepare(DbError& error);
     // Keeps `run` if it beats the player's best of its day (a tie keeps the first). `best` is
     // the player's best afterwards, `rank` its place on the day.
-    bool submit(const Run& run, Run& best, int64_t& rank, bool& kept, std::string& error);
-    bool top(int32_t day, int n, std::vector<Run>& runs, std::string& error);
+    bool submit(const Run& run, Run& best, int64_t& rank, bool& kept, DbError& error);
+    bool top(int32_t day, int n, std::vector<Run>& runs, DbError& error);
     // The player's best of the day (no replay), if any, and its rank.
     bool playerBest(int32_t day, const std::string& player, std::optional<Run>& best, int64_t& rank,
-                    std::string& error, bool fromPrimary = false);
-    bool run(const std::string& id, std::optional<Run>& run, std::string& error);
+                    DbError& error, bool fromPrimary = false);
+    bool run(const std::string& id, std::optional<Run>& run, DbError& error);
+    // Up to `n` of the day's runs with their replays, in the order of their ids, after `afterId`
+    // (empty: from the first): a day is read a page at a time.
+    bool dayRuns(int32_t day, const std::string& afterId, int n, std::vector<Run>& runs,
+                 DbError& error);
     const char* kind() const { return db_->kind(); }
 
   private:
-    bool rankOf(Database& db, const Run& r, int64_t& rank, std::string& error);
+    bool rankOf(Database& db, const Run& r, int64_t& rank, DbError& error);
     Database& reads() { return reads_ ? *reads_ : *db_; }
     std::unique_ptr<Database> db_, reads_;
 };

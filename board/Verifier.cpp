@@ -164,6 +164,11 @@ bool VerifyPool::start(uint64_t& dataHash, std::string& error) {
 Verdict VerifyPool::verify(const std::vector<uint8_t>& replay) {
     Verdict v;
     Worker w;
+    const auto asked = std::chrono::steady_clock::now();
+    auto msSince = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t)
+            .count();
+    };
     {
         std::unique_lock<std::mutex> lock(mutex_);
         if (idle_.empty() && waiting_ >= o_.queue) {
@@ -180,12 +185,15 @@ Verdict VerifyPool::verify(const std::vector<uint8_t>& replay) {
         w = idle_.back();
         idle_.pop_back();
     }
-    const auto deadline = std::chrono::steady_clock::now() + o_.limit;
+    v.waitMs = msSince(asked);
+    const auto began = std::chrono::steady_clock::now();
+    const auto deadline = began + o_.limit;
     const uint32_t n = uint32_t(replay.size());
     const uint8_t len[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
     std::string line;
     bool answered = writeAll(w.in, len, 4) && writeAll(w.in, replay.data(), replay.size()) &&
                     readLine(w.out, line, deadline);
+    v.playMs = msSince(began);
     if (!answered) {
         // Past its limit (or gone): a new worker takes its place.
         const bool late = std::chrono::steady_clock::now() >= deadline;

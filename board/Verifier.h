@@ -20,6 +20,8 @@ struct Verdict {
     bool asRecorded = false;  // it ended with its recorded score, level and hashes
     int64_t score = 0;        // the score it played to
     std::string error;        // Failed: why it could not be played
+    double waitMs = 0;        // waiting for a worker
+    double playMs = 0;        // a worker playing it
 };
 
 class VerifyPool {

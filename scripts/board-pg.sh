@@ -5,6 +5,8 @@
 #                                     address and folder to STATE (first stopping the one an
 #                                     earlier STATE names, left by a run cut short)
 #   scripts/board-pg.sh stop STATE    stop it and remove the folder and STATE
+#   scripts/board-pg.sh pause STATE   stop the server only, as a restart would (its clients'
+#                                     connections end); resume STATE starts it again, same port
 # Where PostgreSQL is not installed, start writes no STATE and says so: the tests then skip.
 # PostgreSQL will not run as root, so as root it runs as the unprivileged user nobody.
 set -euo pipefail
@@ -16,6 +18,12 @@ as_owner=()
 if [ "$(id -u)" -eq 0 ]; then
     as_owner=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 fi
+
+# Starts the server of folder $1 on port $2.
+start_server() {
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$1/data" -l "$1/server.log" -w -t 30 \
+        -o "-p $2 -k $1 -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null
+}
 
 # Stops the PostgreSQL that STATE names, and removes its folder and STATE.
 stop_recorded() {
@@ -47,8 +55,7 @@ start)
         >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; rm -rf "$dir"; exit 1; }
     for _ in $(seq 1 20); do
         port=$((20000 + RANDOM % 20000))
-        if "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-            -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null; then
+        if start_server "$dir" "$port"; then
             echo "postgresql://postgres@127.0.0.1:$port/postgres" >"$state"
             echo "$dir" >>"$state"
             echo "PostgreSQL on 127.0.0.1:$port ($dir)"
@@ -62,8 +69,16 @@ start)
 stop)
     stop_recorded
     ;;
+pause)
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$(sed -n 2p "$state")/data" -m fast -w stop >/dev/null
+    ;;
+resume)
+    url=$(sed -n 1p "$state")
+    port=${url##*:}
+    start_server "$(sed -n 2p "$state")" "${port%%/*}"
+    ;;
 *)
-    echo "usage: $0 start|stop STATE" >&2
+    echo "usage: $0 start|stop|pause|resume STATE" >&2
     exit 2
     ;;
 esac

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "board/Export.h"
 #include "board/Server.h"
 #include "board/Verifier.h"
 
@@ -24,7 +26,13 @@ The day's board: runs posted as replays, proved by playing them without a screen
   --workers N       verifying worker processes (one a core)
   --queue N         runs that may wait for a worker before the board answers 503 (8 a worker)
   --limit-ms N      the time a run may take to play (20000)
+  --origin URL      a page of another site that may call the API (CORS), as the browser
+                    names it (https://ringshot.example); once for each; none by default
+  --posts-per-minute N          a player's posts a minute before 429 (10; 0: no limit)
+  --address-posts-per-minute N  an address's posts a minute before 429 (120; 0: no limit)
+  --trust-proxy     behind a balancer: an address is X-Forwarded-For's last hop, not the peer
   --today DATE      testing aid: take DATE (YYYY-MM-DD, at noon UTC) as the day it is
+  --export DATE DIR write DATE's stored runs to DIR as replay files (DIR/ID.rsr), then end
   --help            this text
 )";
 
@@ -41,6 +49,8 @@ bool number(const char* s, int low, int high, int& out) {
 int main(int argc, char** argv) {
     board::ServerOptions o;
     bool worker = false;
+    std::optional<daily::Date> exportDate;
+    std::string exportDir;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> const char* {
@@ -81,6 +91,25 @@ int main(int argc, char** argv) {
         } else if (a == "--limit-ms") {
             const char* v = value();
             if (!number(v, 1, INT_MAX, o.limitMs)) bad(v);
+        } else if (a == "--origin") {
+            o.origins.push_back(value());
+        } else if (a == "--posts-per-minute") {
+            const char* v = value();
+            if (!number(v, 0, 1 << 20, o.postsPerMinute)) bad(v);
+        } else if (a == "--address-posts-per-minute") {
+            const char* v = value();
+            if (!number(v, 0, 1 << 20, o.addressPostsPerMinute)) bad(v);
+        } else if (a == "--trust-proxy") {
+            o.trustProxy = true;
+        } else if (a == "--export") {
+            const char* v = value();
+            std::string why;
+            exportDate = daily::parseDate(v, &why);
+            if (!exportDate) {
+                std::cerr << "ringshot-board: --export " << v << ": " << why << "\n";
+                return 2;
+            }
+            exportDir = value();
         } else if (a == "--today") {
             const char* v = value();
             std::string why;
@@ -95,6 +124,7 @@ int main(int argc, char** argv) {
         }
     }
     if (worker) return board::runVerifyWorker(o.dataFile);
+    if (exportDate) return board::exportDay(o.db, *exportDate, exportDir, std::cout, std::cerr);
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) {

@@ -8,22 +8,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <latch>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "board/Server.h"
-#include "game/ui/UIManeger.h"
-#include "platform/headless.h"
+#include "daily_runs.h"
 #include "platform/replay.h"
-#include "scenario/autoplay.h"
-#include "scene/headless/HeadlessSession.h"
 
 namespace {
 
@@ -32,44 +32,7 @@ using json = nlohmann::json;
 daily::Date date(const char* text) { return *daily::parseDate(text); }
 std::string text(daily::Date d) { return daily::formatDate(d); }
 
-// A daily run of `date`: up to `throws` throws aimed to be caught, played by the tests' player,
-// then its script played again in a session of its own so that the replay is the session's.
-platform::Replay dailyRun(daily::Date day, int throws) {
-    static std::map<std::pair<int32_t, int>, platform::Replay> made;
-    const auto key = std::make_pair(daily::dayNumber(day), throws);
-    if (auto it = made.find(key); it != made.end()) return it->second;
-    ringshot::HeadlessOptions o;
-    o.daily = day;
-    o.today = day;
-    o.seed = 7;
-    std::string script;
-    {
-        ringshot::HeadlessSession s(o);
-        s.runtime().onLog([](platform::LogLevel, std::string_view) {});
-        platform::DataIssues issues;
-        EXPECT_TRUE(s.buildScene(issues));
-        scenario::AutoPlayer player(s.runtime(), s.scene());
-        player.run(30);
-        for (int i = 0; i < throws; ++i) {
-            if (!player.waitUntilReady() || !player.throwBall()) break;
-            player.run(150);
-            if (s.scene().ui->_isLossMenuShowed) break;
-        }
-        player.run(30);
-        script = player.script();
-    }
-    ringshot::HeadlessSession s(o);
-    s.runtime().onLog([](platform::LogLevel, std::string_view) {});
-    std::istringstream in(script);
-    std::ostringstream out, err;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream ws(line);
-        std::vector<std::string> w;
-        for (std::string word; ws >> word;) w.push_back(word);
-        if (!w.empty()) s.execute(w, out, err);
-    }
-    return made[key] = s.replay();
-}
+using boardtest::dailyRun;
 
 std::string randomPlayer() {
     static std::mt19937_64 g{std::random_device{}()};
@@ -126,20 +89,39 @@ class Server {
     bool up() const { return port_ > 0; }
     int port() const { return port_; }
 
-    std::pair<int, json> get(const std::string& path, httplib::Headers* headers = nullptr) const {
+    // Gone at once, as a crash or kill -9 would end it (its workers end with it).
+    void kill9() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+    // `headers`: the answer's; `send`: the request's own.
+    std::pair<int, json> get(const std::string& path, httplib::Headers* headers = nullptr,
+                             const httplib::Headers& send = {}) const {
         httplib::Client c("127.0.0.1", port_);
-        auto r = c.Get(path);
+        auto r = c.Get(path, send);
         if (!r) return {0, json()};
         if (headers) *headers = r->headers;
         return {r->status, json::parse(r->body, nullptr, false)};
     }
-    std::pair<int, json> post(const std::string& body, httplib::Headers* headers = nullptr) const {
+    std::pair<int, json> post(const std::string& body, httplib::Headers* headers = nullptr,
+                              const httplib::Headers& send = {}) const {
         httplib::Client c("127.0.0.1", port_);
         c.set_read_timeout(60);
-        auto r = c.Post("/v1/runs", body, "application/json");
+        auto r = c.Post("/v1/runs", send, body, "application/json");
         if (!r) return {0, json()};
         if (headers) *headers = r->headers;
         return {r->status, json::parse(r->body, nullptr, false)};
+    }
+    int options(const std::string& path, const httplib::Headers& send,
+                httplib::Headers& headers) const {
+        httplib::Client c("127.0.0.1", port_);
+        auto r = c.Options(path, send);
+        if (!r) return 0;
+        headers = r->headers;
+        return r->status;
     }
 
   private:
@@ -200,7 +182,17 @@ class Board : public testing::TestWithParam<std::string> {
         if (db_.empty()) GTEST_SKIP() << kNoPostgres;
     }
     std::vector<std::string> args(daily::Date today, std::vector<std::string> more = {}) const {
-        std::vector<std::string> a = {"--db", db_, "--today", text(today), "--workers", "2"};
+        // The limits a minute have a test of their own; these post more than a player would.
+        std::vector<std::string> a = {"--db",
+                                      db_,
+                                      "--today",
+                                      text(today),
+                                      "--workers",
+                                      "2",
+                                      "--posts-per-minute",
+                                      "0",
+                                      "--address-posts-per-minute",
+                                      "0"};
         a.insert(a.end(), more.begin(), more.end());
         return a;
     }
@@ -349,7 +341,296 @@ TEST_P(Board, RefusesBadRunsWithAReasonAndStoresNothing) {
     EXPECT_EQ(s.post(ok.dump()).first, 201);
 }
 
+// Posts from many players at once; the server is killed -9 among them and started again on
+// its database: every run it acknowledged is there, once, and at most the runs then in flight
+// besides.
+TEST_P(Board, AServerKilledMidLoadKeepsEveryAcknowledgedRunOnce) {
+    const daily::Date day = date("2026-12-08");
+    const platform::Replay run = dailyRun(day, 0);
+    std::vector<std::string> players(4000), bodies;
+    for (std::string& p : players) {
+        p = randomPlayer();
+        bodies.push_back(runBody(p, "K", day, run).dump());
+    }
+    std::mutex m;
+    std::map<std::string, std::string> acked;  // player: the run id of their 201
+    std::atomic<size_t> next{0};
+    std::atomic<int> unanswered{0};
+    {
+        Server s(args(day));
+        ASSERT_TRUE(s.up());
+        std::vector<std::thread> posters;
+        for (int t = 0; t < 8; ++t)
+            posters.emplace_back([&] {
+                for (size_t i; (i = next++) < players.size();) {
+                    auto [st, r] = s.post(bodies[i]);
+                    if (st == 0) {
+                        ++unanswered;
+                        return;
+                    }
+                    std::lock_guard<std::mutex> lock(m);
+                    if (st == 201) acked[players[i]] = r["id"];
+                }
+            });
+        for (int i = 0; i < 3000; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                if (acked.size() >= 40) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        s.kill9();
+        for (std::thread& t : posters) t.join();
+    }
+    ASSERT_GE(acked.size(), 40u);
+    Server again(args(day));
+    ASSERT_TRUE(again.up());
+    std::set<std::string> ids;
+    size_t besides = 0;
+    for (size_t i = 0; i < std::min(next.load(), players.size()); ++i) {
+        auto [st, r] = again.get("/v1/days/" + text(day) + "/players/" + players[i]);
+        if (auto it = acked.find(players[i]); it != acked.end()) {
+            EXPECT_EQ(st, 200) << "an acknowledged run is lost";
+            EXPECT_EQ(r["id"], it->second);
+            EXPECT_EQ(again.get("/v1/runs/" + it->second).first, 200);
+        } else {
+            besides += st == 200;
+        }
+        if (st == 200) {
+            EXPECT_TRUE(ids.insert(r["id"].get<std::string>()).second) << "stored twice";
+        }
+    }
+    EXPECT_LE(besides, size_t(unanswered))
+        << "runs kept that were neither acknowledged nor in flight";
+}
+
+// A day's stored runs as replay files that the game's own check plays to their end.
+TEST_P(Board, ExportsADaysRunsAsReplayFiles) {
+    const daily::Date day = date("2026-12-04");
+    std::set<std::string> kept;
+    std::string otherDay;
+    {
+        Server s(args(day));
+        ASSERT_TRUE(s.up());
+        for (int throws : {0, 2}) {
+            auto [st, r] = s.post(runBody(randomPlayer(), "E", day, dailyRun(day, throws)).dump());
+            ASSERT_EQ(st, 201) << r;
+            kept.insert(r["id"].get<std::string>() + ".rsr");
+        }
+        auto [st, r] =
+            s.post(runBody(randomPlayer(), "E", date("2026-12-03"), dailyRun(date("2026-12-03"), 0))
+                       .dump());
+        ASSERT_EQ(st, 201) << r;
+        otherDay = r["id"].get<std::string>() + ".rsr";
+    }
+    const std::string dir = tempFile("export-" + GetParam());
+    std::filesystem::remove_all(dir);
+    const std::string board = RINGSHOT_BINARY_DIR "/ringshot-board";
+    ASSERT_EQ(std::system((board + " --db '" + db_ + "' --export " + text(day) + " '" + dir +
+                           "' >/dev/null")
+                              .c_str()),
+              0);
+    std::set<std::string> files;
+    for (const auto& f : std::filesystem::directory_iterator(dir))
+        files.insert(f.path().filename().string());
+    // The day's runs (a database used before may hold more of that day), and no other day's.
+    for (const std::string& k : kept) EXPECT_TRUE(files.count(k)) << k << " not exported";
+    EXPECT_FALSE(files.count(otherDay)) << "another day's run exported";
+    for (const std::string& f : files)
+        EXPECT_EQ(std::system((RINGSHOT_BINARY_DIR "/ringshot --replay-file '" + dir + "/" + f +
+                               "' --verify >/dev/null")
+                                  .c_str()),
+                  0)
+            << f << " does not play to its end as recorded";
+    EXPECT_NE(
+        std::system(
+            (board + " --db '" + db_ + "' --export 2026-02-30 '" + dir + "' 2>/dev/null").c_str()),
+        0)
+        << "no such date";
+    const std::string missing = tempFile("no-board.sqlite");
+    EXPECT_NE(std::system((board + " --db '" + missing + "' --export " + text(day) + " '" + dir +
+                           "' 2>/dev/null")
+                              .c_str()),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(missing)) << "an export makes no board";
+}
+
 INSTANTIATE_TEST_SUITE_P(, Board, testing::Values("sqlite", "postgres"), caseName);
+
+// A PostgreSQL of the test's own, to stop and start again (scripts/board-pg.sh).
+class OwnPostgres {
+  public:
+    OwnPostgres() : state_(tempFile("own-postgres.state")) {
+        if (run("start") != 0) return;
+        std::ifstream in(state_);
+        std::getline(in, url_);
+    }
+    ~OwnPostgres() { run("stop"); }
+    const std::string& url() const { return url_; }
+    int run(const char* what) const {
+        return std::system((RINGSHOT_SOURCE_DIR "/scripts/board-pg.sh " + std::string(what) + " '" +
+                            state_ + "' >/dev/null")
+                               .c_str());
+    }
+
+  private:
+    std::string state_, url_;
+};
+
+// PostgreSQL restarted under two servers and a stream of posts: meanwhile the board answers
+// 503 with Retry-After, never a 500, and after it both servers work again unrestarted.
+TEST(BoardServers, APostgresRestartIsAnswered503AndOutlived) {
+    if (postgresUrl().empty()) GTEST_SKIP() << kNoPostgres;
+    OwnPostgres pg;
+    ASSERT_FALSE(pg.url().empty());
+    const daily::Date day = date("2026-12-06");
+    const platform::Replay run = dailyRun(day, 0);
+    const std::vector<std::string> a = {"--db",
+                                        pg.url(),
+                                        "--today",
+                                        text(day),
+                                        "--workers",
+                                        "1",
+                                        "--posts-per-minute",
+                                        "0",
+                                        "--address-posts-per-minute",
+                                        "0"};
+    Server one(a), two(a);
+    ASSERT_TRUE(one.up() && two.up());
+    auto [st, r] = one.post(runBody(randomPlayer(), "Before", day, run).dump());
+    ASSERT_EQ(st, 201) << r;
+    const std::string before = r["id"];
+
+    std::atomic<bool> stop{false};
+    std::vector<std::pair<int, std::string>> seen;  // status, Retry-After
+    std::thread load([&] {
+        while (!stop) {
+            httplib::Headers h;
+            const int got = one.post(runBody(randomPlayer(), "During", day, run).dump(), &h).first;
+            seen.emplace_back(got, h.count("Retry-After") ? h.find("Retry-After")->second : "");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    ASSERT_EQ(pg.run("pause"), 0);
+    httplib::Headers h;
+    std::tie(st, r) = two.get("/v1/runs/" + before, &h);
+    EXPECT_EQ(st, 503) << r;
+    EXPECT_TRUE(h.count("Retry-After"));
+    EXPECT_EQ(r["error"], "the board's database is not answering: try again") << "nothing more";
+    std::tie(st, r) = two.post(runBody(randomPlayer(), "Down", day, run).dump(), &h);
+    EXPECT_EQ(st, 503) << r;
+    EXPECT_TRUE(h.count("Retry-After"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(pg.run("resume"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop = true;
+    load.join();
+
+    int busy = 0;
+    for (const auto& [got, retry] : seen) {
+        EXPECT_TRUE(got == 201 || got == 503) << got;
+        if (got == 503) {
+            EXPECT_FALSE(retry.empty()) << "a 503 says when to try again";
+        }
+        busy += got == 503;
+    }
+    EXPECT_GT(busy, 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().first, 201) << "the stream of posts goes on after the restart";
+    for (const Server* s : {&one, &two}) {
+        EXPECT_EQ(s->post(runBody(randomPlayer(), "After", day, run).dump()).first, 201);
+        EXPECT_EQ(s->get("/v1/runs/" + before).first, 200);
+    }
+}
+
+// CORS for the configured pages only; posts a minute per player and per address, the address
+// being a trusted balancer's last hop.
+TEST(BoardSecurity, OriginsAndLimitsAMinute) {
+    const daily::Date day = date("2026-12-02");
+    const platform::Replay run = dailyRun(day, 0);
+    const std::string db = tempFile("security.sqlite");
+    std::filesystem::remove(db);
+    const std::string page = "https://ringshot.example";
+    Server s({"--db", db, "--today", text(day), "--workers", "1", "--origin", page, "--origin",
+              "http://localhost:8080", "--posts-per-minute", "2", "--address-posts-per-minute", "4",
+              "--trust-proxy"});
+    Server plain({"--db", tempFile("security-plain.sqlite"), "--workers", "1"});
+    ASSERT_TRUE(s.up() && plain.up());
+
+    const struct {
+        const Server* server;
+        const char* method;
+        const char* origin;
+        int status;
+        const char* allowed;  // Access-Control-Allow-Origin, "" for none
+    } cors[] = {
+        {&s, "GET", "https://ringshot.example", 200, "https://ringshot.example"},
+        {&s, "GET", "http://localhost:8080", 200, "http://localhost:8080"},
+        {&s, "GET", "https://evil.example", 200, ""},
+        {&s, "GET", "https://ringshot.example.evil", 200, ""},
+        {&s, "GET", "", 200, ""},
+        {&s, "OPTIONS", "https://ringshot.example", 204, "https://ringshot.example"},
+        {&s, "OPTIONS", "https://evil.example", 403, ""},
+        {&plain, "GET", "https://ringshot.example", 200, ""},
+        {&plain, "OPTIONS", "https://ringshot.example", 403, ""},
+    };
+    for (const auto& c : cors) {
+        httplib::Headers send, got;
+        if (*c.origin) send.emplace("Origin", c.origin);
+        int st = 0;
+        if (std::string(c.method) == "GET") {
+            st = c.server->get("/v1/health", &got, send).first;
+        } else {
+            send.emplace("Access-Control-Request-Method", "POST");
+            st = c.server->options("/v1/runs", send, got);
+        }
+        const std::string what = std::string(c.method) + " from " + c.origin;
+        EXPECT_EQ(st, c.status) << what;
+        auto it = got.find("Access-Control-Allow-Origin");
+        EXPECT_EQ(it == got.end() ? "" : it->second, c.allowed) << what;
+        if (c.server == &s) {
+            EXPECT_EQ(got.count("Vary"), 1u) << what << ": caches keep them apart";
+        }
+        if (st == 204) {
+            EXPECT_NE(got.find("Access-Control-Allow-Methods")->second.find("POST"),
+                      std::string::npos);
+        }
+    }
+
+    auto from = [](const char* forwarded) {
+        return httplib::Headers{{"X-Forwarded-For", forwarded}};
+    };
+    const std::string p = randomPlayer();
+    auto bad = [&] { return runBody(randomPlayer(), "\x01", day, run).dump(); };
+    const struct {
+        const char* what;
+        std::string body;
+        const char* forwardedFor;
+        int status;
+    } posts[] = {
+        {"a player's first", runBody(p, "P", day, run).dump(), "10.0.0.1", 201},
+        {"their second", runBody(p, "P", day, run).dump(), "10.0.0.2", 200},
+        {"their third in a minute, from elsewhere", runBody(p, "P", day, run).dump(), "10.0.0.3",
+         429},
+        {"bad posts count too: 1", bad(), "10.0.0.9", 400},
+        {"2", bad(), "10.0.0.9", 400},
+        {"3", bad(), "10.0.0.9", 400},
+        {"4", bad(), "10.0.0.9", 400},
+        {"the address's fifth", runBody(randomPlayer(), "Q", day, run).dump(), "10.0.0.9", 429},
+        {"a forged first hop is not the address", runBody(randomPlayer(), "Q", day, run).dump(),
+         "10.9.9.9, 10.0.0.9", 429},
+        {"another address", runBody(randomPlayer(), "Q", day, run).dump(), "10.0.0.8", 201},
+    };
+    for (const auto& c : posts) {
+        httplib::Headers got;
+        auto [st, r] = s.post(c.body, &got, from(c.forwardedFor));
+        EXPECT_EQ(st, c.status) << c.what << ": " << r;
+        if (st == 429) {
+            EXPECT_TRUE(got.count("Retry-After")) << c.what;
+            EXPECT_TRUE(r["error"].is_string()) << c.what;
+        }
+    }
+}
 
 TEST(BoardServers, TwoOnOnePostgresShareOneBoard) {
     const std::string url = postgresUrl();
@@ -451,6 +732,33 @@ TEST(BoardRules, NamesAreTrimmedAndCountedInCharacters) {
             EXPECT_NE(why, "") << c.raw;
         }
     }
+}
+
+// What a log line shows of outside text, and the limit a minute with a full table.
+TEST(BoardRules, LogsShowOutsideTextEscapedAndLimitsStayBounded) {
+    const struct {
+        std::string raw;
+        std::string shown;
+    } cases[] = {
+        {"plain text", "plain text"},
+        {"two\nlines\r", "two\\x0alines\\x0d"},
+        {"\x1b[31mred", "\\x1b[31mred"},
+        {"back\\slash", "back\\x5cslash"},
+        {"Ayşe", "Ay\\xc5\\x9fe"},
+        {std::string(200, 'a'), std::string(200, 'a')},
+        {std::string(201, 'a'), std::string(200, 'a') + "…"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(board::printable(c.raw), c.shown);
+
+    board::RateLimit limit(2);
+    EXPECT_EQ(limit.take("a", 0), 0);
+    EXPECT_EQ(limit.take("a", 1), 0);
+    EXPECT_EQ(limit.take("a", 2), 28) << "a token every half minute, two seconds of it refilled";
+    EXPECT_EQ(limit.take("a", 31), 0);
+    // A flood of other keys fills the table; a new key still gets through.
+    for (int i = 0; i < 200000; ++i) limit.take("k" + std::to_string(i), 40);
+    EXPECT_EQ(limit.take("innocent", 40), 0);
+    EXPECT_EQ(board::RateLimit(0).take("a", 0), 0) << "0: no limit";
 }
 
 TEST(BoardRules, TodayAndYesterdayWithAFewMinutesEitherSide) {
