@@ -301,12 +301,12 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
 
 void printSummary(const json& f, std::ostream& out) {
     const json& skills = f["skills"];
-    out << "Runs per bot skill: " << f["options"]["runsPerSkill"]
-        << (f["options"]["runs"].get<std::string>().empty()
-                ? std::string()
-                : ", recorded runs from " + oneLine(f["options"]["runs"].get<std::string>()))
-        << ", data: " << oneLine(f["options"]["data"].get<std::string>()) << ", seeds "
-        << f["options"]["seed"] << " on, levels at most " << f["options"]["levels"] << "\n\n";
+    const std::string recorded = f["options"]["runs"];
+    if (f["options"]["runsPerSkill"].get<int>() > 0)
+        out << "Runs per bot skill: " << f["options"]["runsPerSkill"] << ", seeds "
+            << f["options"]["seed"] << " on, levels at most " << f["options"]["levels"] << "; ";
+    if (!recorded.empty()) out << "recorded runs from " << oneLine(recorded) << "; ";
+    out << "data: " << oneLine(f["options"]["data"].get<std::string>()) << "\n\n";
     std::vector<std::vector<std::string>> rows = {
         {"skill", "runs", "score", "score p90", "levels", "before loss", "throws", "impossible"}};
     for (auto it = skills.begin(); it != skills.end(); ++it) {
@@ -318,8 +318,9 @@ void printSummary(const json& f, std::ostream& out) {
                         std::to_string(s["impossibleLevels"].get<int>())});
     }
     printTable(out, rows, {12, 8, 10, 12, 9, 15, 9, 12});
-    out << "(medians; before loss: scoring throws before the first loss menu; impossible: "
-           "levels where the bot, picking its own moment, found no throw that goes in)\n\n";
+    out << "(medians; before loss: scoring throws before the first loss menu;\n"
+           " impossible: levels where the bot, picking its own moment, found no throw that goes "
+           "in)\n\n";
     if (f.contains("changes")) {
         out << "Since " << oneLine(f["changes"]["from"].get<std::string>()) << ":\n";
         for (const json& line : f["changes"]["sentences"])

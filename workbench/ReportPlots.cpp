@@ -73,6 +73,24 @@ struct BarLayout {
     }
 };
 
+// The decimals that show multiples of `step` exactly (at most two).
+int digitsFor(double step) {
+    for (int d = 0; d < 2; ++d) {
+        const double scaled = step * std::pow(10, d);
+        if (std::abs(scaled - std::round(scaled)) < 1e-9) return d;
+    }
+    return 2;
+}
+
+// A round step that cuts `span` in about four.
+double niceStep(double span) {
+    const double raw = span > 0 ? span / 4 : 1;
+    const double p = std::pow(10, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 2.5, 5.0})
+        if (m * p >= raw) return m * p;
+    return 10 * p;
+}
+
 // The y axis from 0 to top, with a few labelled lines.
 std::string yAxis(double top, bool percent) {
     std::ostringstream s;
@@ -83,9 +101,7 @@ std::string yAxis(double top, bool percent) {
         s << "<line x1=\"" << kL << "\" x2=\"" << kW - kR << "\" y1=\"" << y << "\" y2=\"" << y
           << "\" stroke=\"#ddd\"/><text x=\"" << kL - 6 << "\" y=\"" << y + 4
           << "\" text-anchor=\"end\">"
-          << (percent ? fixed(100 * v, 0) + "%"
-                      : fixed(v, (top < 10 || std::fmod(top, 4) != 0) && top < 100 ? 1 : 0))
-          << "</text>";
+          << (percent ? fixed(100 * v, 0) + "%" : fixed(v, digitsFor(top / 4))) << "</text>";
     }
     return s.str();
 }
@@ -199,30 +215,30 @@ std::string causeBars(const json& f, const std::vector<std::string>& skills) {
 std::string throwScatter(const std::string& title, const std::vector<ScatterPoint>& points,
                          const std::string& xLabel, const std::string& yLabel, double xFrom,
                          double xTo) {
-    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    // The axes through 0 kept in view (or the x range asked for), cut at round steps.
+    double x0 = xFrom < xTo ? xFrom : 0, x1 = xFrom < xTo ? xTo : 0, y0 = 0, y1 = 0;
     for (const ScatterPoint& p : points) {
         x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
         y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     }
-    // Rounded out to whole units, the axes through 0 kept in view.
-    x0 = std::floor(x0 - 0.01), x1 = std::ceil(x1 + 0.01);
-    y0 = std::floor(y0 - 0.01), y1 = std::ceil(y1 + 0.01);
-    if (xFrom < xTo) x0 = std::min(x0, xFrom), x1 = std::max(x1, xTo);
+    const double xs = niceStep(x1 - x0), ys = niceStep(y1 - y0);
+    x0 = std::floor(x0 / xs) * xs, x1 = std::max(x0 + xs, std::ceil(x1 / xs) * xs);
+    y0 = std::floor(y0 / ys) * ys, y1 = std::max(y0 + ys, std::ceil(y1 / ys) * ys);
     const double plotW = kW - kL - kR, plotH = kH - kT - kB;
     auto px = [&](double x) { return kL + plotW * (x - x0) / (x1 - x0); };
     auto py = [&](double y) { return kH - kB - plotH * (y - y0) / (y1 - y0); };
     std::ostringstream s;
     s << svgOpen(title) << legend({{"scored", "#2E9E5B", {}}, {"missed", "#E8505B", {}}});
-    for (int i = 0; i <= 4; ++i) {
-        const double x = x0 + (x1 - x0) * i / 4, y = y0 + (y1 - y0) * i / 4;
+    for (double x = x0; x <= x1 + xs / 2; x += xs)
         s << "<line x1=\"" << fixed(px(x), 1) << "\" x2=\"" << fixed(px(x), 1) << "\" y1=\"" << kT
           << "\" y2=\"" << kH - kB << "\" stroke=\"#eee\"/><text x=\"" << fixed(px(x), 1)
-          << "\" y=\"" << kH - kB + 16 << "\" text-anchor=\"middle\">" << fixed(x, 1)
-          << "</text><line x1=\"" << kL << "\" x2=\"" << kW - kR << "\" y1=\"" << fixed(py(y), 1)
-          << "\" y2=\"" << fixed(py(y), 1) << "\" stroke=\"#eee\"/><text x=\"" << kL - 6
-          << "\" y=\"" << fixed(py(y) + 4, 1) << "\" text-anchor=\"end\">" << fixed(y, 1)
+          << "\" y=\"" << kH - kB + 16 << "\" text-anchor=\"middle\">" << fixed(x, digitsFor(xs))
           << "</text>";
-    }
+    for (double y = y0; y <= y1 + ys / 2; y += ys)
+        s << "<line x1=\"" << kL << "\" x2=\"" << kW - kR << "\" y1=\"" << fixed(py(y), 1)
+          << "\" y2=\"" << fixed(py(y), 1) << "\" stroke=\"#eee\"/><text x=\"" << kL - 6
+          << "\" y=\"" << fixed(py(y) + 4, 1) << "\" text-anchor=\"end\">"
+          << fixed(y, digitsFor(ys)) << "</text>";
     s << "<line x1=\"" << fixed(px(0), 1) << "\" x2=\"" << fixed(px(0), 1) << "\" y1=\"" << kT
       << "\" y2=\"" << kH - kB << "\" stroke=\"#bbb\"/><line x1=\"" << kL << "\" x2=\"" << kW - kR
       << "\" y1=\"" << fixed(py(0), 1) << "\" y2=\"" << fixed(py(0), 1) << "\" stroke=\"#bbb\"/>";
@@ -247,7 +263,8 @@ std::string scoreHistogram(const json& f, const std::string& skill) {
     const int bins = 20;
     std::vector<std::string> groups;
     for (int b = 0; b < bins; ++b)
-        groups.push_back(b % 5 == 0 ? fixed(top * b / bins, 0) : std::string());
+        groups.push_back(b % 5 == 0 ? fixed(top * b / bins, digitsFor(top / bins * 5))
+                                    : std::string());
     Series series{skill, sk["color"], std::vector<double>(bins, 0)};
     double n = 0;
     for (double v : sk["scores"]) {
@@ -257,7 +274,7 @@ std::string scoreHistogram(const json& f, const std::string& skill) {
     }
     for (double& v : series.values) v = n > 0 ? v / n : 0;
     return groupedBars("Score distribution, " + skill + " — share of runs; bins of " +
-                           fixed(top / bins, 0) + " points; median " +
+                           fixed(top / bins, digitsFor(top / bins)) + " points; median " +
                            fixed(sk["score"]["median"], 1),
                        groups, {series}, true);
 }

@@ -243,8 +243,13 @@ TEST(Workbench, RefusesWorkItCannotHoldOrCount) {
 
 TEST(Workbench, SummaryColumnsWidenToTheirValues) {
     ringshot::bot::ReportInput in = madeUp(3, 1000000000);
+    // A designer's long step name is shown whole.
+    const std::string longName = "Barriers, the long way round, with glides";
+    in.steps = {{longName, 1}};
+    for (RunRecord& r : in.runs) r.levelList[0].step = longName;
     std::ostringstream out;
     ringshot::bot::printSummary(ringshot::bot::figures(in), out);
+    EXPECT_NE(out.str().find(longName + "  "), std::string::npos) << out.str();
     std::istringstream lines(out.str());
     std::string line;
     int checked = 0;
