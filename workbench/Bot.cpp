@@ -16,6 +16,18 @@ using nlohmann::json;
 
 const char* const kCauses[6] = {"guard", "wall", "barrier", "short", "returned", "fallen"};
 
+const char* missCause(const MissSeen& m) {
+    // A guard or the barrier stopped it, it never rose to the ring, it fell back into its own
+    // ring, it went off a wall, or it flew past.
+    if (m.guard > 0) return "guard";
+    if (m.barrier > 0) return "barrier";
+    if (!m.launched) return "short";
+    if (!m.below && !m.lossMenu) return "returned";
+    if (m.apex < m.targetY - m.guardRadius) return "short";
+    if (m.wall > 0) return "wall";
+    return "fallen";
+}
+
 bool parseSkill(const std::string& text, Skill& out) {
     if (text == "strong") {
         out = {1, "strong"};
@@ -334,24 +346,18 @@ void Player::throwOnce(const Sight& ready) {
         r_.levels = now.numberLevel;
         return;
     }
-    // The cause, as a player would tell it: a guard or the barrier stopped it, it fell back
-    // into its own ring, it never rose to the ring, it went off a wall, or it flew past.
     Seat::Heard heard = seat_.takeHeard();
-    std::string cause;
-    if (heard.guard > 0)
-        cause = "guard";
-    else if (heard.barrier > 0)
-        cause = "barrier";
-    else if (!launched)
-        cause = "short";
-    else if (!below && !now.lossMenu)
-        cause = "returned";
-    else if (apex < ready.target.y - rules_.guardRadius)
-        cause = "short";
-    else if (heard.wall > 0)
-        cause = "wall";
-    else
-        cause = "fallen";
+    MissSeen seen;
+    seen.guard = heard.guard;
+    seen.barrier = heard.barrier;
+    seen.wall = heard.wall;
+    seen.launched = launched;
+    seen.below = below;
+    seen.lossMenu = now.lossMenu;
+    seen.apex = apex;
+    seen.targetY = ready.target.y;
+    seen.guardRadius = rules_.guardRadius;
+    const std::string cause = missCause(seen);
     ++lvl.misses[cause];
 }
 

@@ -29,6 +29,20 @@ bool parseSkill(const std::string& text, Skill& out);
 // The causes of a throw that did not score, in report order.
 extern const char* const kCauses[6];  // guard, wall, barrier, short, returned, fallen
 
+// What a player saw of a throw that did not score: what it struck, whether it flew, how high
+// it rose, and whether it fell below its own ring.
+struct MissSeen {
+    int guard = 0, barrier = 0, wall = 0;  // strikes heard; barrier: an obstacle of any kind
+    bool launched = false;                 // the ball left the hand
+    bool below = false;                    // it fell below its ring's catch
+    bool lossMenu = false;                 // the throw ended at the loss menu
+    double apex = -1e9;                    // its highest point
+    double targetY = 0, guardRadius = 0;   // the ring it was thrown at
+};
+// Its cause, as a player would tell it, one of kCauses. The bot's misses and a recorded run's
+// throws are told apart by this one rule.
+const char* missCause(const MissSeen& seen);
+
 struct LevelTries {
     int level = 0;  // successful throws of the run before it (0: the first level)
     int score = 0;  // the run's score when it came

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -23,6 +25,7 @@
 #include "scene/GameScene.h"
 #include "scene/headless/HeadlessCli.h"
 #include "workbench/Report.h"
+#include "workbench/ReportRuns.h"
 
 extern char** environ;
 
@@ -141,6 +144,26 @@ std::vector<std::pair<std::string, int>> stepList(const std::string& dataFile) {
     return steps;
 }
 
+// The step --plot-step names: N for LevelDesigner.steps[N], or a name. Empty, with why, when
+// there is none such.
+std::string chosenStep(const std::string& given,
+                       const std::vector<std::pair<std::string, int>>& steps, std::string& why) {
+    for (const auto& st : steps)
+        if (st.first == given) return st.first;
+    if (given == "First level") return given;
+    if (!given.empty() && given.size() < 10 &&
+        given.find_first_not_of("0123456789") == std::string::npos) {
+        const size_t n = std::stoul(given);
+        if (n < steps.size()) return steps[n].first;
+        why = "the data has " + std::to_string(steps.size()) + " steps (0 to " +
+              std::to_string(steps.size() - 1) + ")";
+        return {};
+    }
+    why = "no step of that name; the steps are";
+    for (size_t i = 0; i < steps.size(); ++i) why += (i ? ", " : " ") + steps[i].first;
+    return {};
+}
+
 }  // namespace
 
 std::string botOptions(const CommandLine& cl, BotOptions& o) {
@@ -156,6 +179,9 @@ std::string botOptions(const CommandLine& cl, BotOptions& o) {
     o.maxThrows = cl.throws;
     o.reportDir = cl.report;
     o.replaysDir = cl.replays;
+    o.runsDir = cl.runs;
+    o.plotStep = cl.plotStep;
+    o.compareDir = cl.compare;
     o.daily = cl.game.daily;
     o.pauseOnce = cl.pauseOnce;
     o.restartOnce = cl.restartOnce;
@@ -172,8 +198,17 @@ std::string botOptions(const CommandLine& cl, BotOptions& o) {
                     return "--skill: " + s + " repeats " + had.name + "; give each skill once";
             o.skills.push_back(k);
         }
-    if (o.skills.empty()) o.skills = {{0, "beginner"}, {1, "strong"}};
-    if (!o.worker && o.runs <= 0) return "--bot needs a number of runs";
+    // Recorded runs alone are played without the bot.
+    const bool botToo = o.runs > 0 || o.runsDir.empty();
+    if (o.skills.empty() && botToo) o.skills = {{0, "beginner"}, {1, "strong"}};
+    if (!botToo && !o.skills.empty()) return "--skill needs --bot RUNS";
+    if (!o.worker && !botToo) o.skills.clear();
+    if (!o.worker && o.runs <= 0 && o.runsDir.empty()) return "--bot needs a number of runs";
+    if (!o.runsDir.empty() && !std::filesystem::is_directory(o.runsDir))
+        return "--runs " + o.runsDir + ": not a folder";
+    if (!o.compareDir.empty() && !std::filesystem::is_regular_file(o.compareDir + "/report.json"))
+        return "--compare " + o.compareDir + ": holds no report.json";
+    if (o.plotStep && o.runsDir.empty()) return "--plot-step plots recorded runs: give --runs DIR";
     const long long total =
         static_cast<long long>(o.runs) * static_cast<long long>(o.skills.size());
     if (!o.worker && total > kMaxBotRuns)
@@ -190,7 +225,26 @@ int runBotWorker(const BotOptions& o, std::ostream& out) {
     json data, animations;
     platform::DataIssues issues;
     bool loaded = loadGameData(files, data, animations, issues);
+    const int botTasks = o.runs * static_cast<int>(o.skills.size());
+    std::vector<std::string> recorded;
+    std::unique_ptr<RecordedPlayer> player;
+    if (o.last > botTasks && !o.runsDir.empty()) {
+        recorded = recordedFiles(o.runsDir);
+        player = std::make_unique<RecordedPlayer>(o.dataFile);
+    }
     for (int t = o.first; t < o.last; ++t) {
+        if (t >= botTasks) {
+            const size_t i = static_cast<size_t>(t - botTasks);
+            RecordedRun r;
+            if (player && i < recorded.size())
+                r = player->play(o.runsDir, recorded[i]);
+            else
+                r.rejected = "the folder changed while it was read";
+            json j = r.toJson();
+            j["task"] = t;
+            out << j.dump() << "\n" << std::flush;
+            continue;
+        }
         RunOptions ro = taskOptions(o, t);
         if (loaded) {
             ro.seat.data = &data;
@@ -294,11 +348,43 @@ RunRecord failedRun(const BotOptions& o, int task, const std::string& end,
 int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std::ostream& err) {
     const long long asked =
         static_cast<long long>(o.runs) * static_cast<long long>(o.skills.size());
-    if (asked > kMaxBotRuns || asked <= 0) {
+    const std::vector<std::string> recorded =
+        o.runsDir.empty() ? std::vector<std::string>() : recordedFiles(o.runsDir);
+    if (asked > kMaxBotRuns || (asked <= 0 && o.runsDir.empty())) {
         err << "ringshot: --bot: " << asked << " runs; from 1 to " << kMaxBotRuns << " at once\n";
         return 2;
     }
-    const int total = static_cast<int>(asked);
+    if (recorded.size() > static_cast<size_t>(kMaxBotRuns)) {
+        err << "ringshot: --runs " << o.runsDir << ": " << recorded.size() << " files; at most "
+            << kMaxBotRuns << " at once\n";
+        return 2;
+    }
+    const std::vector<std::pair<std::string, int>> steps = stepList(o.dataFile);
+    std::string plotStep;
+    if (o.plotStep) {
+        std::string why;
+        plotStep = chosenStep(*o.plotStep, steps, why);
+        if (plotStep.empty()) {
+            err << "ringshot: --plot-step " << *o.plotStep << ": " << why << "\n";
+            return 2;
+        }
+    }
+    json compared;
+    if (!o.compareDir.empty()) {
+        std::ifstream in(o.compareDir + "/report.json");
+        compared = json::parse(in, nullptr, false);
+        if (compared.is_discarded() || !compared.is_object() || !compared.contains("steps")) {
+            err << "ringshot: --compare " << o.compareDir
+                << ": its report.json is not a workbench report\n";
+            return 2;
+        }
+    }
+    const int botTasks = static_cast<int>(asked);
+    const int total = botTasks + static_cast<int>(recorded.size());
+    if (total == 0) {
+        err << "ringshot: --runs " << o.runsDir << ": the folder is empty\n";
+        return 2;
+    }
     const int jobs =
         std::max(1, std::min({o.jobs > 0 ? o.jobs : coresAvailable(), total, kMaxWorkers}));
     // Small chunks keep every process busy to the end; each costs one start of the program.
@@ -306,8 +392,10 @@ int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std:
     std::deque<std::pair<int, int>> queue;
     for (int a = 0; a < total; a += chunk) queue.push_back({a, std::min(total, a + chunk)});
 
-    std::vector<RunRecord> runs;
+    std::vector<RunRecord> runs, crashed;
     runs.reserve(static_cast<size_t>(std::min(total, 1 << 16)));
+    std::vector<std::pair<std::string, std::string>> rejected;
+    std::vector<ThrowPoint> throws;
     HardestRuns hardest;
     std::vector<Child> children;
     Progress progress(total, ::isatty(2));
@@ -322,25 +410,18 @@ int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std:
             if (gWorkers[k].load() == 0) slot = k;
         int fds[2];
         if (slot < 0 || pipe(fds) != 0) return false;
-        std::vector<std::string> args = {self,
-                                         "--bot-worker",
-                                         "--tasks",
-                                         std::to_string(first) + ":" + std::to_string(last),
-                                         "--bot",
-                                         std::to_string(o.runs),
-                                         "--skill",
-                                         skillList(o),
-                                         "--seed",
-                                         std::to_string(o.seed),
-                                         "--levels",
-                                         std::to_string(o.maxLevels),
-                                         "--throws",
-                                         std::to_string(o.maxThrows),
-                                         "--start-score",
-                                         std::to_string(o.startScore)};
+        std::vector<std::string> args = {self, "--bot-worker", "--tasks",
+                                         std::to_string(first) + ":" + std::to_string(last)};
+        if (o.runs > 0)
+            args.insert(args.end(), {"--bot", std::to_string(o.runs), "--skill", skillList(o)});
+        args.insert(
+            args.end(),
+            {"--seed", std::to_string(o.seed), "--levels", std::to_string(o.maxLevels), "--throws",
+             std::to_string(o.maxThrows), "--start-score", std::to_string(o.startScore)});
         if (!o.dataFile.empty()) args.insert(args.end(), {"--data", o.dataFile});
         if (!o.reportDir.empty()) args.insert(args.end(), {"--report", o.reportDir});
         if (!o.replaysDir.empty()) args.insert(args.end(), {"--replays", o.replaysDir});
+        if (!o.runsDir.empty()) args.insert(args.end(), {"--runs", o.runsDir});
         if (o.daily) args.insert(args.end(), {"--daily", daily::formatDate(*o.daily)});
         if (o.pauseOnce) args.push_back("--pause-once");
         if (o.restartOnce) args.push_back("--restart-once");
@@ -370,8 +451,23 @@ int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std:
             c.buffer.erase(0, pos + 1);
             json j = json::parse(line, nullptr, false);
             if (j.is_discarded() || !j.is_object() || !j.contains("task")) continue;
-            runs.push_back(RunRecord::fromJson(j));
-            hardest.add(runs, runs.size() - 1);
+            if (j.contains("file")) {
+                RecordedRun r = RecordedRun::fromJson(j);
+                const int t = j["task"].get<int>();
+                const size_t i = static_cast<size_t>(t - botTasks);
+                if (t < botTasks || i >= recorded.size() || recorded[i] != r.file) {
+                    if (r.rejected.empty()) r.rejected = "the folder changed while it was read";
+                }
+                if (!r.rejected.empty()) {
+                    rejected.push_back({r.file, r.rejected});
+                } else {
+                    runs.push_back(std::move(r.run));
+                    for (ThrowPoint& p : r.throws) throws.push_back(std::move(p));
+                }
+            } else {
+                runs.push_back(RunRecord::fromJson(j));
+                hardest.add(runs, runs.size() - 1);
+            }
             ++c.done;
             ++done;
         }
@@ -419,7 +515,24 @@ int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std:
             gWorkers[c.slot].store(0);
             // A worker that died took the run it was playing with it: a problem. The rest
             // of its runs are played again by another.
-            if (c.first + c.done < c.last) {
+            if (c.first + c.done < c.last && c.first + c.done >= botTasks) {
+                // A replay the game could not play through: a problem, and not counted.
+                const std::string file = recorded[static_cast<size_t>(c.first + c.done - botTasks)];
+                const std::string what =
+                    hung ? "the worker stopped answering while playing it; killed"
+                    : WIFSIGNALED(status)
+                        ? std::string("the game crashed playing it: ") + strsignal(WTERMSIG(status))
+                        : "the game stopped with status " + std::to_string(WEXITSTATUS(status)) +
+                              " playing it";
+                rejected.push_back({file, what});
+                RunRecord r;
+                r.skill = kPlayers;
+                r.skillLevel = kPlayersLevel;
+                r.end = hung ? "hung" : "crashed";
+                r.problem = what + ": " + file;
+                crashed.push_back(std::move(r));
+                ++done;
+            } else if (c.first + c.done < c.last) {
                 const int t = c.first + c.done;
                 if (hung)
                     runs.push_back(failedRun(o, t, "hung",
@@ -449,9 +562,20 @@ int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std:
     std::sort(in.runs.begin(), in.runs.end(), [&](const RunRecord& a, const RunRecord& b) {
         return a.skill != b.skill ? a.skillLevel < b.skillLevel : a.seed < b.seed;
     });
+    if (!o.runsDir.empty()) in.skills.push_back(kPlayers);
     for (const Skill& s : o.skills) in.skills.push_back(s.name);
-    in.steps = stepList(o.dataFile);
+    in.steps = steps;
     in.dataFile = o.dataFile;
+    in.botRuns = o.runs;
+    in.program = self;
+    in.runsDir = o.runsDir;
+    std::sort(rejected.begin(), rejected.end());
+    in.rejected = std::move(rejected);
+    in.throws = std::move(throws);
+    in.plotStep = plotStep;
+    in.crashed = std::move(crashed);
+    in.compared = std::move(compared);
+    in.comparedDir = o.compareDir;
     in.seed = o.seed;
     in.maxLevels = o.maxLevels;
     in.startScore = o.startScore;

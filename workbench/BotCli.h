@@ -29,8 +29,11 @@ struct BotOptions {
     bool pauseOnce = false, restartOnce = false;
     std::string reportDir;   // empty: no report
     std::string replaysDir;  // not empty: each run's replay goes there
-    int jobs = 0;            // processes at once; 0: one per core
-    int hangSeconds = 60;    // a worker silent this long within one throw is stuck
+    std::string runsDir;     // not empty: its replays are played into the report as players
+    std::optional<std::string> plotStep;  // the step whose throws are plotted, as given
+    std::string compareDir;               // not empty: the old report to compare with
+    int jobs = 0;                         // processes at once; 0: one per core
+    int hangSeconds = 60;                 // a worker silent this long within one throw is stuck
     // A worker plays tasks [first, last) and prints one JSON line per run.
     bool worker = false;
     int first = 0, last = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workbench/Bot.h"
+#include "workbench/ReportRuns.h"
 
 namespace ringshot::bot {
 
@@ -21,11 +22,30 @@ struct ReportInput {
     int startScore = 0;
     double seconds = 0;  // wall time of the whole batch
     int jobs = 1;
+    int botRuns = 0;      // per bot skill
+    std::string program;  // this program, as the report's commands run it
+    // Recorded runs: the folder, the replays not counted and why, and every counted throw.
+    std::string runsDir;
+    std::vector<std::pair<std::string, std::string>> rejected;  // file, reason
+    std::vector<ThrowPoint> throws;
+    std::vector<RunRecord> crashed;  // replays the game could not play through
+    std::string plotStep;            // the step whose throws are plotted (empty: the most missed)
+    // The report compared with, as its report.json holds it (null: none).
+    nlohmann::json compared;
+    std::string comparedDir;
 };
 
 // The hardest levels the report lists with their replays: the ones the strongest skill found
 // no throw for first, then the ones missed most. A total order, so the list is one list.
 constexpr size_t kHardestShown = 12;
+// What "impossible" counts, as the page and the summary say it.
+inline const char* const kImpossibleMeans =
+    "Impossible: a level where a bot that picks its own moment (strong, and a player in between "
+    "when it does) watched for 10 s of play and its flight model found no release that goes "
+    "in; it then throws its best anyway. Beginners never pick their moment, so they find "
+    "nothing impossible, and the recorded players are not searched.";
+// The most throws a plot of one step draws.
+constexpr size_t kPlottedThrows = 3000;
 bool hardestCandidate(const LevelTries& level);
 bool harder(const RunRecord& runA, const LevelTries& a, const RunRecord& runB, const LevelTries& b);
 
@@ -41,6 +61,13 @@ class HardestRuns {
 
 // Every figure, as report.json holds it.
 nlohmann::json figures(const ReportInput& in);
+
+// What changed since an old report (its report.json), beyond noise: a sentence each. A step's
+// success rate changed when the two shares lie more than kCompareZ standard errors apart.
+constexpr double kCompareZ = 3;
+constexpr int kCompareLeastThrows = 20;
+nlohmann::json changes(const nlohmann::json& old, const nlohmann::json& now,
+                       const std::string& oldDir);
 
 // One screen of text: per skill, per step, the problems, the throughput.
 void printSummary(const nlohmann::json& figures, std::ostream& out);

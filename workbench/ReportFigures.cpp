@@ -69,13 +69,14 @@ void HardestRuns::add(std::vector<RunRecord>& runs, size_t index) {
 
 json figures(const ReportInput& in) {
     json f;
-    f["options"] = {{"runsPerSkill", 0},
+    f["options"] = {{"runsPerSkill", in.botRuns},
                     {"skills", in.skills},
                     {"data", in.dataFile.empty() ? "shipped" : in.dataFile},
                     {"seed", in.seed},
                     {"levels", in.maxLevels},
                     {"startScore", in.startScore},
-                    {"jobs", in.jobs}};
+                    {"jobs", in.jobs},
+                    {"runs", in.runsDir}};
 
     // Step names in list order, the first level before them.
     std::vector<std::string> stepNames{kFirstLevel};
@@ -117,11 +118,11 @@ json figures(const ReportInput& in) {
                                     {"levels", r.levels}});
         }
         runsAll += runs;
-        f["options"]["runsPerSkill"] = runs;
         double throwSum = 0;
         for (double t : throws) throwSum += t;
+        if (skill == kPlayers) level = kPlayersLevel;
         skillsJson[skill] = {{"level", level},
-                             {"color", skillColor(level)},
+                             {"color", skill == kPlayers ? kPlayersColor : skillColor(level)},
                              {"runs", runs},
                              {"throws", throwSum},
                              {"continues", continues},
@@ -134,6 +135,13 @@ json figures(const ReportInput& in) {
         skillsJson[skill]["score"]["max"] =
             scores.empty() ? 0.0 : *std::max_element(scores.begin(), scores.end());
     }
+
+    for (const RunRecord& r : in.crashed)
+        problems.push_back({{"skill", r.skill},
+                            {"seed", r.seed},
+                            {"problem", r.problem},
+                            {"score", 0},
+                            {"levels", 0}});
 
     // Survival: the share of runs that scored at least n levels.
     json survival = json::object();
@@ -156,12 +164,17 @@ json figures(const ReportInput& in) {
         const std::string name = step["name"];
         json per = json::object();
         for (const std::string& skill : in.skills) {
-            int met = 0, scored = 0, tries = 0, impossible = 0;
+            int met = 0, scored = 0, tries = 0, impossible = 0, ended = 0;
             std::vector<double> triesToScore;
             std::map<std::string, int> misses;
             for (const char* c : kCauses) misses[c] = 0;
             for (const RunRecord& r : in.runs) {
                 if (r.skill != skill) continue;
+                // Where a run ended without reaching its limit: the level it lost at.
+                if (!r.levelList.empty() && stepOf(r.levelList.back()) == name &&
+                    !r.levelList.back().scored &&
+                    (r.end == "lost" || r.end == "stuck" || r.end == "left"))
+                    ++ended;
                 for (const LevelTries& l : r.levelList) {
                     if (stepOf(l) != name || l.tries == 0) continue;
                     ++met;
@@ -179,7 +192,9 @@ json figures(const ReportInput& in) {
                           {"scored", scored},
                           {"successRate", tries ? static_cast<double>(scored) / tries : 0.0},
                           {"medianTries", median(triesToScore)},
+                          {"throwsPerLevel", met ? static_cast<double>(tries) / met : 0.0},
                           {"impossible", impossible},
+                          {"ended", ended},
                           {"misses", misses}};
         }
         step["skills"] = per;
@@ -193,7 +208,7 @@ json figures(const ReportInput& in) {
     std::vector<Row> rows;
     for (const RunRecord& r : in.runs)
         for (const LevelTries& l : r.levelList)
-            if (hardestCandidate(l)) rows.push_back({&r, &l});
+            if (r.skill != kPlayers && hardestCandidate(l)) rows.push_back({&r, &l});
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
         return harder(*a.run, *a.level, *b.run, *b.level);
     });
@@ -219,11 +234,30 @@ json figures(const ReportInput& in) {
                            {"replay", file}});
     }
 
+    // The throws plotted: of the step asked for, else of the one the players missed most in.
+    std::string plotStep = in.plotStep;
+    if (plotStep.empty() && !in.throws.empty()) {
+        std::map<std::string, int> missed;
+        for (const ThrowPoint& p : in.throws) missed[p.step] += !p.scored;
+        int most = -1;
+        for (const std::string& name : stepNames)
+            if (missed.count(name) && missed[name] > most) most = missed[name], plotStep = name;
+    }
+    int plotScored = 0, plotMissed = 0;
+    for (const ThrowPoint& p : in.throws)
+        if (p.step == plotStep) (p.scored ? plotScored : plotMissed) += 1;
+    f["plot"] = {{"step", plotStep}, {"scored", plotScored}, {"missed", plotMissed}};
+    json rejected = json::array();
+    for (const auto& [file, why] : in.rejected)
+        rejected.push_back({{"file", file}, {"reason", why}});
+    f["rejected"] = rejected;
+
     f["skills"] = skillsJson;
     f["steps"] = stepsJson;
     f["survival"] = survival;
     f["hardest"] = hardest;
     f["problems"] = problems;
+    if (!in.compared.is_null()) f["changes"] = changes(in.compared, f, in.comparedDir);
     f["throughput"] = {{"runs", runsAll},
                        {"throws", throwsAll},
                        {"gameSeconds", static_cast<double>(framesAll) / 60.0},
@@ -267,9 +301,12 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
 
 void printSummary(const json& f, std::ostream& out) {
     const json& skills = f["skills"];
-    out << "Runs per skill: " << f["options"]["runsPerSkill"]
-        << ", data: " << oneLine(f["options"]["data"].get<std::string>()) << ", seeds "
-        << f["options"]["seed"] << " on, levels at most " << f["options"]["levels"] << "\n\n";
+    const std::string recorded = f["options"]["runs"];
+    if (f["options"]["runsPerSkill"].get<int>() > 0)
+        out << "Runs per bot skill: " << f["options"]["runsPerSkill"] << ", seeds "
+            << f["options"]["seed"] << " on, levels at most " << f["options"]["levels"] << "; ";
+    if (!recorded.empty()) out << "recorded runs from " << oneLine(recorded) << "; ";
+    out << "data: " << oneLine(f["options"]["data"].get<std::string>()) << "\n\n";
     std::vector<std::vector<std::string>> rows = {
         {"skill", "runs", "score", "score p90", "levels", "before loss", "throws", "impossible"}};
     for (auto it = skills.begin(); it != skills.end(); ++it) {
@@ -281,17 +318,25 @@ void printSummary(const json& f, std::ostream& out) {
                         std::to_string(s["impossibleLevels"].get<int>())});
     }
     printTable(out, rows, {12, 8, 10, 12, 9, 15, 9, 12});
-    out << "(medians; before loss: scoring throws before the first loss menu)\n\n";
+    out << "(medians; before loss: scoring throws before the first loss menu;\n"
+           " impossible: levels where the bot, picking its own moment, found no throw that goes "
+           "in)\n\n";
+    if (f.contains("changes")) {
+        out << "Since " << oneLine(f["changes"]["from"].get<std::string>()) << ":\n";
+        for (const json& line : f["changes"]["sentences"])
+            out << "  " << oneLine(line.get<std::string>()) << "\n";
+        out << "\n";
+    }
     rows = {{"step"}};
     for (auto it = skills.begin(); it != skills.end(); ++it)
-        rows[0].push_back(it.key() + " lvls/rate/tries");
+        rows[0].push_back(it.key() + " lvls/rate/ended");
     for (const json& step : f["steps"]) {
-        rows.push_back({oneLine(step["name"].get<std::string>()).substr(0, 30)});
+        rows.push_back({oneLine(step["name"].get<std::string>())});
         for (auto it = skills.begin(); it != skills.end(); ++it) {
             const json& p = step["skills"][it.key()];
             rows.back().push_back(std::to_string(p["levels"].get<int>()) + " / " +
                                   fixed(100 * p["successRate"].get<double>(), 1) + "% / " +
-                                  fixed(p["medianTries"], 1));
+                                  std::to_string(p.value("ended", 0)));
         }
     }
     std::vector<size_t> least = {16};
@@ -303,6 +348,18 @@ void printSummary(const json& f, std::ostream& out) {
         << fixed(t["gameSeconds"], 0) << " s of play in " << fixed(t["seconds"], 1) << " s on "
         << f["options"]["jobs"].get<int>() << " processes: " << fixed(t["runsPerSecond"], 1)
         << " runs/s, " << fixed(t["throwsPerSecond"], 0) << " throws/s\n";
+    if (const json& rejected = f["rejected"]; !rejected.empty()) {
+        out << rejected.size() << " recorded run(s) not counted:\n";
+        int shown = 0;
+        for (const json& r : rejected) {
+            if (++shown > 5) {
+                out << "  ... (all in the report)\n";
+                break;
+            }
+            out << "  " << oneLine(r["file"].get<std::string>()) << ": "
+                << oneLine(r["reason"].get<std::string>()) << "\n";
+        }
+    }
     if (f["problems"].empty()) {
         out << "No run crashed, hung or stranded the player.\n";
     } else {

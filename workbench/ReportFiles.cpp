@@ -28,7 +28,7 @@ std::vector<std::pair<std::string, std::string>> csvs(const json& f,
     std::ostringstream steps;
     steps << "step,start_from,skill,levels,throws,scored,success_rate,median_tries,impossible";
     for (const char* c : kCauses) steps << "," << c;
-    steps << "\n";
+    steps << ",ended\n";
     for (const json& st : f["steps"])
         for (auto it = st["skills"].begin(); it != st["skills"].end(); ++it) {
             const json& p = it.value();
@@ -37,7 +37,7 @@ std::vector<std::pair<std::string, std::string>> csvs(const json& f,
                   << fixed(p["successRate"], 4) << "," << p["medianTries"] << ","
                   << p["impossible"];
             for (const char* c : kCauses) steps << "," << p["misses"].value(c, 0);
-            steps << "\n";
+            steps << "," << p.value("ended", 0) << "\n";
         }
     std::ostringstream rs;
     rs << "skill,seed,start_score,score,levels,throws,scores_before_first_loss,continues,end,"
@@ -72,13 +72,21 @@ std::vector<std::pair<std::string, std::string>> csvs(const json& f,
             {"hardest.csv", hd.str()}};
 }
 
+// A command that runs as printed from any folder: every path in it absolute.
 std::string replayCommand(const ReportInput& in, const json& h, const std::string& dir) {
+    namespace fs = std::filesystem;
+    auto absolute = [](const std::string& path) {
+        std::error_code ec;
+        fs::path p = fs::absolute(path, ec);
+        return ec ? path : p.lexically_normal().string();
+    };
+    const std::string program = in.program.empty() ? "ringshot" : absolute(in.program);
     std::string cmd =
-        "build/ringshot --headless --seed " + std::to_string(h["seed"].get<uint64_t>());
-    if (!in.dataFile.empty()) cmd += " --data " + shellWord(in.dataFile);
+        shellWord(program) + " --headless --seed " + std::to_string(h["seed"].get<uint64_t>());
+    if (!in.dataFile.empty()) cmd += " --data " + shellWord(absolute(in.dataFile));
     if (h["startScore"].get<int>() > 0)
         cmd += " --start-score " + std::to_string(h["startScore"].get<int>());
-    return cmd + " --replay " + shellWord(dir + "/" + h["replay"].get<std::string>());
+    return cmd + " --replay " + shellWord(absolute(dir + "/" + h["replay"].get<std::string>()));
 }
 
 // Writes all of `text` to `path` and syncs it; false with `shown` and the reason in `error`.
@@ -177,27 +185,74 @@ bool writeReport(const std::string& dir, const ReportInput& in, const json& f, s
     std::ostringstream h;
     h << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
       << "<title>Ringshot workbench</title><style>"
-      << "body{font-family:sans-serif;max-width:1320px;margin:24px auto;color:#1b1f3b}"
-      << ".plots{display:flex;flex-wrap:wrap;gap:12px}svg{border:1px solid #e4e6f0}"
+      << "body{font-family:sans-serif;max-width:1320px;margin:24px auto;padding:0 24px;"
+      << "box-sizing:border-box;color:#1b1f3b}"
+      << ".plots{display:flex;flex-wrap:wrap;gap:12px}svg{border:1px solid #e4e6f0;"
+      << "max-width:100%;height:auto}.changes li{margin:4px 0}"
       << "table{border-collapse:collapse;margin:12px 0}td,th{border:1px solid #d8dae6;"
       << "padding:3px 8px;text-align:right}th{background:#f2f3f9}td.l,th.l{text-align:left}"
       << "code{background:#f2f3f9;padding:1px 4px}</style></head><body>\n";
     const json& t = f["throughput"];
-    h << "<h1>Ringshot workbench</h1><p>" << f["options"]["runsPerSkill"]
-      << " runs per skill of the data <code>" << escape(f["options"]["data"]) << "</code>, seeds "
-      << f["options"]["seed"] << " on, at most " << f["options"]["levels"] << " levels a run; "
-      << t["throws"] << " throws in " << fixed(t["seconds"], 1) << " s on " << f["options"]["jobs"]
-      << " processes (" << fixed(t["runsPerSecond"], 1) << " runs/s).</p>\n";
+    h << "<h1>Ringshot workbench</h1><p>";
+    if (in.botRuns > 0)
+        h << f["options"]["runsPerSkill"] << " runs per bot skill of the data <code>"
+          << escape(f["options"]["data"]) << "</code>, seeds " << f["options"]["seed"]
+          << " on, at most " << f["options"]["levels"] << " levels a run";
+    else
+        h << "The data <code>" << escape(f["options"]["data"]) << "</code>";
+    if (!in.runsDir.empty())
+        h << "; " << f["skills"][kPlayers]["runs"] << " recorded runs (players) from <code>"
+          << escape(in.runsDir) << "</code>, each played again here"
+          << (in.rejected.empty() ? std::string()
+                                  : ", " + std::to_string(in.rejected.size()) +
+                                        " not counted (<a href=\"#rejected\">below</a>)");
+    h << "; " << t["throws"] << " throws in " << fixed(t["seconds"], 1) << " s on "
+      << f["options"]["jobs"] << " processes (" << fixed(t["runsPerSecond"], 1)
+      << " runs/s).</p>\n";
+    if (f.contains("changes")) {
+        const json& c = f["changes"];
+        h << "<h2>Since <code>" << escape(c["from"]) << "</code></h2><ul class=\"changes\">";
+        for (const json& line : c["sentences"]) h << "<li>" << escape(line) << "</li>";
+        h << "</ul><p>Only changes beyond noise: " << escape(c["rule"]) << ".</p>\n";
+    }
     std::vector<std::string> plots;
     for (const std::string& k : skills) plots.push_back(scoreHistogram(f, k));
-    plots.push_back(lines("Survival: share of runs that scored at least this many levels", "levels",
-                          survival, true));
-    plots.push_back(groupedBars("Success rate per step (scoring throws / throws)", stepNames,
+    plots.push_back(lines("Survival — share of runs that scored at least this many levels",
+                          "levels", survival, true));
+    plots.push_back(groupedBars("Success rate per step — scoring throws / throws", stepNames,
                                 perStep("successRate"), true));
     plots.push_back(groupedBars("Levels met per step", stepNames, perStep("levels"), false));
-    plots.push_back(groupedBars("Median throws to score a level, per step", stepNames,
-                                perStep("medianTries"), false));
+    plots.push_back(
+        groupedBars("Where runs end — runs lost (or left, or stuck) at a level of the step",
+                    stepNames, perStep("ended"), false));
     plots.push_back(causeBars(f, skills));
+    if (const std::string step = f["plot"]["step"]; !step.empty()) {
+        // At most a few thousand dots: every n-th throw of the step, in order.
+        std::vector<const ThrowPoint*> of;
+        for (const ThrowPoint& p : in.throws)
+            if (p.step == step) of.push_back(&p);
+        const size_t every = std::max<size_t>(1, (of.size() + kPlottedThrows - 1) / kPlottedThrows);
+        std::vector<ScatterPoint> at, pulls;
+        for (size_t i = 0; i < of.size(); i += every) {
+            at.push_back({of[i]->x, of[i]->y, of[i]->scored});
+            const double len = std::hypot(of[i]->pullX, of[i]->pullY);
+            const double deg = std::atan2(of[i]->pullY, of[i]->pullX) * 180 / 3.14159265358979;
+            pulls.push_back({deg, len, of[i]->scored});
+        }
+        const std::string shown =
+            every > 1 ? "; every " + std::to_string(every) + "th of " + std::to_string(of.size())
+                      : "";
+        plots.push_back(throwScatter("Release points, " + step +
+                                         " — players' throws; where the finger let go, from "
+                                         "the ring's centre" +
+                                         shown,
+                                     at, "x (world units)", "y"));
+        plots.push_back(throwScatter("Pulls, " + step +
+                                         " — players' throws; direction of the throw (90°: "
+                                         "straight up) and length of the pull" +
+                                         shown,
+                                     pulls, "direction (degrees)", "pull (world units)", 0, 180));
+    }
     h << "<div class=\"plots\">";
     for (const std::string& p : plots) h << p;
     h << "</div>\n";
@@ -217,7 +272,7 @@ bool writeReport(const std::string& dir, const ReportInput& in, const json& f, s
     }
     h << "</table>\n<h2>Steps</h2><table><tr><th class=\"l\">step</th><th>from</th>"
       << "<th class=\"l\">skill</th><th>levels met</th><th>throws</th><th>success rate</th>"
-      << "<th>median tries</th><th>impossible</th>";
+      << "<th>runs ended here</th><th>impossible</th>";
     for (const char* c : kCauses) h << "<th>" << c << "</th>";
     h << "</tr>";
     for (const json& st : f["steps"])
@@ -226,12 +281,12 @@ bool writeReport(const std::string& dir, const ReportInput& in, const json& f, s
             h << "<tr><td class=\"l\">" << escape(st["name"]) << "</td><td>" << st["startFrom"]
               << "</td><td class=\"l\">" << escape(k) << "</td><td>" << p["levels"] << "</td><td>"
               << p["throws"] << "</td><td>" << fixed(100 * p["successRate"].get<double>(), 1)
-              << "%</td><td>" << fixed(p["medianTries"], 1) << "</td><td>" << p["impossible"]
-              << "</td>";
+              << "%</td><td>" << p.value("ended", 0) << "</td><td>" << p["impossible"] << "</td>";
             for (const char* c : kCauses) h << "<td>" << p["misses"].value(c, 0) << "</td>";
             h << "</tr>";
         }
-    h << "</table>\n<h2>Hardest levels</h2><p>Each replay file holds the run's commands up to "
+    h << "</table>\n<p>" << kImpossibleMeans
+      << "</p>\n<h2>Hardest levels</h2><p>Each replay file holds the run's commands up to "
       << "the moment the level was up; the command plays it, and more commands can follow on "
       << "standard input.</p><table><tr><th class=\"l\">skill</th><th>seed</th><th>level</th>"
       << "<th>score</th><th class=\"l\">step</th><th>throws</th><th>scored</th>"
@@ -255,6 +310,20 @@ bool writeReport(const std::string& dir, const ReportInput& in, const json& f, s
             h << "<tr><td class=\"l\">" << escape(p["skill"]) << "</td><td>" << p["seed"]
               << "</td><td class=\"l\">" << escape(p["problem"]) << "</td></tr>";
         h << "</table>";
+    }
+    if (!in.runsDir.empty()) {
+        h << "<h2 id=\"rejected\">Recorded runs not counted</h2>";
+        if (in.rejected.empty()) {
+            h << "<p>Every replay of the folder played to its recorded end on this data.</p>";
+        } else {
+            h << "<p>A replay is counted only when it plays, on this data, to the end it "
+              << "recorded.</p><table><tr><th class=\"l\">file</th><th class=\"l\">why</th>"
+              << "</tr>";
+            for (const auto& [file, why] : in.rejected)
+                h << "<tr><td class=\"l\">" << escape(file) << "</td><td class=\"l\">"
+                  << escape(why) << "</td></tr>";
+            h << "</table>";
+        }
     }
     h << "<p>The same figures: <a href=\"report.json\">report.json</a>, "
       << "<a href=\"steps.csv\">steps.csv</a>, <a href=\"runs.csv\">runs.csv</a>, "

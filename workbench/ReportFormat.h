@@ -84,6 +84,8 @@ inline std::string skillColor(double level) {
     return buf;
 }
 
+inline const char* const kPlayersColor = "#2E9E5B";
+
 inline const std::map<std::string, std::string> kCauseColors = {
     {"guard", "#E8505B"}, {"wall", "#F9B233"},     {"barrier", "#8A7CFF"},
     {"short", "#3DD6C6"}, {"returned", "#4FA8FF"}, {"fallen", "#7A7F9A"}};

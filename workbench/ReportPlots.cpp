@@ -14,20 +14,27 @@ namespace ringshot::bot::report {
 
 namespace {
 
-constexpr int kW = 640, kH = 300, kL = 56, kR = 16, kT = 50, kB = 56;
+constexpr int kW = 640, kH = 320, kL = 56, kR = 16, kT = 66, kB = 56;
 
+// A title on the first line and, after " — ", what it counts on the second, smaller: each
+// stays within the plot's width.
 std::string svgOpen(const std::string& title) {
+    const size_t dash = title.find(" — ");
+    const std::string head = title.substr(0, dash);
+    const std::string sub = dash == std::string::npos ? "" : title.substr(dash + 5);
     std::ostringstream s;
     s << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " << kW << " " << kH
       << "\" width=\"" << kW << "\" height=\"" << kH << "\" font-family=\"sans-serif\""
       << " font-size=\"11\"><rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>"
-      << "<text x=\"" << kL << "\" y=\"20\" font-size=\"14\" font-weight=\"bold\">" << escape(title)
+      << "<text x=\"" << kL << "\" y=\"20\" font-size=\"14\" font-weight=\"bold\">" << escape(head)
       << "</text>";
+    if (!sub.empty())
+        s << "<text x=\"" << kL << "\" y=\"36\" fill=\"#4a4f6a\">" << escape(sub) << "</text>";
     return s.str();
 }
 
 // Left to right, under the title unless placed elsewhere: `top` is the swatches' top edge.
-std::string legend(const std::vector<Series>& series, int top = 29, int gap = 24) {
+std::string legend(const std::vector<Series>& series, int top = 44, int gap = 24) {
     std::ostringstream s;
     int x = kL;
     for (const Series& se : series) {
@@ -66,6 +73,24 @@ struct BarLayout {
     }
 };
 
+// The decimals that show multiples of `step` exactly (at most two).
+int digitsFor(double step) {
+    for (int d = 0; d < 2; ++d) {
+        const double scaled = step * std::pow(10, d);
+        if (std::abs(scaled - std::round(scaled)) < 1e-9) return d;
+    }
+    return 2;
+}
+
+// A round step that cuts `span` in about four.
+double niceStep(double span) {
+    const double raw = span > 0 ? span / 4 : 1;
+    const double p = std::pow(10, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 2.5, 5.0})
+        if (m * p >= raw) return m * p;
+    return 10 * p;
+}
+
 // The y axis from 0 to top, with a few labelled lines.
 std::string yAxis(double top, bool percent) {
     std::ostringstream s;
@@ -76,8 +101,7 @@ std::string yAxis(double top, bool percent) {
         s << "<line x1=\"" << kL << "\" x2=\"" << kW - kR << "\" y1=\"" << y << "\" y2=\"" << y
           << "\" stroke=\"#ddd\"/><text x=\"" << kL - 6 << "\" y=\"" << y + 4
           << "\" text-anchor=\"end\">"
-          << (percent ? fixed(100 * v, 0) + "%" : fixed(v, v < 10 && top < 10 ? 1 : 0))
-          << "</text>";
+          << (percent ? fixed(100 * v, 0) + "%" : fixed(v, digitsFor(top / 4))) << "</text>";
     }
     return s.str();
 }
@@ -149,38 +173,85 @@ std::string causeBars(const json& f, const std::vector<std::string>& skills) {
     std::ostringstream s;
     std::vector<Series> legendSeries;
     for (const char* c : kCauses) legendSeries.push_back({c, kCauseColors.at(c), {}});
-    s << svgOpen("Causes of misses, per step (bars: " +
-                 [&] {
-                     std::string t;
-                     for (size_t i = 0; i < skills.size(); ++i) t += (i ? ", " : "") + skills[i];
-                     return t;
-                 }() +
-                 ")")
-      << yAxis(1.0, true);
+    std::string order;
+    for (size_t i = 0; i < skills.size(); ++i) order += (i ? ", " : "") + skills[i];
+    const json& steps = f["steps"];
+    // Counts, not shares: one miss is a small bar, not a whole one.
+    double most = 0;
+    for (const json& st : steps)
+        for (const std::string& k : skills) {
+            double total = 0;
+            for (const char* c : kCauses) total += st["skills"][k]["misses"].value(c, 0);
+            most = std::max(most, total);
+        }
+    const double top = niceTop(std::max(most, 4.0));
+    s << svgOpen("Causes of misses, per step — missed throws counted; bars: " + order)
+      << yAxis(top, false);
     s << "<g transform=\"translate(0," << kH - 22 << ")\">" << legend(legendSeries, 0, 20)
       << "</g>";
-    const json& steps = f["steps"];
     const double plotH = kH - kT - kB;
     const BarLayout layout(steps.size(), skills.size());
     for (size_t g = 0; g < steps.size(); ++g) {
         for (size_t k = 0; k < skills.size(); ++k) {
             const json& m = steps[g]["skills"][skills[k]]["misses"];
-            double total = 0;
-            for (const char* c : kCauses) total += m.value(c, 0);
             double y = kH - kB;
             double bx = layout.left(g, k);
             for (const char* c : kCauses) {
-                double share = total > 0 ? m.value(c, 0) / total : 0;
-                double h = plotH * share;
+                const int n = m.value(c, 0);
+                double h = plotH * n / top;
                 y -= h;
-                if (h <= 0) continue;
+                if (n <= 0) continue;
                 s << layout.bar(bx, y, h, kCauseColors.at(c),
-                                escape(skills[k]) + ", " + c + ": " + fixed(100 * share, 1) + "%");
+                                escape(skills[k]) + ", " + c + ": " + std::to_string(n) +
+                                    (n == 1 ? " miss" : " misses"));
             }
         }
         s << layout.label(g, steps[g]["name"].get<std::string>());
     }
     s << "</svg>";
+    return s.str();
+}
+
+std::string throwScatter(const std::string& title, const std::vector<ScatterPoint>& points,
+                         const std::string& xLabel, const std::string& yLabel, double xFrom,
+                         double xTo) {
+    // The axes through 0 kept in view (or the x range asked for), cut at round steps.
+    double x0 = xFrom < xTo ? xFrom : 0, x1 = xFrom < xTo ? xTo : 0, y0 = 0, y1 = 0;
+    for (const ScatterPoint& p : points) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    const double xs = niceStep(x1 - x0), ys = niceStep(y1 - y0);
+    x0 = std::floor(x0 / xs) * xs, x1 = std::max(x0 + xs, std::ceil(x1 / xs) * xs);
+    y0 = std::floor(y0 / ys) * ys, y1 = std::max(y0 + ys, std::ceil(y1 / ys) * ys);
+    const double plotW = kW - kL - kR, plotH = kH - kT - kB;
+    auto px = [&](double x) { return kL + plotW * (x - x0) / (x1 - x0); };
+    auto py = [&](double y) { return kH - kB - plotH * (y - y0) / (y1 - y0); };
+    std::ostringstream s;
+    s << svgOpen(title) << legend({{"scored", "#2E9E5B", {}}, {"missed", "#E8505B", {}}});
+    for (double x = x0; x <= x1 + xs / 2; x += xs)
+        s << "<line x1=\"" << fixed(px(x), 1) << "\" x2=\"" << fixed(px(x), 1) << "\" y1=\"" << kT
+          << "\" y2=\"" << kH - kB << "\" stroke=\"#eee\"/><text x=\"" << fixed(px(x), 1)
+          << "\" y=\"" << kH - kB + 16 << "\" text-anchor=\"middle\">" << fixed(x, digitsFor(xs))
+          << "</text>";
+    for (double y = y0; y <= y1 + ys / 2; y += ys)
+        s << "<line x1=\"" << kL << "\" x2=\"" << kW - kR << "\" y1=\"" << fixed(py(y), 1)
+          << "\" y2=\"" << fixed(py(y), 1) << "\" stroke=\"#eee\"/><text x=\"" << kL - 6
+          << "\" y=\"" << fixed(py(y) + 4, 1) << "\" text-anchor=\"end\">"
+          << fixed(y, digitsFor(ys)) << "</text>";
+    s << "<line x1=\"" << fixed(px(0), 1) << "\" x2=\"" << fixed(px(0), 1) << "\" y1=\"" << kT
+      << "\" y2=\"" << kH - kB << "\" stroke=\"#bbb\"/><line x1=\"" << kL << "\" x2=\"" << kW - kR
+      << "\" y1=\"" << fixed(py(0), 1) << "\" y2=\"" << fixed(py(0), 1) << "\" stroke=\"#bbb\"/>";
+    // The misses first, so the scoring throws show over them.
+    for (bool scored : {false, true})
+        for (const ScatterPoint& p : points)
+            if (p.scored == scored)
+                s << "<circle cx=\"" << fixed(px(p.x), 1) << "\" cy=\"" << fixed(py(p.y), 1)
+                  << "\" r=\"2.2\" fill=\"" << (scored ? "#2E9E5B" : "#E8505B")
+                  << "\" fill-opacity=\"0.6\"/>";
+    s << "<text x=\"" << kL + plotW / 2 << "\" y=\"" << kH - 14 << "\" text-anchor=\"middle\">"
+      << escape(xLabel) << "</text><text transform=\"translate(14," << kT + plotH / 2
+      << ") rotate(-90)\" text-anchor=\"middle\">" << escape(yLabel) << "</text></svg>";
     return s.str();
 }
 
@@ -192,7 +263,8 @@ std::string scoreHistogram(const json& f, const std::string& skill) {
     const int bins = 20;
     std::vector<std::string> groups;
     for (int b = 0; b < bins; ++b)
-        groups.push_back(b % 5 == 0 ? fixed(top * b / bins, 0) : std::string());
+        groups.push_back(b % 5 == 0 ? fixed(top * b / bins, digitsFor(top / bins * 5))
+                                    : std::string());
     Series series{skill, sk["color"], std::vector<double>(bins, 0)};
     double n = 0;
     for (double v : sk["scores"]) {
@@ -201,9 +273,9 @@ std::string scoreHistogram(const json& f, const std::string& skill) {
         ++n;
     }
     for (double& v : series.values) v = n > 0 ? v / n : 0;
-    return groupedBars("Score distribution, " + skill + " (share of runs; bins of " +
-                           fixed(top / bins, 0) + " points, median " +
-                           fixed(sk["score"]["median"], 1) + ")",
+    return groupedBars("Score distribution, " + skill + " — share of runs; bins of " +
+                           fixed(top / bins, digitsFor(top / bins)) + " points; median " +
+                           fixed(sk["score"]["median"], 1),
                        groups, {series}, true);
 }
 

@@ -130,53 +130,74 @@ void LevelDesigner::emergencyExit() { engine().quit(); }
 
 void LevelDesigner::checkDataOfSteps() {
     platform::Log& log = engine().log();
-    auto error = [&](const std::string& message) {
+    size_t at = 0;  // the step being checked
+    auto place = [&](const std::string& key) {
+        if (!_faultPlace) return;
+        std::string p = "LevelDesigner.steps";
+        if (!_steps.empty()) p += "[" + std::to_string(at) + "]";
+        _faultPlace(key.empty() ? p : p + "." + key);
+    };
+    auto error = [&](const std::string& message, const std::string& key) {
         log.error(message);
+        place(key);
         engine().quit();
     };
+    auto warning = [&](const std::string& message, const std::string& key) {
+        log.warning(message);
+        place(key);
+    };
     // The same two for the obstacles' step fields, which their kinds check.
+    using Report = std::function<void(const std::string&, const std::string&)>;
     struct Faults final : StepFaults {
-        platform::Engine& engine;
-        explicit Faults(platform::Engine& e) : engine(e) {}
-        void error(const std::string& message) override {
-            engine.log().error(message);
-            engine.quit();
+        Report onError, onWarning;
+        Faults(Report e, Report w) : onError(std::move(e)), onWarning(std::move(w)) {}
+        void error(const std::string& message, const std::string& key) override {
+            onError(message, key);
         }
-        void warning(const std::string& message) override { engine.log().warning(message); }
-    } faults(engine());
+        void warning(const std::string& message, const std::string& key) override {
+            onWarning(message, key);
+        }
+    } faults(error, warning);
 
     if (_steps.empty()) {
-        error("steps is null! >> Make at least one step: in the inspector window >> Steps array");
+        error("steps is null! >> Make at least one step: in the inspector window >> Steps array",
+              "");
         return;
     }
     if (_steps[0].startFrom != 1) {
         if (blank(_steps[0].name))
-            error(" value of \"start_from\" should not be other than 1 in \"steps[0]\"");
+            error(" value of \"start_from\" should not be other than 1 in \"steps[0]\"",
+                  "startFrom");
         else
             error(" value of \"start_from\" should not be other than 1 in \"" + _steps[0].name +
-                  "\" step!");
+                      "\" step!",
+                  "startFrom");
     }
 
     for (size_t i = 0; i < _steps.size(); ++i) {
+        at = i;
         Step& s = _steps[i];
         s.name = stepName(s.name, i);
         const std::string& name = s.name;
 
         if (!s.has2Guard && !s.has3Guard && !s.has4Guard)
-            error("In Step: " + name + ", at least one type of guard must be selected");
+            error("In Step: " + name + ", at least one type of guard must be selected", "");
 
         if (i >= 1 && s.startFrom <= _steps[i - 1].startFrom)
             error(" start_From at " + name + " step <= start_From at " + _steps[i - 1].name +
-                  " step!");
+                      " step!",
+                  "startFrom");
 
         if (s.rotateSpeeds.empty()) {
             error(
                 " At least one \" speed \" for rotation must be created in the rotateSpeeds "
-                "array! ");
+                "array! ",
+                "rotateSpeeds");
         } else {
             for (size_t j = 0; j < s.rotateSpeeds.size(); ++j)
                 if (s.rotateSpeeds[j] == 0)
-                    error("rotateSpeeds[" + std::to_string(j) + "] should not be 0");
+                    error("rotateSpeeds[" + std::to_string(j) + "] should not be 0",
+                          "rotateSpeeds[" + std::to_string(j) + "]");
         }
 
         for (const ObstacleKind* kind : obstacleKinds()) kind->checkStep(s, name, faults);
@@ -185,36 +206,43 @@ void LevelDesigner::checkDataOfSteps() {
             const Vec2 lo = s.minRangeOfSpaceMove, hi = s.maxRangeOfSpaceMove;
             auto outside = [](float v) { return v < 0 || v > 1; };
             if (isZero(hi)) {
-                error("maxRangeOfSpaceMove value should not be (0,0) in " + name + " step!");
+                error("maxRangeOfSpaceMove value should not be (0,0) in " + name + " step!",
+                      "maxRangeOfSpaceMove");
             } else if (outside(lo.x) || outside(lo.y) || outside(hi.x) || outside(hi.y)) {
                 error(
                     " The values \u200B\u200Bof minRangeOfSpaceMove , maxRangeOfSpaceMove must "
                     "be between 0 and 1 in  " +
-                    name + " step!");
+                        name + " step!",
+                    outside(lo.x) || outside(lo.y) ? "minRangeOfSpaceMove" : "maxRangeOfSpaceMove");
             } else if (lo.x > hi.x || lo.y > hi.y) {
                 error("minRangeOfSpaceMove should not be bigger than maxRangeOfSpaceMove in " +
-                      name + " step!");
+                          name + " step!",
+                      "minRangeOfSpaceMove");
             }
             if (s.smoothTimesForMove.empty()) {
                 error(" Error ::  Length of \"smoothTimesForMove\" array is 0 in : " + name +
-                      " step! , at least one element must be seted");
+                          " step! , at least one element must be seted",
+                      "smoothTimesForMove");
             } else {
                 for (size_t j = 0; j < s.smoothTimesForMove.size(); ++j)
                     if (s.smoothTimesForMove[j] == 0)
-                        error("smoothTimesForMove[" + std::to_string(j) + "] should not be 0");
+                        error("smoothTimesForMove[" + std::to_string(j) + "] should not be 0",
+                              "smoothTimesForMove[" + std::to_string(j) + "]");
             }
         } else if (!isZero(s.maxRangeOfSpaceMove)) {
-            log.warning("If you want to move in " + name +
+            warning("If you want to move in " + name +
                         " step! , you have to set the \"probability\" status other than "
                         "\"never\".   If you do not want it to exist, you will need to change "
-                        "the \"maxRangeOfSpaceMove\" value to zero to clear this Warning.");
+                        "the \"maxRangeOfSpaceMove\" value to zero to clear this Warning.",
+                    "maxRangeOfSpaceMove");
         }
 
         if (s.maxHeightOfPositionTarget < s.minHeightOfPositionTarget)
             error(
                 " \"minHeightOfPositionTarget\" should not be bigger "
                 "\"maxHeightOfPositionTarget\" " +
-                name + " step!");
+                    name + " step!",
+                "minHeightOfPositionTarget");
     }
 }
 

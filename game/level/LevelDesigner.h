@@ -4,6 +4,7 @@
 // target and waiting ring, and configures every new target.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,11 @@ class LevelDesigner : public platform::Component {
     void GoToNextLevel(int32_t numberLevel);
     void ShowTargetAndStation();
     void HideTargetAndStation();
+
+    // Told, right after each line the step validation logs, where in the designer data that
+    // line's fault lies ("LevelDesigner.steps[1].rotateSpeeds[1]"): --validate names it, the
+    // game's log keeps its lines as they are.
+    std::function<void(const std::string& place)> _faultPlace;
 
     // Private operations, public for tests.
     void checkDataOfSteps();

@@ -147,29 +147,34 @@ void checkStep(const Step& s, const std::string& name, StepFaults& out) {
             out.error(
                 " Error :: size of \"minHeightBarrier\" should not be bigger "
                 "\"maxHeightBarrier\" in : " +
-                name + " step! ");
+                    name + " step! ",
+                "minHeightBarrier");
         if (s.barrierSizes.empty()) {
             out.error(" Error ::  Length of \"barrierSizes\" array is 0 in : " + name +
-                      " step! , at least one size must be seted");
+                          " step! , at least one size must be seted",
+                      "barrierSizes");
         } else {
             for (size_t j = 0; j < s.barrierSizes.size(); ++j)
                 if (s.barrierSizes[j] == 0)
                     out.error(" Error :: size of barrierSizes[" + std::to_string(j) +
-                              "] is 0 in : " + name + " step! ");
+                                  "] is 0 in : " + name + " step! ",
+                              "barrierSizes[" + std::to_string(j) + "]");
         }
         if (s.probabilityOfCanScaleBarrier != Probability::never && s.scalingValue == 0)
-            out.error(" Error :: size of \"scaling_value\" should not be 0 in : " + name +
-                      "  step!");
+            out.error(
+                " Error :: size of \"scaling_value\" should not be 0 in : " + name + "  step!",
+                "scalingValue");
     } else if (!s.barrierSizes.empty() || s.probabilityOfCanScaleBarrier != Probability::never ||
                s.ProbabilityOfCanMoveBarrier != Probability::never) {
         out.warning("If you want to exist Barrier in " + name +
-                    " step!, you have to set the \"Probability_of_barrier_existence\" status "
-                    "other than \"never\".\n\n\nOtherwise, if you want to fix this warning, "
-                    "you have to set the value as follows in " +
-                    name +
-                    " step : \n  set size of \"barrierSizes\" to 0 \n  set "
-                    "\"probabilityOfCanScaleBarrier\" to never \n  set "
-                    "\"ProbabilityOfCanMoveBarrier\" to never \n\n\n");
+                        " step!, you have to set the \"Probability_of_barrier_existence\" status "
+                        "other than \"never\".\n\n\nOtherwise, if you want to fix this warning, "
+                        "you have to set the value as follows in " +
+                        name +
+                        " step : \n  set size of \"barrierSizes\" to 0 \n  set "
+                        "\"probabilityOfCanScaleBarrier\" to never \n  set "
+                        "\"ProbabilityOfCanMoveBarrier\" to never \n\n\n",
+                    "probabilityOfBarrierExistence");
     }
 }
 

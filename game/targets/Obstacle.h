@@ -59,11 +59,11 @@ class ObstacleFacts {
 };
 
 // Where a kind reports what a step asks of it that cannot be played: an error (the game quits)
-// or a warning.
+// or a warning, each with the step's key it is about ("barrierSizes[0]").
 class StepFaults {
   public:
-    virtual void error(const std::string& message) = 0;
-    virtual void warning(const std::string& message) = 0;
+    virtual void error(const std::string& message, const std::string& key) = 0;
+    virtual void warning(const std::string& message, const std::string& key) = 0;
 
   protected:
     ~StepFaults() = default;

@@ -62,6 +62,11 @@ Without options the game opens in a window (mouse: press, pull, release; Escape:
       --report DIR       write DIR/index.html (plots), report.json, CSV files, replays
       --replays DIR      write each run's replay to DIR/SKILL-SEED.rsr (the folder must be
                          there), for --replay-file FILE --verify
+  --runs DIR             play every replay in DIR (recorded runs) into the summary and the
+                         report, as "players" beside the bot's skills (--bot RUNS optional)
+      --plot-step STEP   the step whose throws the report plots (its name, or N for
+                         LevelDesigner.steps[N]; default: the one with most misses)
+      --compare OLD_DIR  the report says what changed since OLD_DIR/report.json
       --daily DATE       every run plays the daily run of DATE (its calendar day too)
       --pause-once       each run pauses before its second throw and resumes
       --restart-once     each run pauses before its fourth throw and restarts from there
@@ -132,37 +137,23 @@ struct Option {
 };
 
 constexpr Option kOptions[] = {
-    {"--help", kBoth},
-    {"--lang", kGame},
-    {"--stats", kGame},
-    {"--daily", kBoth},
-    {"--screenshot", kGame},
-    {"--after", kGame},
-    {"--script", kGame},
-    {"--validate", kGame},
-    {"--headless", kGame},
-    {"--data", kBoth},
-    {"--settings", kGame},
-    {"--seed", kBoth},
-    {"--screen", kGame},
-    {"--offline", kGame},
-    {"--trace", kGame},
-    {"--replay", kGame},
-    {"--record", kGame},
-    {"--replay-file", kGame},
-    {"--verify", kGame},
-    {"--start-score", kBoth},
-    {"--bot", kBot},
-    {"--skill", kBot},
-    {"--levels", kBot},
-    {"--throws", kBot},
-    {"--report", kBot},
-    {"--replays", kBot},
-    {"--pause-once", kBot},
-    {"--restart-once", kBot},
-    {"--jobs", kBot},
-    {"--hang", kBot},
-    {"--bot-worker", kBot, false},
+    {"--help", kBoth},        {"--lang", kGame},
+    {"--stats", kGame},       {"--daily", kBoth},
+    {"--screenshot", kGame},  {"--after", kGame},
+    {"--script", kGame},      {"--validate", kGame},
+    {"--headless", kGame},    {"--data", kBoth},
+    {"--settings", kGame},    {"--seed", kBoth},
+    {"--screen", kGame},      {"--offline", kGame},
+    {"--trace", kGame},       {"--replay", kGame},
+    {"--record", kGame},      {"--replay-file", kGame},
+    {"--verify", kGame},      {"--start-score", kBoth},
+    {"--bot", kBot},          {"--skill", kBot},
+    {"--levels", kBot},       {"--throws", kBot},
+    {"--report", kBot},       {"--replays", kBot},
+    {"--runs", kBot},         {"--plot-step", kBot},
+    {"--compare", kBot},      {"--pause-once", kBot},
+    {"--restart-once", kBot}, {"--jobs", kBot},
+    {"--hang", kBot},         {"--bot-worker", kBot, false},
     {"--tasks", kBot, false},
 };
 
@@ -294,10 +285,17 @@ std::string parseCommandLine(int argc, char** argv, int from, CommandLine& cl) {
         } else if (a == "--throws") {
             if (!(why = whole(1, 100000000, "a number of throws", v)).empty()) return why;
             cl.throws = static_cast<int>(v);
-        } else if (a == "--report" || a == "--replays") {
+        } else if (a == "--report" || a == "--replays" || a == "--runs" || a == "--compare") {
             const char* d = value();
             if (!d || !*d) return need("a folder");
-            (a == "--report" ? cl.report : cl.replays) = d;
+            (a == "--report"    ? cl.report
+             : a == "--replays" ? cl.replays
+             : a == "--runs"    ? cl.runs
+                                : cl.compare) = d;
+        } else if (a == "--plot-step") {
+            const char* st = value();
+            if (!st || !*st) return need("a step's name or its number");
+            cl.plotStep = st;
         } else if (a == "--jobs") {
             if (!(why = whole(1, 4096, "a number of processes", v)).empty()) return why;
             cl.jobs = static_cast<int>(v);
@@ -309,6 +307,8 @@ std::string parseCommandLine(int argc, char** argv, int from, CommandLine& cl) {
     if (cl.game.verify && cl.game.replayRun.empty()) return "--verify needs --replay-file FILE";
     if (!cl.game.replayRun.empty() && !cl.game.recordFile.empty())
         return "--record writes a run played, not one replayed (--replay-file)";
+    // Recorded runs alone make a report without the bot.
+    if (!cl.runs.empty()) cl.bot = true;
     const bool bot = cl.bot || cl.botWorker;
     for (const Option* o : given) {
         if (bot && !(o->use & kBot)) return std::string(o->name) + " is not an option of --bot";

@@ -31,7 +31,10 @@ struct CommandLine {
     std::optional<std::string> skills;  // --skill, as given
     int levels = 1000, throws = 100000;
     std::string report;
-    std::string replays;  // --replays DIR
+    std::string replays;                  // --replays DIR
+    std::string runs;                     // --runs DIR: recorded runs played into the report
+    std::optional<std::string> plotStep;  // --plot-step N|NAME
+    std::string compare;                  // --compare OLD_DIR
     bool pauseOnce = false, restartOnce = false;
     int jobs = 0, hang = 60;
 };

@@ -227,8 +227,10 @@ int validateGameData(const nlohmann::json& data, const nlohmann::json& animation
         if (level == platform::LogLevel::Info) return;
         out << platform::Log::levelName(level) << ": " << text << "\n";
     });
-    // As the level designer's creation runs them.
+    // As the level designer's creation runs them, each line followed by its place.
+    designer._faultPlace = [&out](const std::string& place) { out << "  at " << place << "\n"; };
     designer.checkDataOfSteps();
+    designer._faultPlace = nullptr;
     designer.checkPalette();
     if (engine.quitRequested()) {
         out.flush();

@@ -100,11 +100,12 @@ HeadlessOptions replayOptions(const platform::Replay& r, const HeadlessOptions& 
 }
 
 bool playReplay(const platform::Replay& replay, const HeadlessOptions& base, ReplayResult& result,
-                std::string& error, ReplayWatch* watch) {
+                std::string& error, ReplayWatch* watch, const nlohmann::json* data,
+                const nlohmann::json* animations) {
     HeadlessSession s(replayOptions(replay, base));
     s.runtime().onLog([](platform::LogLevel, std::string_view) {});
     platform::DataIssues issues;
-    if (!s.buildScene(issues)) {
+    if (!s.buildScene(issues, data, animations)) {
         error = "the data cannot be loaded" +
                 (issues.errors.empty() ? std::string() : ": " + issues.errors.front());
         return false;

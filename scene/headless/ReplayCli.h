@@ -3,6 +3,7 @@
 // --verify` (docs/replay.md).
 
 #include <iosfwd>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/replay.h"
@@ -33,9 +34,11 @@ class ReplayWatch {
 };
 
 // Plays `replay` without a screen. False (status 2, `error` says why) when its data cannot be
-// loaded or is not the data it was recorded on.
+// loaded or is not the data it was recorded on. `data` and `animations`, when given, are the
+// base's data already loaded and merged: many replays played from one load.
 bool playReplay(const platform::Replay& replay, const HeadlessOptions& base, ReplayResult& result,
-                std::string& error, ReplayWatch* watch = nullptr);
+                std::string& error, ReplayWatch* watch = nullptr,
+                const nlohmann::json* data = nullptr, const nlohmann::json* animations = nullptr);
 
 // --replay-file FILE --verify: prints the outcome as JSON. 0 when the run ends as recorded, 1
 // when it ends otherwise, 2 when the file cannot be read or its data is not this data.

@@ -12,9 +12,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
+#include "scene/headless/ReplayCli.h"
 #include "workbench/Bot.h"
 #include "workbench/BotCli.h"
 #include "workbench/Report.h"
@@ -240,8 +243,13 @@ TEST(Workbench, RefusesWorkItCannotHoldOrCount) {
 
 TEST(Workbench, SummaryColumnsWidenToTheirValues) {
     ringshot::bot::ReportInput in = madeUp(3, 1000000000);
+    // A designer's long step name is shown whole.
+    const std::string longName = "Barriers, the long way round, with glides";
+    in.steps = {{longName, 1}};
+    for (RunRecord& r : in.runs) r.levelList[0].step = longName;
     std::ostringstream out;
     ringshot::bot::printSummary(ringshot::bot::figures(in), out);
+    EXPECT_NE(out.str().find(longName + "  "), std::string::npos) << out.str();
     std::istringstream lines(out.str());
     std::string line;
     int checked = 0;
@@ -392,12 +400,17 @@ TEST(Workbench, StepNamesStayDataInReplaysCsvAndPage) {
     }
     const std::string reportDir = dir + "/my report";
     BotOptions o;
-    ASSERT_EQ(parse({"--bot", "8", "--skill", "beginner", "--levels", "4", "--data", data,
-                     "--report", reportDir},
+    // The data and the report named from where the workbench was started, as a designer does.
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    ASSERT_EQ(parse({"--bot", "8", "--skill", "beginner", "--levels", "4", "--data",
+                     "my steps.json", "--report", "my report"},
                     o),
               "");
     std::ostringstream out, err;
-    ASSERT_EQ(ringshot::bot::runBot(o, kRingshot, out, err), 0) << out.str() << err.str();
+    const int status = ringshot::bot::runBot(o, kRingshot, out, err);
+    fs::current_path(before);
+    ASSERT_EQ(status, 0) << out.str() << err.str();
     nlohmann::json report = nlohmann::json::parse(readAll(reportDir + "/report.json"));
     ASSERT_FALSE(report["hardest"].empty());
     bool named = false;
@@ -420,21 +433,22 @@ TEST(Workbench, StepNamesStayDataInReplaysCsvAndPage) {
     // The CSV holds the name whole, in one field.
     bool inCsv = false;
     for (const auto& row : csv(readAll(reportDir + "/steps.csv"))) {
-        EXPECT_EQ(row.size(), 15u);
+        EXPECT_EQ(row.size(), 16u);
         inCsv |= row[0] == name;
     }
     EXPECT_TRUE(inCsv);
     for (const auto& row : csv(readAll(reportDir + "/hardest.csv"))) EXPECT_EQ(row.size(), 9u);
 
-    // The page shows it as text, and its replay line works in a shell as it stands.
+    // The page shows it as text, and its replay line works in a shell as it stands, from
+    // another folder than the one the workbench was started in.
     std::string page = readAll(reportDir + "/index.html");
     EXPECT_EQ(page.find("<b>"), std::string::npos);
     EXPECT_NE(page.find("&lt;b&gt;Warm"), std::string::npos);
-    size_t at = page.find("<code>build/ringshot --headless");
+    size_t at = page.find(" --headless --seed ");
     ASSERT_NE(at, std::string::npos);
+    at = page.rfind("<code>", at);
     std::string command = unescapeHtml(page.substr(at + 6, page.find("</code>", at) - at - 6));
-    command.replace(0, std::string("build/ringshot").size(), kRingshot);
-    std::string shell = "echo state | " + command + " > '" + dir + "/replayed.txt' 2>&1";
+    std::string shell = "cd / && echo state | " + command + " > '" + dir + "/replayed.txt' 2>&1";
     EXPECT_EQ(std::system(shell.c_str()), 0) << command << "\n" << readAll(dir + "/replayed.txt");
     std::string replayed = readAll(dir + "/replayed.txt");
     EXPECT_NE(replayed.find("state: {"), std::string::npos) << replayed;
@@ -473,4 +487,117 @@ TEST(Bot, TheWorkbenchWritesItsReport) {
     EXPECT_NE(ringshot::bot::parseBotOptions(5, const_cast<char**>(wrong), 1, bad), "");
     const char* none[] = {"ringshot", "--bot", "0"};
     EXPECT_NE(ringshot::bot::parseBotOptions(3, const_cast<char**>(none), 1, bad), "");
+}
+
+// Replays are played back, not believed: the bot's own runs, played from their replays, give
+// the bot's figures; a replay of other data, one whose end was tampered with and a file that
+// is no replay are listed with their reasons and counted nowhere.
+TEST(Workbench, RecordedRunsArePlayedIntoTheReport) {
+    const std::string dir = freshDir("recorded");
+    const std::string runs = dir + "/runs", botReport = dir + "/bot", played = dir + "/played";
+    fs::create_directories(runs);
+    BotOptions bot;
+    ASSERT_EQ(parse({"--bot", "6", "--skill", "beginner", "--levels", "8", "--replays", runs,
+                     "--report", botReport},
+                    bot),
+              "");
+    std::ostringstream out, err;
+    ASSERT_EQ(ringshot::bot::runBot(bot, kRingshot, out, err), 0) << out.str() << err.str();
+
+    std::ofstream(runs + "/notes.rsr") << "not a replay";
+    platform::Replay replay;
+    std::string why;
+    ASSERT_TRUE(ringshot::readReplayFile(runs + "/beginner-1.rsr", replay, why)) << why;
+    replay.score += 5;  // claims more than it plays to
+    ASSERT_TRUE(ringshot::writeReplayFile(runs + "/boasting.rsr", replay, why)) << why;
+    replay.score -= 5;
+    replay.dataHash ^= 1;  // as if recorded on other steps
+    ASSERT_TRUE(ringshot::writeReplayFile(runs + "/other-data.rsr", replay, why)) << why;
+
+    BotOptions rec;
+    ASSERT_EQ(
+        parse({"--runs", runs, "--plot-step", "1", "--report", played, "--compare", botReport},
+              rec),
+        "");
+    EXPECT_TRUE(rec.skills.empty());
+    std::ostringstream out2, err2;
+    ASSERT_EQ(ringshot::bot::runBot(rec, kRingshot, out2, err2), 0) << out2.str() << err2.str();
+
+    const nlohmann::json a = nlohmann::json::parse(readAll(botReport + "/report.json"));
+    const nlohmann::json b = nlohmann::json::parse(readAll(played + "/report.json"));
+    EXPECT_EQ(b["skills"]["players"]["runs"], 6);
+    ASSERT_EQ(a["steps"].size(), b["steps"].size());
+    int throws = 0;
+    for (size_t i = 0; i < a["steps"].size(); ++i) {
+        const nlohmann::json& bs = a["steps"][i]["skills"]["beginner"];
+        const nlohmann::json& ps = b["steps"][i]["skills"]["players"];
+        SCOPED_TRACE(a["steps"][i]["name"].get<std::string>());
+        for (const char* key : {"levels", "throws", "scored", "ended", "misses"})
+            EXPECT_EQ(bs[key], ps[key]) << key;
+        throws += ps["throws"].get<int>();
+    }
+    EXPECT_GT(throws, 6);
+
+    std::map<std::string, std::string> rejected;
+    for (const nlohmann::json& r : b["rejected"]) rejected[r["file"]] = r["reason"];
+    ASSERT_EQ(rejected.size(), 3u) << b["rejected"];
+    EXPECT_NE(rejected["notes.rsr"], "");
+    EXPECT_NE(rejected["boasting.rsr"].find("does not verify"), std::string::npos);
+    EXPECT_NE(rejected["other-data.rsr"].find("recorded on other data"), std::string::npos);
+    EXPECT_NE(out2.str().find("3 recorded run(s) not counted"), std::string::npos) << out2.str();
+
+    // The page: what changed on top (nothing: the same runs), the reasons, the step plotted.
+    const std::string page = readAll(played + "/index.html");
+    EXPECT_LT(page.find("No step&#39;s success rate changed beyond noise"), page.find("<svg"));
+    EXPECT_NE(page.find("boasting.rsr"), std::string::npos);
+    const std::string step = a["steps"][2]["name"];  // LevelDesigner.steps[1]
+    EXPECT_EQ(b["plot"]["step"], step);
+    EXPECT_NE(page.find("Release points, " + step), std::string::npos);
+
+    // A step that is not there is refused before anything is played.
+    BotOptions wrong;
+    ASSERT_EQ(parse({"--runs", runs, "--plot-step", "No such step"}, wrong), "");
+    std::ostringstream out3, err3;
+    EXPECT_EQ(ringshot::bot::runBot(wrong, kRingshot, out3, err3), 2);
+    EXPECT_NE(err3.str().find("no step of that name"), std::string::npos) << err3.str();
+}
+
+// Only differences beyond noise are told, each with the runs behind its figures.
+TEST(Workbench, ACompareTellsChangesBeyondNoise) {
+    auto report = [](std::vector<std::tuple<const char*, int, int, int>> steps) {
+        nlohmann::json r = {{"steps", nlohmann::json::array()}};
+        for (auto [name, levels, throws, scored] : steps)
+            r["steps"].push_back(
+                {{"name", name},
+                 {"skills",
+                  {{"beginner", {{"levels", levels}, {"throws", throws}, {"scored", scored}}}}}});
+        return r;
+    };
+    const nlohmann::json old = report({{"Barriers", 812, 1230, 812},
+                                       {"Glides", 500, 800, 464},
+                                       {"Expert", 10, 15, 5},
+                                       {"Gone", 100, 150, 100}});
+    const nlohmann::json now = report({{"Barriers", 790, 1000, 790},
+                                       {"Glides", 520, 830, 490},
+                                       {"Expert", 10, 15, 12},
+                                       {"New", 100, 150, 100}});
+    const nlohmann::json c = ringshot::bot::changes(old, now, "/old");
+    std::string all;
+    for (const auto& s : c["sentences"]) all += s.get<std::string>() + "\n";
+    // 66.0 % to 79.0 % over a thousand throws each is far beyond noise.
+    EXPECT_NE(all.find("Barriers got easier for beginner: success 66.0% → 79.0% (+13.0 points; "
+                       "812 and 790 levels met, 1,230 and 1,000 throws)."),
+              std::string::npos)
+        << all;
+    // 58.0 % to 59.0 % is noise; 15 throws are too few to tell anything.
+    EXPECT_EQ(all.find("Glides"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Expert"), std::string::npos) << all;
+    EXPECT_NE(all.find("New: a new step"), std::string::npos) << all;
+    EXPECT_NE(all.find("Gone: in the old report, gone now"), std::string::npos) << all;
+    EXPECT_EQ(c["items"].size(), 1u);
+
+    const nlohmann::json harder = ringshot::bot::changes(now, old, "/new");
+    EXPECT_NE(harder["sentences"][0].get<std::string>().find("Barriers got harder"),
+              std::string::npos)
+        << harder;
 }

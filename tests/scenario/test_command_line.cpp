@@ -55,12 +55,18 @@ TEST(CommandLine, ValidateReportsStepFaultsAndPaletteOnStandardOutput) {
         {R"({"LevelDesigner": {"gameObjectsColor": ["#FF0000", "#00FF00"],
              "steps": [{"name": "a", "startFrom": 1, "has2Guard": true, "rotateSpeeds": [5]}]}})",
          0, "ok: 1 step, palette of 2 colours\n"},
+        // Each line of the step validation as the game logs it, then where it is.
         {R"({"LevelDesigner": {"steps": []}})", 1,
          "error: steps is null! >> Make at least one step: in the inspector window >> Steps "
-         "array\n"},
+         "array\n  at LevelDesigner.steps\n"},
         {R"({"LevelDesigner": {"steps": [{"name": "a", "startFrom": 1, "has2Guard": true,
-             "rotateSpeeds": [5, 0]}]}})",
-         1, "error: rotateSpeeds[1] should not be 0\n"},
+             "rotateSpeeds": [5]}, {"name": "b", "startFrom": 2, "has2Guard": true,
+             "rotateSpeeds": [5, 0], "probabilityOfBarrierExistence": "few",
+             "barrierSizes": [0.5, 0]}]}})",
+         1,
+         "error: rotateSpeeds[1] should not be 0\n  at LevelDesigner.steps[1].rotateSpeeds[1]\n"
+         "error:  Error :: size of barrierSizes[1] is 0 in : b step! \n"
+         "  at LevelDesigner.steps[1].barrierSizes[1]\n"},
         {R"({"LevelDesigner": {"gameObjectsColor": ["#FF0000", "#00FF00", "#0000FF"],
              "steps": [{"name": "a", "startFrom": 1, "has4Guard": true, "rotateSpeeds": [5]}]}})",
          1,
@@ -321,9 +327,13 @@ TEST(CommandLine, TheGameReportsStepFaultsAndAShortPaletteAsValidateDoes) {
     ringshot::HeadlessOptions o;
     o.dataFile = writeTemp("faults.json", json);
     auto r = scenario::run("run 1\n", o);
-    std::string game;
+    std::string game, validated;
     for (const auto& line : r.lines("error: ")) game += line + "\n";
-    EXPECT_EQ(game, v.out);
+    // --validate follows each line with its place; the game's log keeps the lines alone.
+    std::istringstream out(v.out);
+    for (std::string line; std::getline(out, line);)
+        if (line.rfind("  at ", 0) != 0) validated += line + "\n";
+    EXPECT_EQ(game, validated);
     EXPECT_EQ(std::count(game.begin(), game.end(), '\n'), 3);  // two step faults, the palette
 }
 
