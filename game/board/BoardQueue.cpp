@@ -19,7 +19,8 @@ void BoardQueue::load(const platform::SettingsStore& settings, platform::Log& lo
             !p.value("score", nlohmann::json()).is_number_integer() ||
             !p.value("name", nlohmann::json()).is_string() ||
             !p.value("replay", nlohmann::json()).is_string()) {
-            log.warning(std::string("settings: \"") + KEY + "\" holds a run that does not read; dropped");
+            log.warning(std::string("settings: \"") + KEY +
+                        "\" holds a run that does not read; dropped");
             continue;
         }
         posts_.push_back({p["date"], p["score"], p["name"], p["replay"]});
@@ -45,9 +46,11 @@ void BoardQueue::store(platform::SettingsStore& settings, platform::Log& log) {
     for (;;) {
         nlohmann::json list = nlohmann::json::array();
         for (const BoardPost& p : posts_)
-            list.push_back({{"date", p.date}, {"score", p.score}, {"name", p.name}, {"replay", p.replay}});
+            list.push_back(
+                {{"date", p.date}, {"score", p.score}, {"name", p.name}, {"replay", p.replay}});
         const std::string text = list.dump();
-        if ((text.size() <= platform::SettingsValues::kMaxTextBytes && posts_.size() <= kMaxPosts) ||
+        if ((text.size() <= platform::SettingsValues::kMaxTextBytes &&
+             posts_.size() <= kMaxPosts) ||
             posts_.empty()) {
             settings.setString(KEY, text);
             settings.save();
@@ -89,8 +92,9 @@ int32_t nextCodePoint(std::string_view s, size_t& i) {
 bool allowedCodePoint(int32_t c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ')
         return true;
-    if (c < 0x80) return std::string_view("-_.!?'&+#@()*:").find(static_cast<char>(c)) !=
-                         std::string_view::npos;
+    if (c < 0x80)
+        return std::string_view("-_.!?'&+#@()*:").find(static_cast<char>(c)) !=
+               std::string_view::npos;
     if (c >= 0xC0 && c <= 0xFF) return c != 0xD7 && c != 0xF7;  // not × and ÷
     return c >= 0x100 && c <= 0x17F;
 }

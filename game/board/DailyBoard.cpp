@@ -13,7 +13,8 @@ DailyBoard* DailyBoard::instance = nullptr;
 namespace {
 
 std::string replaced(std::string words, std::string_view key, const std::string& value) {
-    for (size_t at = words.find(key); at != std::string::npos; at = words.find(key, at + value.size()))
+    for (size_t at = words.find(key); at != std::string::npos;
+         at = words.find(key, at + value.size()))
         words.replace(at, key.size(), value);
     return words;
 }
@@ -82,8 +83,9 @@ void DailyBoard::onDestroy() {
 }
 
 const platform::EventTable* DailyBoard::events() const {
-    static const platform::EventTable table = platform::makeEvents<DailyBoard>(
-        {{"PostBtnClick", &DailyBoard::PostBtnClick}, {"BoardBtnClick", &DailyBoard::BoardBtnClick}});
+    static const platform::EventTable table =
+        platform::makeEvents<DailyBoard>({{"PostBtnClick", &DailyBoard::PostBtnClick},
+                                          {"BoardBtnClick", &DailyBoard::BoardBtnClick}});
     return &table;
 }
 
@@ -91,8 +93,8 @@ void DailyBoard::update() {
     if (!shown_) return;
     const UIManeger* ui = UIManeger::instance;
     const DailyRun* daily = DailyRun::instance;
-    const bool entry = ui && ui->isStartMenuShowed && daily && daily->_entry &&
-                       daily->_entry->activeSelf();
+    const bool entry =
+        ui && ui->isStartMenuShowed && daily && daily->_entry && daily->_entry->activeSelf();
     if (_entry && entry != _entry->activeSelf()) _entry->setActive(entry);
     const bool loss = ui && ui->_isLossMenuShowed && daily && daily->active;
     if (loss != lossShown_) {
@@ -301,9 +303,9 @@ void DailyBoard::openPanel() {
                                                    ? nlohmann::json::parse(res.body, nullptr, false)
                                                    : nlohmann::json();
                       if (!j.is_object() || !j.contains("rank")) return;
-                      _ownTxt->setText(
-                          replaced(replaced(_words.you, "{rank}", std::to_string(j.value("rank", 0))),
-                                   "{score}", std::to_string(j.value("score", 0))));
+                      _ownTxt->setText(replaced(
+                          replaced(_words.you, "{rank}", std::to_string(j.value("rank", 0))),
+                          "{score}", std::to_string(j.value("score", 0))));
                   });
 }
 
@@ -320,19 +322,20 @@ void DailyBoard::watchRow(int row) {
     fetchingRun_ = true;
     if (_panelStatusTxt) _panelStatusTxt->setText(_words.loading);
     const uint32_t ask = panelAsk_;
-    http->request({"GET", url("/v1/runs/" + id), {}}, [this, ask](const platform::HttpResponse& res) {
-        fetchingRun_ = false;
-        if (ask != panelAsk_ || !panelOpen_) return;
-        const nlohmann::json j = res.reached && res.status == 200
-                                     ? nlohmann::json::parse(res.body, nullptr, false)
-                                     : nlohmann::json();
-        if (!j.is_object() || !j.contains("replay") || !j["replay"].is_string()) {
-            if (_panelStatusTxt) _panelStatusTxt->setText(_words.offline);
-            return;
-        }
-        if (_panelStatusTxt) _panelStatusTxt->setText("");
-        watchRun_ = j["replay"].get<std::string>();
-    });
+    http->request({"GET", url("/v1/runs/" + id), {}},
+                  [this, ask](const platform::HttpResponse& res) {
+                      fetchingRun_ = false;
+                      if (ask != panelAsk_ || !panelOpen_) return;
+                      const nlohmann::json j = res.reached && res.status == 200
+                                                   ? nlohmann::json::parse(res.body, nullptr, false)
+                                                   : nlohmann::json();
+                      if (!j.is_object() || !j.contains("replay") || !j["replay"].is_string()) {
+                          if (_panelStatusTxt) _panelStatusTxt->setText(_words.offline);
+                          return;
+                      }
+                      if (_panelStatusTxt) _panelStatusTxt->setText("");
+                      watchRun_ = j["replay"].get<std::string>();
+                  });
 }
 
 std::optional<std::string> DailyBoard::takeWatchRun() {
@@ -385,5 +388,7 @@ std::string DailyBoard::shownRow(int i) const {
            (r.score ? r.score->text() : "");
 }
 
-std::string DailyBoard::panelStatus() const { return _panelStatusTxt ? _panelStatusTxt->text() : ""; }
+std::string DailyBoard::panelStatus() const {
+    return _panelStatusTxt ? _panelStatusTxt->text() : "";
+}
 std::string DailyBoard::postStatus() const { return _postTxt ? _postTxt->text() : ""; }

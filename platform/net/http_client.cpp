@@ -60,9 +60,8 @@ HttpResponse fetch(const HttpRequest& req, int connectSeconds, int answerSeconds
     client.set_read_timeout(answerSeconds, 0);
     client.set_write_timeout(answerSeconds, 0);
     client.set_keep_alive(false);
-    httplib::Result res = req.method == "POST"
-                              ? client.Post(target, req.body, "application/json")
-                              : client.Get(target);
+    httplib::Result res = req.method == "POST" ? client.Post(target, req.body, "application/json")
+                                               : client.Get(target);
     if (!res) {
         out.error = httplib::to_string(res.error());
         return out;

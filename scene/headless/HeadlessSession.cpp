@@ -1,8 +1,5 @@
 #include "scene/headless/HeadlessSession.h"
 
-#include "game/board/DailyBoard.h"
-#include "platform/http.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +7,12 @@
 #include <limits>
 #include <random>
 
+#include "game/board/DailyBoard.h"
 #include "game/daily/DailyRun.h"
 #include "platform/ads.h"
 #include "platform/camera.h"
 #include "platform/headless.h"
+#include "platform/http.h"
 #include "platform/ui.h"
 #include "scene/StartScore.h"
 #include "scene/headless/CliNumbers.h"
@@ -377,9 +376,12 @@ nlohmann::json HeadlessSession::state() {
         nlohmann::json rows = nlohmann::json::array();
         for (int i = 0; i < DailyBoard::kRows; ++i)
             if (std::string r = b->shownRow(i); !r.empty()) rows.push_back(r);
-        st["board"] = {{"post", b->postStatus()}, {"list", b->panelOpen()},
-                       {"askingName", b->askingName()}, {"status", b->panelStatus()},
-                       {"rows", rows}, {"queued", b->queue().posts().size()}};
+        st["board"] = {{"post", b->postStatus()},
+                       {"list", b->panelOpen()},
+                       {"askingName", b->askingName()},
+                       {"status", b->panelStatus()},
+                       {"rows", rows},
+                       {"queued", b->queue().posts().size()}};
     }
     return st;
 }
