@@ -4,6 +4,7 @@
 #include <iostream>
 #include <random>
 
+#include "game/board/DailyBoard.h"
 #include "game/daily/DailyRun.h"
 #include "game/ui/UIManeger.h"
 #include "platform/ads.h"
@@ -14,6 +15,7 @@
 #include "platform/desktop/desktop_app.h"
 #include "platform/desktop/screenshot.h"
 #include "platform/headless.h"
+#include "platform/net/http_client.h"
 #include "platform/openal/openal_audio.h"
 #include "platform/replay.h"
 #include "scene/GameScene.h"
@@ -27,21 +29,49 @@ namespace ringshot {
 
 namespace {
 
-// A playback in the window's place of the game.
-class WatchInterlude : public platform::Interlude {
+// A playback in the window's place of the game, or the board's layer over the game, which
+// then waits: the player's input goes to whichever is up. The board's answers are handed over
+// here too, as the game is not stepped meanwhile.
+class GameInterlude : public platform::Interlude {
   public:
-    explicit WatchInterlude(Watch& watch) : watch_(watch) {}
-    platform::Engine* engine() override { return watch_.active() ? &watch_.engine() : nullptr; }
+    GameInterlude(Watch& watch, platform::Engine& live, platform::HttpClient& http,
+                  std::function<void()> boardRun)
+        : watch_(watch), live_(live), http_(http), boardRun_(std::move(boardRun)) {}
+    DailyBoard* board = nullptr;
+    platform::Engine* engine() override {
+        if (watch_.active()) return &watch_.engine();
+        return board && board->modal() ? &live_ : nullptr;
+    }
     void frame() override {
+        http_.pump();
+        if (!watch_.active()) return boardRun_();
         watch_.frame();
         if (watch_.leaveAsked()) watch_.leave();
     }
-    void press(platform::Vec2 at) override { watch_.press(at); }
-    void release(platform::Vec2 at) override { watch_.release(at); }
-    void back() override { watch_.back(); }
+    void press(platform::Vec2 at) override {
+        if (watch_.active())
+            watch_.press(at);
+        else if (board)
+            board->press(at);
+    }
+    void release(platform::Vec2 at) override {
+        if (watch_.active())
+            watch_.release(at);
+        else if (board)
+            board->release(at);
+    }
+    void back() override {
+        if (watch_.active())
+            watch_.back();
+        else if (board)
+            board->back();
+    }
 
   private:
     Watch& watch_;
+    platform::Engine& live_;
+    platform::HttpClient& http_;
+    std::function<void()> boardRun_;
 };
 
 }  // namespace
@@ -146,11 +176,22 @@ int playDesktop(const DesktopGameOptions& given, std::ostream& err) {
     // Watch and Best run: a playback in place of the game, asked for by the scene's buttons
     // and started between frames. The session's best run stands in until the store keeps one.
     Watch watch;
-    WatchInterlude interlude(watch);
+    platform::ThreadedHttpClient http;
+    WatchSources sources;
+    // A run the board's list asked for, played as a kept run is.
+    auto boardRun = [&] {
+        std::optional<std::string> text = scene.board ? scene.board->takeWatchRun() : std::nullopt;
+        if (!text) return;
+        platform::Replay r;
+        std::string why;
+        if (!platform::decodeReplayText(*text, r, why) ||
+            !watch.start(std::move(r), Watch::Kind::BestRun, sources, why))
+            engine.log().warning("board: the run cannot be watched: " + why);
+    };
+    GameInterlude interlude(watch, engine, http, boardRun);
     std::optional<UIManeger::WatchAsk> asked;
     std::optional<platform::Replay> bestRun;
     bool lossSeen = false;
-    WatchSources sources;
     sources.data = &data;
     sources.animations = &animations;
     sources.content = content;
@@ -159,8 +200,21 @@ int playDesktop(const DesktopGameOptions& given, std::ostream& err) {
     sources.live = &engine;
     if (!watching) {
         if (scene.ui) scene.ui->_watchRequest = [&](UIManeger::WatchAsk a) { asked = a; };
+        if (scene.board) {
+            scene.board->http = &http;
+            interlude.board = scene.board;
+            o.textInput = [board = scene.board](uint32_t c) {
+                if (c == 8)
+                    board->erase();
+                else if (c == 13)
+                    board->tap("BoardNameOkClick");
+                else
+                    board->type(c);
+            };
+        }
         o.interlude = &interlude;
         o.afterFrame = [&] {
+            http.pump();
             run.afterFrame(scene, engine);
             keeper.afterFrame(scene, engine, run);
             const bool lost = scene.ui && scene.ui->_isLossMenuShowed;
