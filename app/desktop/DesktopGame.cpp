@@ -18,6 +18,7 @@
 #include "platform/net/http_client.h"
 #include "platform/openal/openal_audio.h"
 #include "platform/replay.h"
+#include "scene/GameInterlude.h"
 #include "scene/GameScene.h"
 #include "scene/StartScore.h"
 #include "scene/Watch.h"
@@ -26,55 +27,6 @@
 #include "scene/headless/RunRecording.h"
 
 namespace ringshot {
-
-namespace {
-
-// A playback in the window's place of the game, or the board's layer over the game, which
-// then waits: the player's input goes to whichever is up. The board's answers are handed over
-// here too, as the game is not stepped meanwhile.
-class GameInterlude : public platform::Interlude {
-  public:
-    GameInterlude(Watch& watch, platform::Engine& live, platform::HttpClient& http,
-                  std::function<void()> boardRun)
-        : watch_(watch), live_(live), http_(http), boardRun_(std::move(boardRun)) {}
-    DailyBoard* board = nullptr;
-    platform::Engine* engine() override {
-        if (watch_.active()) return &watch_.engine();
-        return board && board->modal() ? &live_ : nullptr;
-    }
-    void frame() override {
-        http_.pump();
-        if (!watch_.active()) return boardRun_();
-        watch_.frame();
-        if (watch_.leaveAsked()) watch_.leave();
-    }
-    void press(platform::Vec2 at) override {
-        if (watch_.active())
-            watch_.press(at);
-        else if (board)
-            board->press(at);
-    }
-    void release(platform::Vec2 at) override {
-        if (watch_.active())
-            watch_.release(at);
-        else if (board)
-            board->release(at);
-    }
-    void back() override {
-        if (watch_.active())
-            watch_.back();
-        else if (board)
-            board->back();
-    }
-
-  private:
-    Watch& watch_;
-    platform::Engine& live_;
-    platform::HttpClient& http_;
-    std::function<void()> boardRun_;
-};
-
-}  // namespace
 
 int playDesktop(const DesktopGameOptions& given, std::ostream& err) {
     DesktopGameOptions options = given;
@@ -178,17 +130,7 @@ int playDesktop(const DesktopGameOptions& given, std::ostream& err) {
     Watch watch;
     platform::ThreadedHttpClient http;
     WatchSources sources;
-    // A run the board's list asked for, played as a kept run is.
-    auto boardRun = [&] {
-        std::optional<std::string> text = scene.board ? scene.board->takeWatchRun() : std::nullopt;
-        if (!text) return;
-        platform::Replay r;
-        std::string why;
-        if (!platform::decodeReplayText(*text, r, why) ||
-            !watch.start(std::move(r), Watch::Kind::BestRun, sources, why))
-            engine.log().warning("board: the run cannot be watched: " + why);
-    };
-    GameInterlude interlude(watch, engine, http, boardRun);
+    GameInterlude interlude(watch, engine);
     std::optional<UIManeger::WatchAsk> asked;
     std::optional<platform::Replay> bestRun;
     bool lossSeen = false;
@@ -202,7 +144,14 @@ int playDesktop(const DesktopGameOptions& given, std::ostream& err) {
         if (scene.ui) scene.ui->_watchRequest = [&](UIManeger::WatchAsk a) { asked = a; };
         if (scene.board) {
             scene.board->http = &http;
-            interlude.board = scene.board;
+            // A run the board's list asked for, played as a kept run is.
+            interlude.setBoard(scene.board, &http, [&](std::string text) {
+                platform::Replay r;
+                std::string why;
+                if (!platform::decodeReplayText(text, r, why) ||
+                    !watch.start(std::move(r), Watch::Kind::BestRun, sources, why))
+                    engine.log().warning("board: the run cannot be watched: " + why);
+            });
             o.textInput = [board = scene.board](uint32_t c) {
                 if (c == 8)
                     board->erase();
@@ -215,6 +164,7 @@ int playDesktop(const DesktopGameOptions& given, std::ostream& err) {
         o.interlude = &interlude;
         o.afterFrame = [&] {
             http.pump();
+            interlude.afterLiveFrame();
             run.afterFrame(scene, engine);
             keeper.afterFrame(scene, engine, run);
             const bool lost = scene.ui && scene.ui->_isLossMenuShowed;

@@ -55,10 +55,11 @@ void DailyBoard::awake() {
     if (!instance) instance = this;
     platform::SettingsStore& settings = engine().settings();
     // hasKey goes into a run's replay: a playback shows the board's buttons where the run had them.
-    shown_ = !pageAddress.empty() || settings.hasKey(ADDRESS_KEY);
-    address_ = pageAddress;
-    if (address_.empty()) settings.getString(ADDRESS_KEY, address_);
+    shown_ = settings.hasKey(ADDRESS_KEY);
+    settings.getString(ADDRESS_KEY, address_);
     while (!address_.empty() && address_.back() == '/') address_.pop_back();
+    // Set by the front end before the first frame, as the recording's header has it.
+    if (DailyRun::instance) recordedDay = DailyRun::instance->fixedDate;
     if (_entry) _entry->setActive(false);
     if (_postBtn) _postBtn->setActive(false);
     if (_panel) _panel->setActive(false);
@@ -96,7 +97,8 @@ void DailyBoard::update() {
     const bool entry =
         ui && ui->isStartMenuShowed && daily && daily->_entry && daily->_entry->activeSelf();
     if (_entry && entry != _entry->activeSelf()) _entry->setActive(entry);
-    const bool loss = ui && ui->_isLossMenuShowed && daily && daily->active;
+    const bool loss = ui && ui->_isLossMenuShowed && daily && daily->active && recordedDay &&
+                      *recordedDay == daily->date;
     if (loss != lossShown_) {
         lossShown_ = loss;
         posted_.reset();
@@ -214,7 +216,7 @@ void DailyBoard::showRank(int64_t rank, const std::string& date) {
 void DailyBoard::askName(bool show) {
     askingName_ = show;
     typed_ = show ? name_ : std::string();
-    if (_nameAsk) _nameAsk->setActive(show);
+    if (_nameAsk) _nameAsk->setActive(show && drawsNameEntry);
     if (_nameTxt) _nameTxt->setText(typed_);
     if (_nameProblemTxt) _nameProblemTxt->setText("");
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "game/board/BoardQueue.h"
+#include "game/daily/DailyDate.h"
 #include "platform/http.h"
 #include "platform/scene.h"
 
@@ -55,8 +56,12 @@ class DailyBoard : public platform::Component {
 
     // The front end's: the network (none: nothing is ever sent, as in a playback).
     platform::HttpClient* http = nullptr;
-    // The page names the board itself (its config); empty: the settings' address.
-    std::string pageAddress;
+    // False where the front end asks the name with an input of its own (the page's).
+    bool drawsNameEntry = true;
+    // The day the run's replay names from its start (the front end's --daily, the page's
+    // ?daily=), taken from DailyRun::fixedDate as it stands at the first frame. The board takes
+    // only a replay of its own day, so only that day's runs are offered for the board.
+    std::optional<daily::Date> recordedDay;
 
     void awake() override;
     void start() override;

@@ -371,19 +371,7 @@ void HeadlessSession::adClose() {
 
 nlohmann::json HeadlessSession::state() {
     note("state");
-    nlohmann::json st = gameState(*scene_, runtime_->engine(), &runtime_->ads(), true);
-    if (const DailyBoard* b = scene_->board; b && b->shown()) {
-        nlohmann::json rows = nlohmann::json::array();
-        for (int i = 0; i < DailyBoard::kRows; ++i)
-            if (std::string r = b->shownRow(i); !r.empty()) rows.push_back(r);
-        st["board"] = {{"post", b->postStatus()},
-                       {"list", b->panelOpen()},
-                       {"askingName", b->askingName()},
-                       {"status", b->panelStatus()},
-                       {"rows", rows},
-                       {"queued", b->queue().posts().size()}};
-    }
-    return st;
+    return gameState(*scene_, runtime_->engine(), &runtime_->ads(), true);
 }
 
 bool HeadlessSession::execute(const std::vector<std::string>& w, std::ostream& out,

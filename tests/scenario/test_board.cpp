@@ -126,6 +126,25 @@ TEST(Board, WithoutAnAddressNothingOfItShowsAndNothingIsSent) {
         EXPECT_FALSE(stored.contains(key)) << key;
 }
 
+TEST(Board, ADayBegunFromTheEntryIsNotOfferedForThePostItsReplayCouldNotBe) {
+    // The board takes a replay that names its day from its start (a daily link, --daily).
+    Device d(R"({"Board address": "http://board.test", "Board name": "Ayla"})");
+    FakeBoard server;
+    ringshot::HeadlessOptions o;
+    o.seed = 1;
+    o.settingsFile = d.settings.string();
+    o.today = daily::Date{2026, 12, 24};
+    ringshot::HeadlessSession s(o);
+    s.setHttp(&server.net);
+    s.keepRuns(true);
+    play(s, "run 4\nclick DailyBtnClick\n");
+    ASSERT_TRUE(s.state()["daily"]["active"]);
+    play(s, kPlayToLoss);
+    ASSERT_TRUE(s.state()["ui"]["isLossMenuShowed"]);
+    EXPECT_FALSE(s.click("PostBtnClick"));
+    EXPECT_TRUE(server.net.sent.empty());
+}
+
 TEST(Board, ThePlayerIdIsMadeOnceAndEveryPostCarriesIt) {
     Device d;
     FakeBoard server;

@@ -348,6 +348,7 @@ TEST_P(TextFit, EveryMenuSWordsFitWhereTheyAreDrawn) {
 
     DailyRun& daily = *s.scene().daily;
     daily.fixedDate = daily::Date{2027, 1, 1};
+    s.scene().board->recordedDay = daily.fixedDate;  // a run the board can take
     daily.DailyBtnClick();
     rt.runSeconds(1);
     s.check("the day's entry");
@@ -389,6 +390,7 @@ TEST_P(TextFit, EveryMenuSWordsFitWhereTheyAreDrawn) {
     s.check("the loss menu, shared");
 
     DailyBoard& board2 = *s.scene().board;
+    ASSERT_TRUE(board2._postBtn->activeInHierarchy());
     const DailyBoard::Words& w = board2._words;
     for (const std::string& said :
          {w.post, w.posting, w.waiting, w.tooLong,
