@@ -49,7 +49,8 @@ endforeach()
 
 # Everything the game needs offline; "./" is the page's address itself. The larger icons are
 # the browser's, fetched when the game is installed, so they are not kept.
-set(_files ringshot.js ringshot.wasm ringshot.data ${_copied} icon-32.png)
+# The config too: an offline load still knows its board.
+set(_files ringshot.js ringshot.wasm ringshot.data ${_copied} config.json icon-32.png)
 set(_hashes "")
 set(_list "'./'")
 foreach(_f ${_files})

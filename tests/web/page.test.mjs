@@ -976,13 +976,19 @@ test('a daily run posted to the board shows its rank; the Board lists it and Wat
   await game.until('(s, d) => s.daily.active && s.daily.date === d', today);
   const score = await playToLoss(game);
 
-  // The first post asks a name, in the page's own input.
+  // Offline: the first post asks a name, in the page's own input, then waits in the settings.
+  await game.context.setOffline(true);
   await game.tap('PostBtnClick');
   await game.page.waitForSelector('#name-ask:not([hidden])');
   await game.page.screenshot({ path: path.join(shots, 'board-name.png') });
   await game.page.fill('#name-ask-input', '  Ayla  ');
   await game.page.click('#name-ask-ok');
   await game.page.waitForSelector('#name-ask', { state: 'hidden' });
+  await game.until('(s) => s.board.queued === 1 && /^Waiting/.test(s.board.post)', null, 10000);
+  const waiting = JSON.parse(await game.page.evaluate(() => localStorage.getItem('ringshot.settings')));
+  assert.equal(JSON.parse(waiting['Board queue']).length, 1);
+  // Back online: the browser says so and the run goes at once, once.
+  await game.context.setOffline(false);
   await game.until('(s) => / of /.test(s.board.post)', null, 20000);
   s = await game.state();
   assert.equal(s.board.post, 'Rank 1 of 1');
@@ -1012,5 +1018,6 @@ test('a daily run posted to the board shows its rank; the Board lists it and Wat
   await game.page.keyboard.press('Escape');
   await game.until('(s) => !s.board.list');
   assert.ok((await game.state()).ui.isStartMenuShowed);
-  assert.deepEqual(game.problems, []);
+  // The browser's own line for the post it could not send while offline, and nothing else.
+  assert.deepEqual(game.problems.filter((p) => !/ERR_INTERNET_DISCONNECTED/.test(p)), []);
 });
