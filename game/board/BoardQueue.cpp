@@ -43,22 +43,28 @@ void BoardQueue::drop(const BoardPost& post) {
 }
 
 void BoardQueue::store(platform::SettingsStore& settings, platform::Log& log) {
-    for (;;) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const BoardPost& p : posts_)
-            list.push_back(
-                {{"date", p.date}, {"score", p.score}, {"name", p.name}, {"replay", p.replay}});
-        const std::string text = list.dump();
-        if ((text.size() <= platform::SettingsValues::kMaxTextBytes &&
-             posts_.size() <= kMaxPosts) ||
-            posts_.empty()) {
-            settings.setString(KEY, text);
-            settings.save();
-            return;
-        }
+    while (posts_.size() > kMaxPosts) {
         log.warning("board: the queue is full; the run of " + posts_.front().date +
                     " that waited longest is dropped");
         posts_.erase(posts_.begin());
+    }
+    // What the store cannot hold is still sent this session; only the newest that fit outlive it.
+    for (size_t first = 0; first <= posts_.size(); ++first) {
+        nlohmann::json list = nlohmann::json::array();
+        for (size_t i = first; i < posts_.size(); ++i) {
+            const BoardPost& p = posts_[i];
+            list.push_back(
+                {{"date", p.date}, {"score", p.score}, {"name", p.name}, {"replay", p.replay}});
+        }
+        const std::string text = list.dump();
+        if (text.size() > platform::SettingsValues::kMaxTextBytes) continue;
+        if (first > 0)
+            log.warning(
+                "board: " + std::to_string(first) +
+                " waiting run(s) are too long to keep in the settings; sent while the game runs");
+        settings.setString(KEY, text);
+        settings.save();
+        return;
     }
 }
 

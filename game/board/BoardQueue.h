@@ -34,8 +34,8 @@ class BoardQueue {
     bool add(BoardPost post);
     // Drops the first waiting run that equals `post` (the one answered).
     void drop(const BoardPost& post);
-    // Writes the queue to the store and saves it. Beyond the store's text limit the oldest
-    // runs are dropped, with a warning.
+    // Writes the queue to the store and saves it. Beyond kMaxPosts the oldest runs are
+    // dropped, with a warning; beyond the store's text limit the oldest are kept only in memory.
     void store(platform::SettingsStore& settings, platform::Log& log);
 
     // The body of POST /v1/runs for a run of `player`.
