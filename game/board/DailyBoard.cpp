@@ -66,7 +66,11 @@ void DailyBoard::awake() {
     if (_nameAsk) _nameAsk->setActive(false);
     if (!shown_ || !http) return;
     // The one tie between a device and its runs: made once, kept.
-    if (!settings.getString(PLAYER_KEY, player_) || player_.size() != 32) {
+    if (!settings.getString(PLAYER_KEY, player_) || player_.size() != 32 ||
+        player_.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        if (!player_.empty())
+            engine().log().warning(std::string("settings: \"") + PLAYER_KEY +
+                                   "\" is not 32 hexadecimal digits; a new id is made");
         player_ = newPlayerId();
         settings.setString(PLAYER_KEY, player_);
         settings.save();

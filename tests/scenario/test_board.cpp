@@ -161,6 +161,18 @@ TEST(Board, ThePlayerIdIsMadeOnceAndEveryPostCarriesIt) {
         EXPECT_EQ(id, first);
         EXPECT_EQ(stored["Board name"], "Ayla");  // asked the first time only
     }
+    // An id that is not one is replaced, once.
+    {
+        nlohmann::json stored = d.stored();
+        stored["Board player"] = "not an id";
+        std::ofstream(d.settings) << stored.dump();
+        auto s = open(d, server.net);
+        play(*s, "run 1\n");
+        s.reset();
+        const std::string id = d.stored()["Board player"];
+        EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{32}"))) << id;
+        EXPECT_NE(id, first);
+    }
     ASSERT_EQ(server.posts.size(), 2u);
     for (const nlohmann::json& p : server.posts) {
         EXPECT_EQ(p["player"], first);
