@@ -5,7 +5,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { readFile, readdir, writeFile, mkdir } from 'node:fs/promises';
+import { readFile, readdir, writeFile, mkdir, rm } from 'node:fs/promises';
+import { once } from 'node:events';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -941,14 +942,20 @@ test('a shared run that cannot be played says why, and the game starts', async (
 });
 
 // The day's board on loopback, serving this page too (it names itself in config.json), with a
-// database of its own; stopped after the test.
+// database of its own; stopped and removed after the test.
 async function startBoard(t) {
   const dir = path.join(shots, `board-${process.pid}-${Date.now()}`);
   await mkdir(dir, { recursive: true });
   const board = spawn(path.join(site, '..', 'ringshot-board'),
     ['--site', site, '--db', path.join(dir, 'board.sqlite'), '--host', '127.0.0.1', '--port', '0',
       '--workers', '1'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  t.after(() => board.kill('SIGTERM'));
+  t.after(async () => {
+    if (board.exitCode === null) {
+      board.kill('SIGTERM');
+      await once(board, 'exit');
+    }
+    await rm(dir, { recursive: true, force: true });
+  });
   const url = await new Promise((resolve, reject) => {
     let out = '';
     board.stdout.on('data', (chunk) => {
