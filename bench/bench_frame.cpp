@@ -3,16 +3,19 @@
 //   build/bench/ringshot_bench            (or --benchmark_filter=Aiming)
 //
 // Each benchmark reports time per frame and the `allocs/frame` counter; the `Recorded` ones
-// keep the run as a replay meanwhile, as every front end does.
+// keep the run as a replay meanwhile, as every front end does, and `WithBoard` has the day's
+// board shown, its network asked after every frame with nothing in flight.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
+#include "game/board/DailyBoard.h"
 #include "game/level/LevelDesigner.h"
 #include "game/play/Ball.h"
 #include "platform/alloc/allocation_counter.h"
 #include "platform/camera.h"
 #include "platform/headless.h"
+#include "platform/http.h"
 #include "platform/physics.h"
 #include "platform/replay.h"
 #include "scene/GameScene.h"
@@ -28,15 +31,19 @@ struct Game {
     }()};
     ringshot::GameScene scene;
     platform::ReplayRecorder recorder;
+    platform::LoopbackHttp net;
+    bool board = false;
 
     // With `record`, the run is kept as a replay as every front end keeps it.
-    explicit Game(bool record = false) {
+    explicit Game(bool record = false, bool withBoard = false) : board(withBoard) {
         if (record) recorder.attach(runtime.engine(), &runtime.ads());
+        if (board) runtime.settings().setString("Board address", "http://board.test");
         nlohmann::json data, animations;
         platform::DataIssues issues;
         ringshot::loadGameData(ringshot::defaultDataFiles(), data, animations, issues);
         scene = ringshot::buildGameScene(runtime.engine(), data, animations, issues);
         if (!issues.ok()) std::abort();
+        if (board) scene.board->http = &net;
         // The opening title, the ball's fall onto the start station and its glide.
         runtime.runSeconds(4);
     }
@@ -44,6 +51,11 @@ struct Game {
         return runtime.engine().mainCamera()->worldToScreenPoint({world.x, world.y, 0});
     }
     platform::Vec2 station() { return scene.levelDesigner->station->position(); }
+    // One frame as a front end runs it.
+    void frame() {
+        runtime.frame();
+        if (board) net.pump();
+    }
 };
 
 void report(benchmark::State& state, uint64_t allocs, uint64_t frames) {
@@ -52,8 +64,8 @@ void report(benchmark::State& state, uint64_t allocs, uint64_t frames) {
 }
 
 // Pointer held and moving: the ball pulled back, the dots and the circle following.
-void aiming(benchmark::State& state, bool record) {
-    Game g(record);
+void aiming(benchmark::State& state, bool record, bool board = false) {
+    Game g(record, board);
     platform::Vec2 s = g.station();
     g.runtime.pointerDown(g.screen(s));
     g.runtime.frame();
@@ -67,7 +79,7 @@ void aiming(benchmark::State& state, bool record) {
     for (auto _ : state) {
         aim();
         uint64_t before = platform::heapAllocationCount();
-        g.runtime.frame();
+        g.frame();
         allocs += platform::heapAllocationCount() - before;
         ++frames;
     }
@@ -75,8 +87,10 @@ void aiming(benchmark::State& state, bool record) {
 }
 void Aiming(benchmark::State& state) { aiming(state, false); }
 void AimingRecorded(benchmark::State& state) { aiming(state, true); }
+void AimingRecordedWithBoard(benchmark::State& state) { aiming(state, true, true); }
 BENCHMARK(Aiming);
 BENCHMARK(AimingRecorded);
+BENCHMARK(AimingRecordedWithBoard);
 
 // The ball in flight: launched hard upward so it flies for many frames, then re-thrown.
 void flying(benchmark::State& state, bool record) {

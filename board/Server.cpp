@@ -613,6 +613,16 @@ int runServer(const ServerOptions& o) {
 
     if (!o.site.empty()) {
         const std::filesystem::path site = std::filesystem::weakly_canonical(o.site);
+        // The page served here posts to this server, unless its build named another board.
+        std::string config;
+        const json named =
+            readFile(site / "config.json", config) ? json::parse(config, nullptr, false) : json();
+        if (!named.is_object() || !named.contains("board") || !named["board"].is_string() ||
+            named["board"].get<std::string>().empty())
+            http.Get("/config.json", [](const httplib::Request&, httplib::Response& res) {
+                res.set_header("Cache-Control", "no-cache");
+                reply(res, 200, json{{"board", "self"}});
+            });
         http.Get(R"(/(?!v1/).*)", [site](const httplib::Request& req, httplib::Response& res) {
             std::string name = req.path;
             if (name.find("..") != std::string::npos) return refuse(res, 403, "not served");

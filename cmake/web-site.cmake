@@ -16,6 +16,21 @@ foreach(_f ${_copied})
   configure_file("${PAGE}/${_f}" "${SITE}/${_f}" COPYONLY)
 endforeach()
 
+# -DBOARD=<origin>: the day's board the page posts to, named in its config.json and in its
+# Content-Security-Policy's connect-src, which names nothing else. Without it the config names
+# no board, and build/ringshot-board --site answers one that names itself in its place.
+if(BOARD)
+  if(NOT BOARD MATCHES "^https?://[A-Za-z0-9.-]+(:[0-9]+)?$")
+    message(FATAL_ERROR "RINGSHOT_WEB_BOARD=${BOARD} is not an origin (https://host[:port])")
+  endif()
+  file(WRITE "${SITE}/config.json" "{\"board\": \"${BOARD}\"}\n")
+  file(READ "${SITE}/index.html" _page)
+  string(REPLACE "connect-src 'self';" "connect-src 'self' ${BOARD};" _page "${_page}")
+  file(WRITE "${SITE}/index.html" "${_page}")
+else()
+  file(WRITE "${SITE}/config.json" "{}\n")
+endif()
+
 execute_process(COMMAND "${ICONBAKE}" "${PAGE}/icons.json" "${SITE}" RESULT_VARIABLE _icons)
 if(NOT _icons EQUAL 0)
   message(FATAL_ERROR "the icons could not be drawn")
@@ -34,7 +49,8 @@ endforeach()
 
 # Everything the game needs offline; "./" is the page's address itself. The larger icons are
 # the browser's, fetched when the game is installed, so they are not kept.
-set(_files ringshot.js ringshot.wasm ringshot.data ${_copied} icon-32.png)
+# The config too: an offline load still knows its board.
+set(_files ringshot.js ringshot.wasm ringshot.data ${_copied} config.json icon-32.png)
 set(_hashes "")
 set(_list "'./'")
 foreach(_f ${_files})

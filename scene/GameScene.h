@@ -22,6 +22,7 @@ class AdsManeger;
 class ScoreReceiveVFXManeger;
 class VFXManeger;
 class DailyRun;
+class DailyBoard;
 struct Step;
 
 namespace ringshot {
@@ -63,6 +64,7 @@ struct GameScene {
     ScoreReceiveVFXManeger* popups = nullptr;
     VFXManeger* vfx = nullptr;
     DailyRun* daily = nullptr;
+    DailyBoard* board = nullptr;
     platform::GameObject* dragArea = nullptr;
     platform::GameObject* walls[2] = {nullptr, nullptr};  // left, right
     platform::GameObject* catcher = nullptr;

@@ -161,6 +161,7 @@ void buildInterface(NodeBuilder& nodes, const DataNode& root, GameScene& out) {
     ui._vibrationBtnOnStatusSp = sprite("vibrationBtnOnStatusSp", uv.vibrationBtnOnStatusSp);
     ui._vibrationBtnOffStatusSp = sprite("vibrationBtnOffStatusSp", uv.vibrationBtnOffStatusSp);
     buildDaily(nodes, u, canvasObj, out);
+    buildBoard(nodes, u, canvasObj, out);
     nodes.setButtonTarget(canvasObj);
     out.ui = &ui;
     out.dragArea = nodes.need("dragArea", p);

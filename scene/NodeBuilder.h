@@ -105,6 +105,9 @@ void buildInterface(NodeBuilder& nodes, const platform::DataNode& root, GameScen
 // The daily run on the UI canvas: its entry, its loss-menu panel and its words (Daily.cpp).
 void buildDaily(NodeBuilder& nodes, const platform::DataNode& ui, platform::GameObject& canvas,
                 GameScene& out);
+// The day's board on the UI canvas (Board.cpp).
+void buildBoard(NodeBuilder& nodes, const platform::DataNode& ui, platform::GameObject& canvas,
+                GameScene& out);
 void buildServices(NodeBuilder& nodes, const platform::DataNode& root, GameScene& out);
 // The colour symbols on the guards and the ball, and their settings switch (after the rest).
 void buildColourSymbols(NodeBuilder& nodes, const platform::DataNode& root, GameScene& out);

@@ -22,6 +22,10 @@
 #                               compared at every level's start (also a step of test, whose page
 #                               test plays them in Chromium too)
 #
+# RINGSHOT_WEB_BOARD=https://host[:port] builds a page that posts to a board elsewhere (its
+# config.json and its CSP's connect-src name it); without it, the page served by
+# build/ringshot-board --site posts there, and one served by any other host has no board.
+#
 # Work folders: build/web-deps/ (Box2D's Debian source package and its WebAssembly build, made
 # once), build/web-cmake/ (the Emscripten build), and a native build for the font and icon
 # bakers: RINGSHOT_HOST_BUILD if set, else the default preset's build/ when ./play or ./test has
@@ -168,6 +172,7 @@ build() {
         -DRINGSHOT_HOST_ICONBAKE="$HOST/tools/ringshot_iconbake" \
         -DRINGSHOT_CLOSURE_COMPILER="$CLOSURE/node_modules/.bin/google-closure-compiler" \
         -DRINGSHOT_FONT_FILE=/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf \
+        -DRINGSHOT_WEB_BOARD="${RINGSHOT_WEB_BOARD:-}" \
         -DRINGSHOT_WEB_SITE="$SITE" >/dev/null
     cmake --build "$WEBCMAKE" -j "$(jobs)" --target ringshot_site
     echo "The page is in build/web/"

@@ -142,7 +142,17 @@
   } catch (e) {
     console.warn('WebGL: ' + e);
   }
-  createRingshot(game).catch((e) => {
+  // The page's config (config.json beside it: {"board": "self"} when the day's board is this
+  // page's own server, or another origin) is read before the game starts; the game's own
+  // files are already coming (index.html preloads them). None, or none in time: no board.
+  const config = fetch('config.json', { cache: 'no-store' })
+    .then((res) => (res.ok ? res.json() : {}))
+    .catch(() => ({}));
+  const timeout = new Promise((resolve) => setTimeout(() => resolve({}), 3000));
+  Promise.race([config, timeout]).then((c) => {
+    game.config = c && typeof c === 'object' ? c : {};
+    return createRingshot(game);
+  }).catch((e) => {
     console.error(e);
     showNotice('Ringshot could not load. Check the connection and try again.', 'Try again',
       () => location.reload());

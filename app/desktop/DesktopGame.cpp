@@ -4,6 +4,7 @@
 #include <iostream>
 #include <random>
 
+#include "game/board/DailyBoard.h"
 #include "game/daily/DailyRun.h"
 #include "game/ui/UIManeger.h"
 #include "platform/ads.h"
@@ -14,8 +15,10 @@
 #include "platform/desktop/desktop_app.h"
 #include "platform/desktop/screenshot.h"
 #include "platform/headless.h"
+#include "platform/net/http_client.h"
 #include "platform/openal/openal_audio.h"
 #include "platform/replay.h"
+#include "scene/GameInterlude.h"
 #include "scene/GameScene.h"
 #include "scene/StartScore.h"
 #include "scene/Watch.h"
@@ -24,27 +27,6 @@
 #include "scene/headless/RunRecording.h"
 
 namespace ringshot {
-
-namespace {
-
-// A playback in the window's place of the game.
-class WatchInterlude : public platform::Interlude {
-  public:
-    explicit WatchInterlude(Watch& watch) : watch_(watch) {}
-    platform::Engine* engine() override { return watch_.active() ? &watch_.engine() : nullptr; }
-    void frame() override {
-        watch_.frame();
-        if (watch_.leaveAsked()) watch_.leave();
-    }
-    void press(platform::Vec2 at) override { watch_.press(at); }
-    void release(platform::Vec2 at) override { watch_.release(at); }
-    void back() override { watch_.back(); }
-
-  private:
-    Watch& watch_;
-};
-
-}  // namespace
 
 int playDesktop(const DesktopGameOptions& given, std::ostream& err) {
     DesktopGameOptions options = given;
@@ -146,11 +128,12 @@ int playDesktop(const DesktopGameOptions& given, std::ostream& err) {
     // Watch and Best run: a playback in place of the game, asked for by the scene's buttons
     // and started between frames. The session's best run stands in until the store keeps one.
     Watch watch;
-    WatchInterlude interlude(watch);
+    platform::ThreadedHttpClient http;
+    WatchSources sources;
+    GameInterlude interlude(watch, engine);
     std::optional<UIManeger::WatchAsk> asked;
     std::optional<platform::Replay> bestRun;
     bool lossSeen = false;
-    WatchSources sources;
     sources.data = &data;
     sources.animations = &animations;
     sources.content = content;
@@ -159,8 +142,29 @@ int playDesktop(const DesktopGameOptions& given, std::ostream& err) {
     sources.live = &engine;
     if (!watching) {
         if (scene.ui) scene.ui->_watchRequest = [&](UIManeger::WatchAsk a) { asked = a; };
+        if (scene.board) {
+            scene.board->http = &http;
+            // A run the board's list asked for, played as a kept run is.
+            interlude.setBoard(scene.board, &http, [&](std::string text) {
+                platform::Replay r;
+                std::string why;
+                if (!platform::decodeReplayText(text, r, why) ||
+                    !watch.start(std::move(r), Watch::Kind::BestRun, sources, why))
+                    engine.log().warning("board: the run cannot be watched: " + why);
+            });
+            o.textInput = [board = scene.board](uint32_t c) {
+                if (c == 8)
+                    board->erase();
+                else if (c == 13)
+                    board->tap("BoardNameOkClick");
+                else
+                    board->type(c);
+            };
+        }
         o.interlude = &interlude;
         o.afterFrame = [&] {
+            http.pump();
+            interlude.afterLiveFrame();
             run.afterFrame(scene, engine);
             keeper.afterFrame(scene, engine, run);
             const bool lost = scene.ui && scene.ui->_isLossMenuShowed;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "game/board/DailyBoard.h"
 #include "game/daily/DailyRun.h"
 #include "game/effects/ColourSymbols.h"
 #include "game/level/LevelDesigner.h"
@@ -192,20 +193,6 @@ void drawSprites(void*) {
     ringshot_web_notify("ready", nullptr);
 }
 
-// A playback in the page's place of the game; it is left between frames (afterFrame).
-class WatchInterlude : public platform::Interlude {
-  public:
-    explicit WatchInterlude(ringshot::Watch& watch) : watch_(watch) {}
-    platform::Engine* engine() override { return watch_.active() ? &watch_.engine() : nullptr; }
-    void frame() override { watch_.frame(); }
-    void press(platform::Vec2 at) override { watch_.press(at); }
-    void release(platform::Vec2 at) override { watch_.release(at); }
-    void back() override { watch_.back(); }
-
-  private:
-    ringshot::Watch& watch_;
-};
-
 // A word of the player's language (English when it has none).
 std::string word(const WebGame& g, const char* key) {
     const nlohmann::json& words = g.data["Words"];
@@ -246,8 +233,38 @@ void startWatch(WebGame& g, platform::Replay r, ringshot::Watch::Kind kind) {
         g.watch.setSpeed(2);
 }
 
+// The board's name entry is the page's own input, over the game: its words are the game's.
+void askName(WebGame& g, const std::string& problem) {
+    DailyBoard& b = *g.scene.board;
+    ringshot_web_ask_name(word(g, "board.nameAsk").c_str(), b.name().c_str(), problem.c_str(),
+                          word(g, "board.nameOk").c_str(), word(g, "board.nameCancel").c_str());
+    g.nameAsked = true;
+}
+
+void boardFrame(WebGame& g) {
+    DailyBoard* b = g.scene.board;
+    if (!b || !b->shown()) return;
+    g.http.pump();
+    if (ringshot_web_online_again()) b->networkBack();
+    if (b->askingName() && !g.nameAsked) askName(g, "");
+    if (!g.nameAsked) return;
+    if (!b->askingName()) {
+        ringshot_web_ask_name(nullptr, nullptr, nullptr, nullptr, nullptr);
+        g.nameAsked = false;
+        return;
+    }
+    int cancelled = 0;
+    char* name = ringshot_web_name_answer(&cancelled);
+    if (cancelled) b->back();
+    if (!name) return;
+    b->giveName(name);
+    std::free(name);
+    if (b->askingName()) askName(g, word(g, "board.nameBad"));
+}
+
 void afterFrame() {
     WebGame& g = *game;
+    boardFrame(g);
     if (g.watch.active()) {
         if (!g.watch.leaveAsked()) return;
         const std::optional<daily::Date> day = g.watch.takePlayDay();
@@ -267,6 +284,7 @@ void afterFrame() {
         if (!g.bestRun || ended.score > g.bestRun->score) g.bestRun = std::move(ended);
     }
     g.lossSeen = lost;
+    g.interlude->afterLiveFrame();
     if (g.sharedRun) {
         platform::Replay r = std::move(*g.sharedRun);
         g.sharedRun.reset();
@@ -331,7 +349,20 @@ void buildScene(void*) {
     options.ads = &g.ads;
     options.onFirstFrame = afterFirstFrame;
     options.beforeDraw = beforeDraw;
-    g.interlude = std::make_unique<WatchInterlude>(g.watch);
+    g.interlude = std::make_unique<ringshot::GameInterlude>(g.watch, engine);
+    g.interlude->onLeave = [] {};  // left after the frame, where the page's steps are
+    if (DailyBoard* b = g.scene.board) {
+        b->http = &g.http;
+        b->drawsNameEntry = false;  // the page's own input asks it
+        g.interlude->setBoard(b, &g.http, [](std::string text) {
+            platform::Replay r;
+            std::string why;
+            if (!platform::decodeReplayText(text, r, why))
+                game->engine->log().warning("board: the run cannot be watched: " + why);
+            else
+                startWatch(*game, std::move(r), ringshot::Watch::Kind::BestRun);
+        });
+    }
     options.interlude = g.interlude.get();
     options.afterFrame = afterFrame;
     g.app = std::make_unique<platform::WebApp>(engine, options);
@@ -375,6 +406,14 @@ int main() {
     }
 
     g.settings = std::make_unique<platform::WebSettingsStore>(g.storage, g.log);
+    // The page's config names its board; kept, so the board still shows on an offline load.
+    if (char* board = ringshot_web_board_address()) {
+        if (*board) {
+            g.settings->setString(DailyBoard::ADDRESS_KEY, board);
+            g.settings->save();
+        }
+        std::free(board);
+    }
     g.lateSound = std::make_unique<platform::LateClips>();
 
     // The game reads the store through this, so its run's replay knows what it read.

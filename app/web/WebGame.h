@@ -21,7 +21,9 @@
 #include "platform/web/late_audio.h"
 #include "platform/web/web_app.h"
 #include "platform/web/web_browser.h"
+#include "platform/web/web_http.h"
 #include "platform/web/web_settings.h"
+#include "scene/GameInterlude.h"
 #include "scene/GameScene.h"
 #include "scene/Watch.h"
 #include "scene/headless/KeptRuns.h"
@@ -58,7 +60,9 @@ struct WebGame {
     nlohmann::json spriteData;   // the Sprites section, for a playback's own atlas
     ringshot::Watch watch;
     std::optional<platform::SpriteAtlas> watchSprites;
-    std::unique_ptr<platform::Interlude> interlude;
+    std::unique_ptr<ringshot::GameInterlude> interlude;
+    platform::WebHttpClient http;  // the board's
+    bool nameAsked = false;        // the page's name entry is up
     std::optional<UIManeger::WatchAsk> watchAsked;
     std::optional<platform::Replay> bestRun;  // the session's, until the store keeps one
     bool lossSeen = false;

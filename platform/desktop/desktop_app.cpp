@@ -145,7 +145,14 @@ bool DesktopApp::open(std::string& error) {
         if (app->options_.replayFrame || app->interludeEngine()) return;
         app->engine_->input().pointerMove(app->toFramebuffer(x, y));
     });
+    glfwSetCharCallback(window_, [](GLFWwindow* w, unsigned int codePoint) {
+        if (from(w)->options_.textInput) from(w)->options_.textInput(codePoint);
+    });
     glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
+        const auto& typed = from(w)->options_.textInput;
+        if (typed && action != GLFW_RELEASE && key == GLFW_KEY_BACKSPACE) typed(8);
+        if (typed && action == GLFW_PRESS && (key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER))
+            typed(13);
         if (key != GLFW_KEY_ESCAPE || action != GLFW_PRESS || from(w)->options_.replayFrame) return;
         if (from(w)->interludeEngine())
             from(w)->options_.interlude->back();

@@ -87,6 +87,8 @@ struct DesktopOptions {
     std::function<uint32_t()> replayFrame;
     // A playback in the game's place while it has an engine (platform/interlude.h).
     Interlude* interlude = nullptr;
+    // Text typed in the window, as code points; Backspace comes as 8 and Enter as 13.
+    std::function<void(uint32_t)> textInput;
 };
 
 // A cursor position in window coordinates (from the top-left) to framebuffer pixels with

@@ -253,4 +253,85 @@ mergeInto(LibraryManager.library, {
   ringshot_web_notify: function(what, detail) {
     RingshotWeb.notify(UTF8ToString(what), detail ? UTF8ToString(detail) : '');
   },
+
+  // The board's requests: fetch, its answer kept until the game takes it between frames.
+  ringshot_web_http_start__deps: ['$RingshotWeb'],
+  ringshot_web_http_start: function(id, method, url, body) {
+    var m = UTF8ToString(method), u = UTF8ToString(url), b = UTF8ToString(body);
+    var init = {method: m, cache: 'no-store', credentials: 'omit'};
+    if (m !== 'GET' && m !== 'HEAD') {
+      init.body = b;
+      init.headers = {'Content-Type': 'application/json'};
+    }
+    var answers = RingshotWeb.httpAnswers || (RingshotWeb.httpAnswers = {});
+    fetch(u, init).then(function(res) {
+      return res.text().then(function(text) {
+        var after = res.headers.get('Retry-After');
+        answers[id] = {status: res.status, body: text,
+                       retryAfter: after && /^\d+$/.test(after) ? Number(after) : -1};
+      });
+    }).catch(function(e) {
+      answers[id] = {status: 0, body: String((e && e.message) || e || 'network error'),
+                     retryAfter: -1};
+    });
+  },
+  ringshot_web_http_take__deps: ['$RingshotWeb', '$stringToNewUTF8'],
+  ringshot_web_http_take: function(id, status, retryAfter) {
+    var answers = RingshotWeb.httpAnswers;
+    var a = answers && answers[id];
+    if (!a) return 0;
+    delete answers[id];
+    HEAP32[status >> 2] = a.status;
+    HEAP32[retryAfter >> 2] = a.retryAfter;
+    return stringToNewUTF8(a.body);
+  },
+  ringshot_web_online_again__deps: ['$RingshotWeb'],
+  ringshot_web_online_again: function() {
+    if (!RingshotWeb.onlineWatched) {
+      RingshotWeb.onlineWatched = true;
+      window.addEventListener('online', function() { RingshotWeb.onlineAgain = true; });
+    }
+    var again = !!RingshotWeb.onlineAgain;
+    RingshotWeb.onlineAgain = false;
+    return again ? 1 : 0;
+  },
+  // main.js reads the page's config.json before the game starts: {"board": "self"} is the
+  // page's own server, else an origin.
+  ringshot_web_board_address__deps: ['$stringToNewUTF8'],
+  ringshot_web_board_address: function() {
+    var board = (Module['config'] && Module['config']['board']) || '';
+    if (board === 'self') board = location.origin;
+    return stringToNewUTF8(typeof board === 'string' ? board : '');
+  },
+  ringshot_web_ask_name__deps: ['$RingshotWeb'],
+  ringshot_web_ask_name: function(prompt, current, problem, ok, cancel) {
+    var form = document.getElementById('name-ask');
+    if (!form) return;
+    if (!prompt) {
+      form.hidden = true;
+      return;
+    }
+    var input = document.getElementById('name-ask-input');
+    document.getElementById('name-ask-prompt').textContent = UTF8ToString(prompt);
+    document.getElementById('name-ask-problem').textContent = UTF8ToString(problem);
+    document.getElementById('name-ask-ok').textContent = UTF8ToString(ok);
+    var no = document.getElementById('name-ask-cancel');
+    no.textContent = UTF8ToString(cancel);
+    input.value = UTF8ToString(current);
+    form.onsubmit = function(e) {
+      e.preventDefault();
+      RingshotWeb.nameAnswer = {name: input.value};
+    };
+    no.onclick = function() { RingshotWeb.nameAnswer = {cancelled: true}; };
+    form.hidden = false;
+    input.focus();
+  },
+  ringshot_web_name_answer__deps: ['$RingshotWeb', '$stringToNewUTF8'],
+  ringshot_web_name_answer: function(cancelled) {
+    var a = RingshotWeb.nameAnswer;
+    if (!a) return 0;
+    RingshotWeb.nameAnswer = null;
+    HEAP32[cancelled >> 2] = a.cancelled ? 1 : 0;
+    return a.cancelled ? 0 : stringToNewUTF8(a.name);
+  },
 });

@@ -7,6 +7,7 @@
 #include "game/ads/AdsManeger.h"
 #include "game/aim/Trajectory.h"
 #include "game/audio/AudioAndVibrationManeger.h"
+#include "game/board/DailyBoard.h"
 #include "game/daily/DailyRun.h"
 #include "game/effects/ColourSymbols.h"
 #include "game/level/LevelDesigner.h"
@@ -204,6 +205,17 @@ json gameState(const GameScene& s, platform::Engine& engine,
         j["ads"]["onScreen"] = shown ? json(platform::adFormatName(*shown)) : json(nullptr);
     }
     if (buttons) j["buttons"] = reachableButtons(engine);
+    if (const DailyBoard* b = s.board; b && b->shown()) {
+        nlohmann::json rows = nlohmann::json::array();
+        for (int i = 0; i < DailyBoard::kRows; ++i)
+            if (std::string r = b->shownRow(i); !r.empty()) rows.push_back(r);
+        j["board"] = {{"post", b->postStatus()},
+                      {"list", b->panelOpen()},
+                      {"askingName", b->askingName()},
+                      {"status", b->panelStatus()},
+                      {"rows", rows},
+                      {"queued", b->queue().posts().size()}};
+    }
     return j;
 }
 

@@ -7,10 +7,12 @@
 #include <limits>
 #include <random>
 
+#include "game/board/DailyBoard.h"
 #include "game/daily/DailyRun.h"
 #include "platform/ads.h"
 #include "platform/camera.h"
 #include "platform/headless.h"
+#include "platform/http.h"
 #include "platform/ui.h"
 #include "scene/StartScore.h"
 #include "scene/headless/CliNumbers.h"
@@ -146,6 +148,7 @@ bool HeadlessSession::buildScene(platform::DataIssues& issues, const nlohmann::j
     data_ = *data;
     animations_ = *animations;
     if (scene_->ui) scene_->ui->_watchRequest = [this](UIManeger::WatchAsk a) { watchAsk_ = a; };
+    if (scene_->board) scene_->board->http = http_;
     if (scene_->daily) {
         scene_->daily->fixedDate = options_.daily;
         scene_->daily->fixedToday = options_.today;
@@ -205,10 +208,19 @@ std::string HeadlessSession::script() const {
     return s;
 }
 
+bool HeadlessSession::boardModal() const { return scene_->board && scene_->board->modal(); }
+
 void HeadlessSession::step() {
-    runtime_->frame();
-    run_.afterFrame(*scene_, runtime_->engine());
-    if (keep_) keeper_.afterFrame(*scene_, runtime_->engine(), run_);
+    if (!boardModal()) {
+        runtime_->frame();
+        run_.afterFrame(*scene_, runtime_->engine());
+        if (keep_) keeper_.afterFrame(*scene_, runtime_->engine(), run_);
+    }
+    if (http_) http_->pump();
+}
+
+std::optional<std::string> HeadlessSession::takeBoardRun() {
+    return scene_->board ? scene_->board->takeWatchRun() : std::nullopt;
 }
 
 void HeadlessSession::frame() {
@@ -260,6 +272,7 @@ Vec2 HeadlessSession::toScreen(double x, double y) {
 void HeadlessSession::press(double x, double y) {
     note("press " + commandNumber(static_cast<float>(x)) + " " +
          commandNumber(static_cast<float>(y)));
+    if (boardModal()) return scene_->board->press(toScreen(x, y));
     runtime_->pointerDown(toScreen(x, y));
 }
 
@@ -271,6 +284,7 @@ void HeadlessSession::move(double x, double y) {
 
 void HeadlessSession::release() {
     note("release");
+    if (boardModal()) return scene_->board->release(runtime_->engine().input().pointerPosition());
     runtime_->pointerUp();
 }
 
@@ -300,11 +314,20 @@ void HeadlessSession::drag(double x1, double y1, double x2, double y2, double se
 
 void HeadlessSession::keyBack() {
     note("key back");
-    runtime_->backKey();
+    if (boardModal())
+        scene_->board->back();
+    else
+        runtime_->backKey();
     frame();
 }
 
 bool HeadlessSession::click(const std::string& handler) {
+    if (boardModal()) {
+        note("click " + handler);
+        scene_->board->tap(handler);
+        frame();
+        return true;
+    }
     platform::UISystem& ui = runtime_->engine().ui();
     platform::Button* button = ui.findReachableButton(handler);
     if (!button) return false;
@@ -415,6 +438,22 @@ bool HeadlessSession::execute(const std::vector<std::string>& w, std::ostream& o
             return usage("ad reward|close");
     } else if (c == "state") {
         out << "state: " << state().dump() << "\n";
+    } else if (c == "board") {
+        DailyBoard* board = scene_->board;
+        if (w.size() >= 3 && w[1] == "name") {
+            std::string name = w[2];
+            for (size_t i = 3; i < w.size(); ++i) name += " " + w[i];
+            if (board) board->giveName(name);
+        } else if (w.size() == 3 && w[1] == "watch") {
+            if (board) board->watchRow(std::atoi(w[2].c_str()) - 1);
+        } else if (w.size() == 2 && w[1] == "online") {
+            if (board) board->networkBack();
+        } else {
+            return usage("board name NAME|watch ROW|online");
+        }
+        std::string line = w[0];
+        for (size_t i = 1; i < w.size(); ++i) line += " " + w[i];
+        note(line);
     } else {
         out << "error: unknown command " << shown(c) << "\n";
     }

@@ -20,7 +20,8 @@
 
 namespace platform {
 class HeadlessRuntime;
-}
+class HttpClient;
+}  // namespace platform
 
 namespace ringshot {
 
@@ -88,6 +89,13 @@ class HeadlessSession {
     // The loss menu's Watch or the start screen's Best run was tapped (taken once).
     std::optional<UIManeger::WatchAsk> takeWatchAsk();
 
+    // The board's network (before the scene is built; none: the board never sends). Its
+    // answers are handed over after each frame. While a board layer is up the game is not
+    // stepped, and clicks, touches and the back key go to the layer, as in the window.
+    void setHttp(platform::HttpClient* http) { http_ = http; }
+    // A run the board's list asked to watch, its replay text (taken once).
+    std::optional<std::string> takeBoardRun();
+
     // Frames a drag of `seconds` moves the finger over.
     int dragSteps(double seconds) const;
 
@@ -126,6 +134,8 @@ class HeadlessSession {
     nlohmann::json data_, animations_;
     SceneContent content_;
     std::optional<UIManeger::WatchAsk> watchAsk_;
+    platform::HttpClient* http_ = nullptr;
+    bool boardModal() const;
 };
 
 // Numbers as the commands write them: the shortest text that reads back as the same value.

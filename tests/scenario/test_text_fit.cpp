@@ -9,11 +9,13 @@
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/board/DailyBoard.h"
 #include "game/daily/DailyRun.h"
 #include "game/effects/ScoreReceiveVFXManeger.h"
 #include "game/level/LevelDesigner.h"
@@ -21,6 +23,7 @@
 #include "platform/camera.h"
 #include "platform/content/font_loader.h"
 #include "platform/headless.h"
+#include "platform/http.h"
 #include "platform/sprite.h"
 #include "platform/text_layout.h"
 #include "platform/ui.h"
@@ -96,12 +99,26 @@ class Screen {
   public:
     Screen(const std::string& language, Vec2 screen) : rt_(options(screen)) {
         rt_.settings().setInt("Best score", 24);
+        // The board shows, full of the widest names and scores it takes.
+        rt_.settings().setString("Board address", "http://board.test");
+        net_.server = [](const platform::HttpRequest& r) {
+            nlohmann::json runs = nlohmann::json::array();
+            for (int i = 1; i <= 10; ++i)
+                runs.push_back({{"rank", 9990 + i},
+                                {"name", "WWWWWWWWWWWWWWWW"},
+                                {"score", 99999},
+                                {"id", "r"}});
+            if (r.url.find("/players/") != std::string::npos)
+                return platform::httpAnswer(200, R"({"rank": 9999, "score": 99999})");
+            return platform::httpAnswer(200, nlohmann::json{{"runs", runs}}.dump());
+        };
         nlohmann::json data, animations;
         platform::DataIssues issues;
         EXPECT_TRUE(ringshot::loadGameData(ringshot::defaultDataFiles(), data, animations, issues));
         ringshot::SceneContent content;
         content.languages = {language};
         scene_ = ringshot::buildGameScene(rt_.engine(), data, animations, issues, content);
+        if (scene_.board) scene_.board->http = &net_;
         font_ = platform::loadBakedFont(RINGSHOT_BINARY_DIR "/content/font-main.png",
                                         RINGSHOT_BINARY_DIR "/content/font-main.json",
                                         rt_.engine().assets(), issues);
@@ -127,6 +144,7 @@ class Screen {
 
     bool ok() const { return ok_; }
     platform::HeadlessRuntime& rt() { return rt_; }
+    platform::LoopbackHttp& net() { return net_; }
     ringshot::GameScene& scene() { return scene_; }
     UIManeger& ui() { return *scene_.ui; }
     const std::string& where() const { return where_; }
@@ -280,6 +298,7 @@ class Screen {
     }
 
     platform::HeadlessRuntime rt_;
+    platform::LoopbackHttp net_;
     ringshot::GameScene scene_;
     const platform::Font* font_ = nullptr;
     std::map<std::string, Outline> outlines_;
@@ -329,9 +348,25 @@ TEST_P(TextFit, EveryMenuSWordsFitWhereTheyAreDrawn) {
 
     DailyRun& daily = *s.scene().daily;
     daily.fixedDate = daily::Date{2027, 1, 1};
+    s.scene().board->recordedDay = daily.fixedDate;  // a run the board can take
     daily.DailyBtnClick();
     rt.runSeconds(1);
     s.check("the day's entry");
+
+    DailyBoard& board = *s.scene().board;
+    board.BoardBtnClick();
+    ASSERT_TRUE(board.panelOpen());
+    for (const std::string* w :
+         {&board._words.loading, &board._words.offline, &board._words.empty}) {
+        board._panelStatusTxt->setText(*w);
+        s.check("the board's list: " + *w);
+    }
+    s.net().pump();
+    ASSERT_FALSE(board.shownRow(9).empty());
+    s.check("the board's list, full");
+    board._ownTxt->setText(board._words.youNone);
+    s.check("the board's list, without the player");
+    board.back();
 
     ui.HideStartMenu();
     rt.runSeconds(1);
@@ -353,6 +388,26 @@ TEST_P(TextFit, EveryMenuSWordsFitWhereTheyAreDrawn) {
     daily.ShareBtnClick();
     rt.frame();
     s.check("the loss menu, shared");
+
+    DailyBoard& board2 = *s.scene().board;
+    ASSERT_TRUE(board2._postBtn->activeInHierarchy());
+    const DailyBoard::Words& w = board2._words;
+    for (const std::string& said :
+         {w.post, w.posting, w.waiting, w.tooLong,
+          std::regex_replace(std::regex_replace(w.rank, std::regex("\\{rank\\}"), "9999"),
+                             std::regex("\\{count\\}"), "100+"),
+          std::regex_replace(w.refused, std::regex("\\{reason\\}"),
+                             "the run does not play to its score")}) {
+        board2._postTxt->setText(said);
+        s.check("the loss menu's post: " + said);
+    }
+    daily.sharedRun = "UlNSUAE";
+    board2.PostBtnClick();
+    ASSERT_TRUE(board2.askingName());
+    for (int i = 0; i < 16; ++i) board2.type('W');
+    s.check("the name entry");
+    board2.giveName("<>");
+    s.check("the name entry, refused");
 }
 
 TEST_P(TextFit, AScorePopupStaysWholeOnTheScreenWhereverItsRingIs) {

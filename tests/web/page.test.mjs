@@ -5,8 +5,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { readFile, readdir, writeFile, mkdir } from 'node:fs/promises';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { readFile, readdir, writeFile, mkdir, rm } from 'node:fs/promises';
+import { once } from 'node:events';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
@@ -938,4 +939,92 @@ test('a shared run that cannot be played says why, and the game starts', async (
   await game.load(`?daily=${today}&run=x&lang=tr`);
   assert.equal((await game.state()).daily.notice, 'Paylaşılan oyun okunamıyor');
   assert.deepEqual(game.problems, []);
+});
+
+// The day's board on loopback, serving this page too (it names itself in config.json), with a
+// database of its own; stopped and removed after the test.
+async function startBoard(t) {
+  const dir = path.join(shots, `board-${process.pid}-${Date.now()}`);
+  await mkdir(dir, { recursive: true });
+  const board = spawn(path.join(site, '..', 'ringshot-board'),
+    ['--site', site, '--db', path.join(dir, 'board.sqlite'), '--host', '127.0.0.1', '--port', '0',
+      '--workers', '1'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  t.after(async () => {
+    if (board.exitCode === null) {
+      board.kill('SIGTERM');
+      await once(board, 'exit');
+    }
+    await rm(dir, { recursive: true, force: true });
+  });
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    board.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
+      if (m) resolve(m[0]);
+    });
+    board.on('exit', (code) => reject(new Error(`ringshot-board ended (${code}): ${out}`)));
+  });
+  return url;
+}
+
+test('a daily run posted to the board shows its rank; the Board lists it and Watch plays it', async (t) => {
+  const url = await startBoard(t);
+  const context = await browser.newContext({
+    viewport: { width: 360, height: 640 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  });
+  t.after(() => context.close());
+  const game = await controlPage(context, url);
+  // The day's link: the run's replay names its day from its start, as the board asks.
+  const today = new Date().toISOString().slice(0, 10);
+  await game.load(`?daily=${today}`);
+  let s = await game.state();
+  assert.ok(s.board, 'the page served by the board shows it');
+  await game.until('(s, d) => s.daily.active && s.daily.date === d', today);
+  const score = await playToLoss(game);
+
+  // Offline: the first post asks a name, in the page's own input, then waits in the settings.
+  await game.context.setOffline(true);
+  await game.tap('PostBtnClick');
+  await game.page.waitForSelector('#name-ask:not([hidden])');
+  await game.page.screenshot({ path: path.join(shots, 'board-name.png') });
+  await game.page.fill('#name-ask-input', '  Ayla  ');
+  await game.page.click('#name-ask-ok');
+  await game.page.waitForSelector('#name-ask', { state: 'hidden' });
+  await game.until('(s) => s.board.queued === 1 && /^Waiting/.test(s.board.post)', null, 10000);
+  const waiting = JSON.parse(await game.page.evaluate(() => localStorage.getItem('ringshot.settings')));
+  assert.equal(JSON.parse(waiting['Board queue']).length, 1);
+  // Back online: the browser says so and the run goes at once, once.
+  await game.context.setOffline(false);
+  await game.until('(s) => / of /.test(s.board.post)', null, 20000);
+  s = await game.state();
+  assert.equal(s.board.post, 'Rank 1 of 1');
+  assert.equal(s.board.queued, 0);
+  await game.page.screenshot({ path: path.join(shots, 'board-posted.png') });
+  const stored = JSON.parse(await game.page.evaluate(() => localStorage.getItem('ringshot.settings')));
+  assert.match(stored['Board player'], /^[0-9a-f]{32}$/);
+  assert.equal(stored['Board name'], 'Ayla');
+  assert.equal(stored['Board queue'], '[]');
+
+  // A new visit: the start screen's Board lists the run, and its Watch plays it to its score.
+  await game.load();
+  await game.until(atRest.toString());
+  await game.tap('BoardBtnClick');
+  await game.until('(s) => s.board.list && s.board.rows.length === 1');
+  s = await game.state();
+  assert.deepEqual(s.board.rows, [`1 Ayla ${score}`]);
+  await game.page.screenshot({ path: path.join(shots, 'board-list.png') });
+  await game.tap('BoardWatchClick');
+  await game.until('(s) => s.watch && s.watch.frame > 60', null, 20000);
+  await game.page.screenshot({ path: path.join(shots, 'board-watch.png') });
+  await game.tap('ReplaySkipClick');
+  await game.until('(s, n) => s.watch && s.watch.score === n', score, 30000);
+  await game.tap('ReplayLeaveClick');
+  await game.until('(s) => s.watch === null && s.board.list');
+  // The back key closes the list; the start screen is as it was.
+  await game.page.keyboard.press('Escape');
+  await game.until('(s) => !s.board.list');
+  assert.ok((await game.state()).ui.isStartMenuShowed);
+  // The browser's own line for the post it could not send while offline, and nothing else.
+  assert.deepEqual(game.problems.filter((p) => !/ERR_INTERNET_DISCONNECTED/.test(p)), []);
 });
