@@ -467,8 +467,12 @@ int runServer(const ServerOptions& o) {
             return refuse(res, 422,
                           "the replay was recorded on other game data (" + hex64(r.dataHash) +
                               "; this board plays " + hex64(dataHash) + ")");
-        if (r.dailyDay != run.day) return refuse(res, 422, "the replay is not of that day's run");
-        if (r.startScore != 0) return refuse(res, 422, "a day's run starts from nothing");
+        // A replay that names its day from its start (a day's link) is checked before it is
+        // played; one whose day was begun from the start screen's entry, once played.
+        if (r.dailyDay >= 0 && r.dailyDay != run.day)
+            return refuse(res, 422, "the replay is not of that day's run");
+        if (r.dailyDay >= 0 && r.startScore != 0)
+            return refuse(res, 422, "a day's run starts from nothing");
         if (int64_t(r.score) != run.score)
             return refuse(res, 422, "the replay ends with another score than the one posted");
         const std::vector<uint8_t> bytes = platform::encodeReplay(r);
@@ -496,6 +500,7 @@ int runServer(const ServerOptions& o) {
             case Verdict::Kind::Played:
                 break;
         }
+        if (v.day != run.day) return refuse(res, 422, "the replay is not of that day's run");
         if (!v.asRecorded || v.score != run.score)
             return refuse(res, 422,
                           "the replay plays to a score of " + std::to_string(v.score) +

@@ -216,6 +216,7 @@ Verdict VerifyPool::verify(const std::vector<uint8_t>& replay) {
             v.kind = Verdict::Kind::Played;
             v.score = j["score"];
             v.asRecorded = j.value("asRecorded", false);
+            v.day = j.value("day", -1);
         } else {
             v.kind = Verdict::Kind::Failed;
             v.error = "the run could not be played";
@@ -279,7 +280,9 @@ int runVerifyWorker(const std::string& dataFile) {
         } else if (!ringshot::playReplay(r, base, result, why)) {
             answer = {{"error", why}};
         } else {
-            answer = {{"score", result.replayed.score}, {"asRecorded", result.asRecorded}};
+            answer = {{"score", result.replayed.score},
+                      {"asRecorded", result.asRecorded},
+                      {"day", result.endDay}};
         }
         if (!say(answer)) return 1;
     }

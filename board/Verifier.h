@@ -19,6 +19,7 @@ struct Verdict {
     enum class Kind { Played, Busy, TooLong, Failed } kind = Kind::Failed;
     bool asRecorded = false;  // it ended with its recorded score, level and hashes
     int64_t score = 0;        // the score it played to
+    int32_t day = -1;         // the day whose run it ended in, or -1
     std::string error;        // Failed: why it could not be played
     double waitMs = 0;        // waiting for a worker
     double playMs = 0;        // a worker playing it

@@ -58,8 +58,6 @@ void DailyBoard::awake() {
     shown_ = settings.hasKey(ADDRESS_KEY);
     settings.getString(ADDRESS_KEY, address_);
     while (!address_.empty() && address_.back() == '/') address_.pop_back();
-    // Set by the front end before the first frame, as the recording's header has it.
-    if (DailyRun::instance) recordedDay = DailyRun::instance->fixedDate;
     if (_entry) _entry->setActive(false);
     if (_postBtn) _postBtn->setActive(false);
     if (_panel) _panel->setActive(false);
@@ -101,8 +99,7 @@ void DailyBoard::update() {
     const bool entry =
         ui && ui->isStartMenuShowed && daily && daily->_entry && daily->_entry->activeSelf();
     if (_entry && entry != _entry->activeSelf()) _entry->setActive(entry);
-    const bool loss = ui && ui->_isLossMenuShowed && daily && daily->active && recordedDay &&
-                      *recordedDay == daily->date;
+    const bool loss = ui && ui->_isLossMenuShowed && daily && daily->active;
     if (loss != lossShown_) {
         lossShown_ = loss;
         posted_.reset();

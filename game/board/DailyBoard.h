@@ -58,10 +58,6 @@ class DailyBoard : public platform::Component {
     platform::HttpClient* http = nullptr;
     // False where the front end asks the name with an input of its own (the page's).
     bool drawsNameEntry = true;
-    // The day the run's replay names from its start (the front end's --daily, the page's
-    // ?daily=), taken from DailyRun::fixedDate as it stands at the first frame. The board takes
-    // only a replay of its own day, so only that day's runs are offered for the board.
-    std::optional<daily::Date> recordedDay;
 
     void awake() override;
     void start() override;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "game/daily/DailyRun.h"
 #include "platform/headless.h"
 #include "scene/headless/HeadlessSession.h"
 
@@ -131,6 +132,9 @@ bool playReplay(const platform::Replay& replay, const HeadlessOptions& base, Rep
         same = a.levels[i].frame == replay.levels[i].frame &&
                a.levels[i].hash == replay.levels[i].hash;
     result.asRecorded = same;
+    // A day begun from the start screen's entry is known only once played.
+    const DailyRun* d = s.scene().daily;
+    result.endDay = d && d->active ? daily::dayNumber(d->date) : -1;
     return true;
 }
 

@@ -24,6 +24,7 @@ HeadlessOptions replayOptions(const platform::Replay& replay, const HeadlessOpti
 struct ReplayResult {
     platform::Replay replayed;  // what the playback recorded again
     bool asRecorded = false;    // it ended with the recorded score, level and hashes
+    int32_t endDay = -1;        // the day whose run the game was in at its end, or -1
 };
 // Told of a replay's playback: once before its first frame, then after every frame.
 class ReplayWatch {

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -18,12 +19,13 @@
 namespace boardtest {
 
 // A daily run of `day`: up to `throws` throws aimed to be caught. Made once per day and count.
-inline platform::Replay dailyRun(daily::Date day, int throws) {
-    static std::map<std::pair<int32_t, int>, platform::Replay> made;
-    const auto key = std::make_pair(daily::dayNumber(day), throws);
+// `ordinary`: the same throws in an ordinary run on that day, not the day's run.
+inline platform::Replay dailyRun(daily::Date day, int throws, bool ordinary = false) {
+    static std::map<std::tuple<int32_t, int, bool>, platform::Replay> made;
+    const auto key = std::make_tuple(daily::dayNumber(day), throws, ordinary);
     if (auto it = made.find(key); it != made.end()) return it->second;
     ringshot::HeadlessOptions o;
-    o.daily = day;
+    if (!ordinary) o.daily = day;
     o.today = day;
     o.seed = 7;
     std::string script;

@@ -296,6 +296,7 @@ TEST_P(Board, RefusesBadRunsWithAReasonAndStoresNothing) {
         const char* what;
         std::string body;
         int status;
+        const char* reason = nullptr;  // where the status alone could hide another refusal
     } cases[] = {
         {"malformed JSON", R"({"player": "ab)", 400},
         {"not an object", "[1, 2]", 400},
@@ -318,6 +319,9 @@ TEST_P(Board, RefusesBadRunsWithAReasonAndStoresNothing) {
         {"a date before yesterday", with("date", text(date("2026-12-18"))), 422},
         {"tomorrow's date", with("date", text(date("2026-12-21"))), 422},
         {"another day's replay", runBody(p, "Ok", day, dailyRun(before, 0)).dump(), 422},
+        // Its replay names no day, so it is played before it is refused.
+        {"an ordinary run's replay", runBody(p, "Ok", day, dailyRun(day, 2, true)).dump(), 422,
+         "the replay is not of that day's run"},
         {"a replay of other data", runBody(p, "Ok", day, otherData).dump(), 422},
         {"a score the replay does not end with", with("score", good.score + 5), 422},
         {"a replay that plays to less than it claims", claimed.dump(), 422},
@@ -329,6 +333,9 @@ TEST_P(Board, RefusesBadRunsWithAReasonAndStoresNothing) {
         EXPECT_EQ(st, c.status) << c.what << ": " << r;
         EXPECT_TRUE(r.is_object() && r["error"].is_string() && !r["error"].empty())
             << c.what << ": " << r;
+        if (c.reason) {
+            EXPECT_EQ(r.value("error", ""), c.reason) << c.what;
+        }
     }
     EXPECT_EQ(s.get("/v1/health").first, 200) << "still answering";
     for (daily::Date d : {day, before}) {

@@ -126,8 +126,7 @@ TEST(Board, WithoutAnAddressNothingOfItShowsAndNothingIsSent) {
         EXPECT_FALSE(stored.contains(key)) << key;
 }
 
-TEST(Board, ADayBegunFromTheEntryIsNotOfferedForThePostItsReplayCouldNotBe) {
-    // The board takes a replay that names its day from its start (a daily link, --daily).
+TEST(Board, ADayBegunFromTheStartScreensEntryIsOfferedForThePost) {
     Device d(R"({"Board address": "http://board.test", "Board name": "Ayla"})");
     FakeBoard server;
     ringshot::HeadlessOptions o;
@@ -141,8 +140,10 @@ TEST(Board, ADayBegunFromTheEntryIsNotOfferedForThePostItsReplayCouldNotBe) {
     ASSERT_TRUE(s.state()["daily"]["active"]);
     play(s, kPlayToLoss);
     ASSERT_TRUE(s.state()["ui"]["isLossMenuShowed"]);
-    EXPECT_FALSE(s.click("PostBtnClick"));
-    EXPECT_TRUE(server.net.sent.empty());
+    EXPECT_TRUE(s.click("PostBtnClick"));
+    play(s, "run 0.1\n");
+    ASSERT_EQ(server.countOf("POST"), 1);
+    EXPECT_EQ(server.posts[0]["date"], "2026-12-24");
 }
 
 TEST(Board, ThePlayerIdIsMadeOnceAndEveryPostCarriesIt) {

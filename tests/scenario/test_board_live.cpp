@@ -88,15 +88,16 @@ struct Device {
     ~Device() { fs::remove_all(dir); }
 };
 
+// `link`: the day's run from the start (a day's link), else the day is the entry's to begin.
 std::unique_ptr<ringshot::HeadlessSession> open(const Device& d, const std::string& address,
-                                                platform::HttpClient& net) {
+                                                platform::HttpClient& net, bool link = true) {
     std::ofstream(d.dir / "settings.json")
         << nlohmann::json{{"Board address", address}, {"Board name", "Ayla"}}.dump();
     ringshot::HeadlessOptions o;
     o.seed = 1;
     o.settingsFile = (d.dir / "settings.json").string();
-    o.daily = daily::Date{2026, 12, 24};
-    o.today = o.daily;
+    o.today = daily::Date{2026, 12, 24};
+    if (link) o.daily = o.today;
     auto s = std::make_unique<ringshot::HeadlessSession>(o);
     s->setHttp(&net);
     s->keepRuns(true);
@@ -154,6 +155,24 @@ TEST(BoardLive, ADaysRunPostedToARealBoardGetsItsRankAndTheListShowsIt) {
     std::string why;
     ASSERT_TRUE(platform::decodeReplayText(*run, replay, why)) << why;
     EXPECT_EQ(replay.score, static_cast<uint32_t>(score));
+}
+
+TEST(BoardLive, ADayBegunFromTheEntryAfterAnOrdinaryRunIsProvedAndRanked) {
+    // The session's replay names no day: the board learns it by playing the run.
+    Device d;
+    Board board(d.dir, "2026-12-24");
+    if (!board.built()) GTEST_SKIP() << "no ringshot-board in this build";
+    platform::ThreadedHttpClient net;
+    auto s = open(d, board.url(), net, false);
+    play(*s, kPlayToLoss);
+    ASSERT_TRUE(s->state()["ui"]["isLossMenuShowed"]);
+    EXPECT_FALSE(s->click("PostBtnClick"));  // not a day's run
+    play(*s, "run 6\nclick RestartBtnClick\nad close\nrun 4\nclick DailyBtnClick\n");
+    ASSERT_TRUE(s->state()["daily"]["active"]);
+    play(*s, kPlayToLoss);
+    ASSERT_TRUE(s->click("PostBtnClick"));
+    settle(*s, net);
+    EXPECT_EQ(s->state()["board"]["post"], "Rank 1 of 1");
 }
 
 TEST(BoardLive, ABoardThatIsNotThereIsANetworkErrorAndTheRunWaits) {

@@ -348,7 +348,6 @@ TEST_P(TextFit, EveryMenuSWordsFitWhereTheyAreDrawn) {
 
     DailyRun& daily = *s.scene().daily;
     daily.fixedDate = daily::Date{2027, 1, 1};
-    s.scene().board->recordedDay = daily.fixedDate;  // a run the board can take
     daily.DailyBtnClick();
     rt.runSeconds(1);
     s.check("the day's entry");
