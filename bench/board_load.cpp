@@ -6,11 +6,7 @@
 //   build/ringshot_board_load                       # the long form: 10,000 posts, SQLite
 //   build/ringshot_board_load --db postgres --posts 2000 --players 100 --reads 20000
 #include <httplib.h>
-#include <poll.h>
 #include <sched.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +32,7 @@
 #include "board/Store.h"
 #include "daily_runs.h"
 #include "platform/replay.h"
+#include "testkit/board_process.h"
 
 namespace {
 
@@ -87,53 +84,6 @@ Spread spread(std::vector<double> v) {
     s.max = v.back();
     return s;
 }
-
-// A ringshot-board on a free loopback port; stopped when this goes.
-class ServerProcess {
-  public:
-    ServerProcess(const std::string& program, std::vector<std::string> args,
-                  const std::string& log) {
-        args.insert(args.begin(), {program, "--host", "127.0.0.1", "--port", "0"});
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            if (FILE* f = std::fopen(log.c_str(), "w")) ::dup2(::fileno(f), 2);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        out_ = out[0];
-        std::string line;
-        char c;
-        pollfd p{out_, POLLIN, 0};
-        while (::poll(&p, 1, 60000) > 0 && ::read(out_, &c, 1) == 1 && c != '\n') line += c;
-        const std::string lead = "ringshot-board: http://";
-        const size_t colon = line.find(':', lead.size());
-        if (line.rfind(lead, 0) == 0 && colon != std::string::npos)
-            port_ = std::atoi(line.c_str() + colon + 1);
-    }
-    ~ServerProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) ::close(out_);
-    }
-    int port() const { return port_; }
-
-  private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int port_ = 0;
-};
 
 // A PostgreSQL of the run's own (scripts/board-pg.sh), stopped and removed when this goes.
 class Postgres {
@@ -319,7 +269,7 @@ int main(int argc, char** argv) {
                                      "0"};
     if (o.workers > 0) args.insert(args.end(), {"--workers", std::to_string(o.workers)});
     const std::string log = (temp / "server.log").string();
-    ServerProcess server(program, args, log);
+    testkit::BoardProcess server(program, args, log);
     if (server.port() <= 0) {
         std::cerr << "board load: " << program << " did not start\n";
         std::ifstream in(log);

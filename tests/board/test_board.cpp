@@ -2,9 +2,6 @@
 // PostgreSQL that ctest starts (scripts/board-pg.sh); the runs are real daily runs recorded here.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +21,7 @@
 #include "board/Server.h"
 #include "daily_runs.h"
 #include "platform/replay.h"
+#include "testkit/board_process.h"
 
 namespace {
 
@@ -45,57 +43,20 @@ std::string randomPlayer() {
 // A ringshot-board process; stopped when this goes, and with the test if the test dies.
 class Server {
   public:
-    explicit Server(std::vector<std::string> args) {
-        const std::string program = RINGSHOT_BINARY_DIR "/ringshot-board";
-        args.insert(args.begin(), {program, "--port", "0"});
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        out_ = out[0];
-        // Its first line names its port.
-        std::string line;
-        char c;
-        pollfd p{out_, POLLIN, 0};
-        while (::poll(&p, 1, 60000) > 0 && ::read(out_, &c, 1) == 1 && c != '\n') line += c;
-        // "ringshot-board: http://HOST:PORT/ (...)"
-        const std::string lead = "ringshot-board: http://";
-        const size_t colon = line.find(':', lead.size());
-        if (line.rfind(lead, 0) == 0 && colon != std::string::npos)
-            port_ = std::atoi(line.c_str() + colon + 1);
-    }
+    explicit Server(std::vector<std::string> args)
+        : process_(RINGSHOT_BINARY_DIR "/ringshot-board", std::move(args)),
+          port_(process_.port()) {}
     ~Server() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-            // A clean stop (and, in the sanitizer build, nothing leaked).
+        const int status = process_.stop();
+        // A clean stop (and, in the sanitizer build, nothing leaked).
+        if (status != -1) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
                 << "the board ended with status " << status;
         }
-        if (out_ >= 0) ::close(out_);
     }
     bool up() const { return port_ > 0; }
     int port() const { return port_; }
-
-    // Gone at once, as a crash or kill -9 would end it (its workers end with it).
-    void kill9() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    void kill9() { process_.kill9(); }
 
     // `headers`: the answer's; `send`: the request's own.
     std::pair<int, json> get(const std::string& path, httplib::Headers* headers = nullptr,
@@ -125,8 +86,7 @@ class Server {
     }
 
   private:
-    pid_t pid_ = -1;
-    int out_ = -1;
+    testkit::BoardProcess process_;
     int port_ = 0;
 };
 

@@ -13,17 +13,15 @@
 #include "game/board/DailyBoard.h"
 #include "platform/http.h"
 #include "platform/replay.h"
+#include "scenario/script.h"
 #include "scene/headless/HeadlessSession.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using scenario::kPlayToLoss;
+using scenario::play;
 
-// The first level's clean throw, then from the second station a pull upward: lost.
-const char* kPlayToLoss =
-    "run 4\n"
-    "drag -1.4063 -0.5 -2.7063 -1.2 0.3\nrun 3\n"
-    "drag 1.4063 0.5 1.4063 2.5 0.3\nrun 4\n";
+namespace fs = std::filesystem;
 
 // A board that answers as a test says, keeping what was posted.
 struct FakeBoard {
@@ -83,18 +81,6 @@ std::unique_ptr<ringshot::HeadlessSession> open(const Device& d, platform::HttpC
     s->setHttp(&net);
     s->keepRuns(true);
     return s;
-}
-
-void play(ringshot::HeadlessSession& s, const std::string& script) {
-    std::istringstream in(script);
-    std::ostringstream out, err;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
-        if (w.empty()) continue;
-        ASSERT_TRUE(s.execute(w, out, err)) << line << "\n" << err.str();
-        ASSERT_EQ(out.str().find("error"), std::string::npos) << line << "\n" << out.str();
-    }
 }
 
 nlohmann::json board(ringshot::HeadlessSession& s) { return s.state()["board"]; }

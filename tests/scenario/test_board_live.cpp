@@ -2,10 +2,6 @@
 // loopback: a day's run posted from its loss menu gets its rank, the list shows it, and a board
 // that is not there is a network error the run waits through.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,69 +13,27 @@
 
 #include "game/board/DailyBoard.h"
 #include "platform/net/http_client.h"
+#include "scenario/script.h"
 #include "scene/headless/HeadlessSession.h"
+#include "testkit/board_process.h"
 
 namespace {
 
+using scenario::kPlayToLoss;
+using scenario::play;
+
 namespace fs = std::filesystem;
 
-const char* kPlayToLoss =
-    "run 4\n"
-    "drag -1.4063 -0.5 -2.7063 -1.2 0.3\nrun 3\n"
-    "drag 1.4063 0.5 1.4063 2.5 0.3\nrun 4\n";
-
 // A ringshot-board on a free loopback port, on a database in `dir`; stopped with the test.
-class Board {
-  public:
-    Board(const fs::path& dir, const std::string& today) {
-        program_ = RINGSHOT_BINARY_DIR "/ringshot-board";
-        if (!fs::exists(program_)) return;
-        std::vector<std::string> args = {program_,    "--port", "0",
-                                         "--workers", "1",      "--today",
-                                         today,       "--db",   (dir / "board.sqlite").string()};
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(program_.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        out_ = out[0];
-        std::string line;  // "ringshot-board: http://127.0.0.1:PORT/ (...)"
-        char c;
-        pollfd p{out_, POLLIN, 0};
-        while (::poll(&p, 1, 60000) > 0 && ::read(out_, &c, 1) == 1 && c != '\n') line += c;
-        const size_t at = line.find("http://");
-        const size_t end = line.find('/', at == std::string::npos ? 0 : at + 7);
-        if (at != std::string::npos && end != std::string::npos) url_ = line.substr(at, end - at);
-    }
-    ~Board() { stop(); }
-    void stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-            pid_ = -1;
-        }
-        if (out_ >= 0) ::close(out_);
-        out_ = -1;
-    }
-    bool built() const { return fs::exists(program_); }
-    const std::string& url() const { return url_; }
-
-  private:
-    std::string program_;
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string url_;
+struct Board {
+    Board(const fs::path& dir, const std::string& today)
+        : process(kProgram,
+                  {"--workers", "1", "--today", today, "--db", (dir / "board.sqlite").string()}) {}
+    static bool built() { return fs::exists(kProgram); }
+    std::string url() const { return process.up() ? process.url() : std::string(); }
+    void stop() { process.stop(); }
+    static constexpr const char* kProgram = RINGSHOT_BINARY_DIR "/ringshot-board";
+    testkit::BoardProcess process;
 };
 
 struct Device {
@@ -102,17 +56,6 @@ std::unique_ptr<ringshot::HeadlessSession> open(const Device& d, const std::stri
     s->setHttp(&net);
     s->keepRuns(true);
     return s;
-}
-
-void play(ringshot::HeadlessSession& s, const std::string& script) {
-    std::istringstream in(script);
-    std::ostringstream out, err;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
-        if (w.empty()) continue;
-        ASSERT_TRUE(s.execute(w, out, err)) << line;
-    }
 }
 
 // Frames until nothing is in flight (the answers come on the client's own thread).

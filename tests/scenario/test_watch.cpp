@@ -12,30 +12,17 @@
 #include "game/ui/UIManeger.h"
 #include "platform/headless.h"
 #include "platform/ui.h"
+#include "scenario/script.h"
 #include "scene/Watch.h"
 #include "scene/headless/HeadlessSession.h"
 #include "scene/headless/ReplayCli.h"
 
 namespace {
 
+using scenario::kPlayToLoss;
+using scenario::play;
+
 namespace fs = std::filesystem;
-
-// The first level's clean throw, then from the second station a pull upward: lost.
-const char* kPlayToLoss =
-    "run 4\n"
-    "drag -1.4063 -0.5 -2.7063 -1.2 0.3\nrun 3\n"
-    "drag 1.4063 0.5 1.4063 2.5 0.3\nrun 4\n";
-
-void play(ringshot::HeadlessSession& s, const std::string& script) {
-    std::istringstream in(script);
-    std::ostringstream out, err;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
-        if (w.empty()) continue;
-        ASSERT_TRUE(s.execute(w, out, err)) << line << "\n" << err.str();
-    }
-}
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -108,7 +95,7 @@ TEST(Watch, AfterALossReplaysTheRunAndLeavesTheLiveGameAsItWas) {
     EXPECT_EQ(GameManeger::Instance, liveGame);
 
     // The live run goes on, and its own replay, Watch and all, still ends where it ends.
-    play(s, "click RestartBtnClick\nrun 2\n");
+    play(s, "run 6\nclick RestartBtnClick\nad close\nrun 2\n");
     const platform::Replay whole = s.replay();
     lost.session.reset();  // one scene at a time outside a playback
     ringshot::ReplayResult again;
