@@ -165,7 +165,7 @@ std::string botOptions(const CommandLine& cl, BotOptions& o) {
         for (const std::string& s : split(*cl.skills, ',')) {
             Skill k;
             if (!parseSkill(s, k))
-                return "--skill: " + s + " is not strong, beginner or a number from 0 to 1";
+                return "--skill: " + s + " is not novice, beginner, strong or a number from 0 to 1";
             // The runs of a skill are told apart by its level: a repeat would be counted twice.
             for (const Skill& had : o.skills)
                 if (had.level == k.level)

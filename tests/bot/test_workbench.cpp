@@ -219,7 +219,8 @@ TEST(Workbench, RefusesWorkItCannotHoldOrCount) {
         {{"--bot", "10000000", "--skill", "0.1,0.2"}, "at most 200000"},
         {{"--bot", "100001", "--skill", "beginner,strong"}, "at most 200000"},
         {{"--bot", "3", "--skill", "beginner,beginner"}, "repeats beginner"},
-        {{"--bot", "3", "--skill", "0,beginner"}, "repeats beginner"},
+        {{"--bot", "3", "--skill", "0,novice"}, "repeats novice"},
+        {{"--bot", "3", "--skill", "novice,0.5,beginner,0"}, "repeats novice"},
         {{"--bot", "3", "--skill", "strong,0.5,1"}, "repeats strong"},
         {{"--bot", "3", "--report", ""}, "--report needs a folder"},
     };
