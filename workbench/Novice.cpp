@@ -123,8 +123,12 @@ DotsReading DotsAim::read(const Sight& s, P2 goal, double bend) {
     }
     r.past = r.at > static_cast<double>(seen - 1);
     // The folds at a wall before it: the dots' sideways way turns back at each.
-    for (size_t i = 1; i + 1 < path_.size() && static_cast<double>(i) < r.at; ++i)
-        if ((path_[i].x - path_[i - 1].x) * (path_[i + 1].x - path_[i].x) < 0) ++r.folds;
+    double way = 0;
+    for (size_t i = 1; i < path_.size() && static_cast<double>(i) - 1 < r.at; ++i) {
+        const double dx = path_[i].x - path_[i - 1].x;
+        if (dx * way < 0) ++r.folds;
+        if (dx != 0) way = dx;
+    }
 
     // The dots, and the guess past them, running through an obstacle on the way in.
     const size_t upTo = std::min(path_.size() - 1, static_cast<size_t>(std::ceil(r.at)));
