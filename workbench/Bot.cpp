@@ -17,8 +17,6 @@ using nlohmann::json;
 
 const char* const kCauses[6] = {"guard", "wall", "barrier", "short", "returned", "fallen"};
 
-bool Skill::beginner() const { return level == kBeginner; }
-
 bool parseSkill(const std::string& text, Skill& out) {
     if (text == "strong") {
         out = {1, "strong"};
@@ -29,7 +27,7 @@ bool parseSkill(const std::string& text, Skill& out) {
         return true;
     }
     if (text == "beginner") {
-        out = {kBeginner, "beginner"};
+        out = {kBeginner, "beginner", true};
         return true;
     }
     auto level = parseDecimal(text, 0, 1);

@@ -22,12 +22,16 @@
 namespace ringshot::bot {
 
 struct Skill {
-    double level = 1;  // 0 novice .. 1 strong; the beginner's is kBeginner
+    double level = 1;  // 0 novice .. 1 strong
     std::string name = "strong";
-    bool beginner() const;
+    bool slipped = false;  // the beginner: the strong throw, slipped
+    bool beginner() const { return slipped; }
+    // The same player: a skill given twice would be counted twice.
+    bool same(const Skill& o) const { return level == o.level && slipped == o.slipped; }
 };
-// The beginner's level: below the others, as it is not on their line.
-constexpr double kBeginner = -1;
+// The beginner's level in the figures, for their order and colour only: it is not on the
+// line from novice to strong, and scores about where 0.3 does there.
+constexpr double kBeginner = 0.3;
 // "novice", "beginner", "strong" or a number from 0 to 1.
 bool parseSkill(const std::string& text, Skill& out);
 

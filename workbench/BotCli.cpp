@@ -166,13 +166,17 @@ std::string botOptions(const CommandLine& cl, BotOptions& o) {
             Skill k;
             if (!parseSkill(s, k))
                 return "--skill: " + s + " is not novice, beginner, strong or a number from 0 to 1";
-            // The runs of a skill are told apart by its level: a repeat would be counted twice.
             for (const Skill& had : o.skills)
-                if (had.level == k.level)
+                if (had.same(k))
                     return "--skill: " + s + " repeats " + had.name + "; give each skill once";
             o.skills.push_back(k);
         }
-    if (o.skills.empty()) o.skills = {{0, "beginner"}, {1, "strong"}};
+    if (o.skills.empty()) {
+        Skill beginner, strong;
+        parseSkill("beginner", beginner);
+        parseSkill("strong", strong);
+        o.skills = {beginner, strong};
+    }
     if (!o.worker && o.runs <= 0) return "--bot needs a number of runs";
     const long long total =
         static_cast<long long>(o.runs) * static_cast<long long>(o.skills.size());
@@ -447,7 +451,9 @@ int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std:
     ReportInput in;
     in.runs = std::move(runs);
     std::sort(in.runs.begin(), in.runs.end(), [&](const RunRecord& a, const RunRecord& b) {
-        return a.skill != b.skill ? a.skillLevel < b.skillLevel : a.seed < b.seed;
+        if (a.skill != b.skill)
+            return a.skillLevel != b.skillLevel ? a.skillLevel < b.skillLevel : a.skill < b.skill;
+        return a.seed < b.seed;
     });
     for (const Skill& s : o.skills) in.skills.push_back(s.name);
     in.steps = stepList(o.dataFile);

@@ -230,6 +230,10 @@ TEST(Workbench, RefusesWorkItCannotHoldOrCount) {
     }
     BotOptions fine;
     EXPECT_EQ(parse({"--bot", "100000", "--skill", "beginner,strong"}, fine), "");
+    // The beginner stands where 0.3 does in the figures, but is another player.
+    BotOptions three;
+    EXPECT_EQ(parse({"--bot", "3", "--skill", "beginner,0.3,novice"}, three), "");
+    EXPECT_EQ(three.skills.size(), 3u);
 
     // The program says so and stops at once, rather than running out of memory.
     std::string dir = freshDir("refused");
