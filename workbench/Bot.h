@@ -30,7 +30,7 @@ struct Skill {
     bool same(const Skill& o) const { return level == o.level && slipped == o.slipped; }
 };
 // The beginner's level in the figures, for their order and colour only: it is not on the
-// line from novice to strong, and scores about where 0.3 does there.
+// line from novice to strong.
 constexpr double kBeginner = 0.3;
 // "novice", "beginner", "strong" or a number from 0 to 1.
 bool parseSkill(const std::string& text, Skill& out);
