@@ -8,6 +8,7 @@
 
 #include "scene/headless/CliNumbers.h"
 #include "scene/headless/ReplayCli.h"
+#include "workbench/Novice.h"
 #include "workbench/Planner.h"
 
 namespace ringshot::bot {
@@ -33,8 +34,12 @@ bool parseSkill(const std::string& text, Skill& out) {
         out = {1, "strong"};
         return true;
     }
+    if (text == "novice") {
+        out = {0, "novice"};
+        return true;
+    }
     if (text == "beginner") {
-        out = {0, "beginner"};
+        out = {kBeginner, "beginner", true};
         return true;
     }
     auto level = parseDecimal(text, 0, 1);
@@ -42,7 +47,7 @@ bool parseSkill(const std::string& text, Skill& out) {
     const double v = *level;
     out = {v, text};
     if (v == 1) out.name = "strong";
-    if (v == 0) out.name = "beginner";
+    if (v == 0) out.name = "novice";
     return true;
 }
 
@@ -114,7 +119,7 @@ RunRecord RunRecord::fromJson(const json& j) {
 namespace {
 
 constexpr int kDragFrames = 6;       // a tenth of a second from press to full pull
-constexpr int kPoll = 4;             // frames between looks while waiting
+constexpr int kPoll = 10;            // frames between looks while waiting or watching
 constexpr int kStrandFrames = 1800;  // 30 s with nothing to do: the player is stranded
 constexpr int kSearchFrames = 600;   // 10 s of looking for a throw that scores
 constexpr int kStrongWindow = 180;   // the strong bot lets go within 3 s
@@ -135,7 +140,6 @@ class Player {
     bool handleLoss();  // false: the run is over
     bool detour();      // true: a pause menu came and went (or restarted the run)
     void throwOnce(const Sight& ready);
-    P2 pressPoint(const Sight& s, P2 pull) const;
     LevelTries& level(const Sight& s);
     void strand(const std::string& what) {
         r_.problem = what;
@@ -148,6 +152,7 @@ class Player {
     std::mt19937_64 rng_;  // the bot's own hand and patience; never the game's generator
     Rules rules_;
     std::unique_ptr<Planner> planner_;
+    std::unique_ptr<DotsAim> dots_;
     int searched_ = 0;  // frames spent looking for a throw on this level
     // The level's barrier: the largest it was seen, and whether it has done growing.
     double barrierW_ = 0, barrierH_ = 0;
@@ -236,30 +241,18 @@ bool Player::detour() {
     return true;
 }
 
-// Where the finger goes down: on the ball, or higher when the pull would leave the screen.
-P2 Player::pressPoint(const Sight& s, P2 pull) const {
-    P2 press = s.ball;
-    P2 end = press - pull;
-    const double half = s.screenToWorld.y > 0 ? s.screenToWorld.y : 5;
-    const double halfW = s.screenToWorld.x > 0 ? s.screenToWorld.x : 2.8;
-    const double bottom = s.camera.y - half + 0.3, top = s.camera.y + half - 1.6;
-    double lowest = std::min(press.y, end.y);
-    if (lowest < bottom) press.y += bottom - lowest;
-    double highest = std::max(press.y, end.y);
-    if (highest > top) press.y -= highest - top;
-    double left = std::min(press.x, end.x), right = std::max(press.x, end.x);
-    if (left < -halfW + 0.2) press.x += -halfW + 0.2 - left;
-    if (right > halfW - 0.2) press.x -= right - (halfW - 0.2);
-    return press;
-}
-
 void Player::throwOnce(const Sight& ready) {
     LevelTries& lvl = level(ready);
-    // Look for a moment: the guards' speed, the glide's rhythm.
+    const double s = o_.skill.level;
+    std::uniform_real_distribution<double> unit(0, 1);
+    const bool byDots = !o_.skill.beginner() && s < 1 && !(unit(rng_) < s);
+    // Look for a moment: the guards' speed, the glide's rhythm (frame by frame for the flight
+    // ahead; a glance for the dots).
     std::vector<Sight> watch{ready};
-    const int looks = ready.gliding ? 12 : 4;
+    const int looks = byDots ? 2 : ready.gliding ? 12 : 4;
+    const int apart = byDots ? 4 : 1;
     for (int i = 1; i < looks; ++i) {
-        seat_.frames(1);
+        seat_.frames(apart);
         watch.push_back(seat_.look());
         if (!watch.back().readyToThrow()) return;  // something changed: wait again
     }
@@ -277,38 +270,42 @@ void Player::throwOnce(const Sight& ready) {
             return;
         }
     }
-    planner_->look(watch, barrierW_, barrierH_);
-
-    const double s = o_.skill.level;
-    std::uniform_real_distribution<double> unit(0, 1);
-    const bool ownMoment = s >= 1 || unit(rng_) < s;
-    Plan plan;
-    if (ownMoment) {
-        plan = planner_->choose(0, kStrongWindow);
-        if (!plan.found && searched_ < kSearchFrames) {
-            searched_ += 20 + looks;
-            seat_.frames(20);
-            return;  // nothing goes in yet: watch a little longer
-        }
-        if (!plan.found) lvl.impossible = true;
+    if (byDots) {
+        // By the dots, as they are drawn.
+        seat_.takeHeard();
+        dots_->throwAt(seat_, watch, DotsHand::at(s), rng_);
     } else {
-        int wait = static_cast<int>(std::floor(unit(rng_) * 60));
-        plan = planner_->choose(wait, wait);
-    }
-    P2 pull = plan.pull;
-    if (s < 1) {
-        std::normal_distribution<double> dirNoise(0, 3.0 * (1 - s));
-        std::normal_distribution<double> lenNoise(0, 0.06 * (1 - s));
-        double a = std::atan2(pull.y, pull.x) + dirNoise(rng_) * 3.14159265358979 / 180;
-        double len = length(pull) * (1 + lenNoise(rng_));
-        pull = {std::cos(a) * len, std::sin(a) * len};
-    }
+        planner_->look(watch, barrierW_, barrierH_);
+        const bool ownMoment = !o_.skill.beginner();
+        const double slip = o_.skill.beginner() ? 1 : 1 - s;
+        Plan plan;
+        if (ownMoment) {
+            plan = planner_->choose(0, kStrongWindow);
+            if (!plan.found && searched_ < kSearchFrames) {
+                searched_ += 20 + looks;
+                seat_.frames(20);
+                return;  // nothing goes in yet: watch a little longer
+            }
+            if (!plan.found) lvl.impossible = true;
+        } else {
+            int wait = static_cast<int>(std::floor(unit(rng_) * 60));
+            plan = planner_->choose(wait, wait);
+        }
+        P2 pull = plan.pull;
+        if (slip > 0) {
+            std::normal_distribution<double> dirNoise(0, 3.0 * slip);
+            std::normal_distribution<double> lenNoise(0, 0.06 * slip);
+            double a = std::atan2(pull.y, pull.x) + dirNoise(rng_) * 3.14159265358979 / 180;
+            double len = length(pull) * (1 + lenNoise(rng_));
+            pull = {std::cos(a) * len, std::sin(a) * len};
+        }
 
-    seat_.frames(plan.wait);
-    seat_.takeHeard();
-    Sight before = seat_.look();
-    P2 press = pressPoint(before, pull);
-    seat_.drag(press, press - pull, kDragFrames);
+        seat_.frames(plan.wait);
+        seat_.takeHeard();
+        Sight before = seat_.look();
+        P2 press = pressPoint(before, pull);
+        seat_.drag(press, press - pull, kDragFrames);
+    }
     ++r_.throws;
     ++lvl.tries;
     searched_ = 0;
@@ -320,8 +317,8 @@ void Player::throwOnce(const Sight& ready) {
     const double lossY = ready.station.y - rules_.triggerRadius - 2 * rules_.ballRadius;
     Sight now;
     bool settled = false;
-    for (int waited = 0; waited < 900 && !seat_.ended(); waited += 3) {
-        seat_.frames(3);
+    for (int waited = 0; waited < 900 && !seat_.ended(); waited += kPoll) {
+        seat_.frames(kPoll);
         now = seat_.look();
         launched |= now.ballSimulated;
         apex = std::max(apex, now.ball.y);
@@ -373,6 +370,7 @@ void Player::play() {
     }
     rules_ = readRules(seat_.data());
     planner_ = std::make_unique<Planner>(rules_, kDragFrames);
+    dots_ = std::make_unique<DotsAim>(rules_);
     while (!seat_.fault()) {
         Sight s;
         Turn t = waitForTurn(s);

@@ -2,11 +2,13 @@
 // The bot: plays runs of the real game as a player would, from what is on screen, through
 // the pointer, the buttons and the advertisements' close.
 //
-// Skill 1 (`strong`) flies every throw ahead in a scratch physics world and lets go at the
-// moment it chooses; skill 0 (`beginner`) takes the throw the strong bot would choose for a
-// moment drawn uniformly within a second of being ready, with Gaussian noise of 3 degrees in
-// direction and 6 % in the pull's length. In between, the noise shrinks with the skill, and
-// the bot picks its own moment with a chance equal to the skill.
+// `strong` flies every throw ahead in a scratch physics world and lets go at the moment it
+// chooses. `novice` aims by the dots the game draws (workbench/Novice.h). A number from 0
+// (novice) to 1 (strong) is a player in between: each throw, with a chance equal to the number,
+// it knows the strong throw and lets go at its own moment, slipping by (1 - number) times 3
+// degrees and 6 % of the pull; otherwise it aims by the dots, reading them better and slipping
+// less as the number grows. `beginner` stands off that line: it takes the strong throw for a
+// moment drawn within a second of being ready and slips by 3 degrees and 6 %.
 
 #include <cstdint>
 #include <functional>
@@ -20,10 +22,17 @@
 namespace ringshot::bot {
 
 struct Skill {
-    double level = 1;  // 0 beginner .. 1 strong
+    double level = 1;  // 0 novice .. 1 strong
     std::string name = "strong";
+    bool slipped = false;  // the beginner: the strong throw, slipped
+    bool beginner() const { return slipped; }
+    // The same player: a skill given twice would be counted twice.
+    bool same(const Skill& o) const { return level == o.level && slipped == o.slipped; }
 };
-// "strong", "beginner" or a number from 0 to 1.
+// The beginner's level in the figures, for their order and colour only: it is not on the
+// line from novice to strong.
+constexpr double kBeginner = 0.3;
+// "novice", "beginner", "strong" or a number from 0 to 1.
 bool parseSkill(const std::string& text, Skill& out);
 
 // The causes of a throw that did not score, in report order.

@@ -191,16 +191,20 @@ std::string botOptions(const CommandLine& cl, BotOptions& o) {
         for (const std::string& s : split(*cl.skills, ',')) {
             Skill k;
             if (!parseSkill(s, k))
-                return "--skill: " + s + " is not strong, beginner or a number from 0 to 1";
-            // The runs of a skill are told apart by its level: a repeat would be counted twice.
+                return "--skill: " + s + " is not novice, beginner, strong or a number from 0 to 1";
             for (const Skill& had : o.skills)
-                if (had.level == k.level)
+                if (had.same(k))
                     return "--skill: " + s + " repeats " + had.name + "; give each skill once";
             o.skills.push_back(k);
         }
     // Recorded runs alone are played without the bot.
     const bool botToo = o.runs > 0 || o.runsDir.empty();
-    if (o.skills.empty() && botToo) o.skills = {{0, "beginner"}, {1, "strong"}};
+    if (o.skills.empty() && botToo) {
+        Skill beginner, strong;
+        parseSkill("beginner", beginner);
+        parseSkill("strong", strong);
+        o.skills = {beginner, strong};
+    }
     if (!botToo && !o.skills.empty()) return "--skill needs --bot RUNS";
     if (!o.worker && !botToo) o.skills.clear();
     if (!o.worker && o.runs <= 0 && o.runsDir.empty()) return "--bot needs a number of runs";
@@ -560,7 +564,9 @@ int runBot(const BotOptions& o, const std::string& self, std::ostream& out, std:
     ReportInput in;
     in.runs = std::move(runs);
     std::sort(in.runs.begin(), in.runs.end(), [&](const RunRecord& a, const RunRecord& b) {
-        return a.skill != b.skill ? a.skillLevel < b.skillLevel : a.seed < b.seed;
+        if (a.skill != b.skill)
+            return a.skillLevel != b.skillLevel ? a.skillLevel < b.skillLevel : a.skill < b.skill;
+        return a.seed < b.seed;
     });
     if (!o.runsDir.empty()) in.skills.push_back(kPlayers);
     for (const Skill& s : o.skills) in.skills.push_back(s.name);

@@ -1,5 +1,6 @@
 #include "workbench/Seat.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "game/targets/Obstacle.h"
@@ -112,7 +113,7 @@ long Seat::frameCount() const {
 // The command since the last state the checks are told of: a release outweighs a tap, and a
 // tap the frames.
 void Seat::noteCommand() {
-    if (command_.rfind("drag", 0) != 0) command_ = session_.lastCommand();
+    if (command_.rfind("drag", 0) != 0 && command_ != "release") command_ = session_.lastCommand();
 }
 
 nlohmann::json Seat::state() {
@@ -134,6 +135,51 @@ void Seat::frames(int n) { session_.frames(n); }
 void Seat::drag(P2 fromWorld, P2 toWorld, int moveFrames) {
     session_.drag(fromWorld.x, fromWorld.y, toWorld.x, toWorld.y, moveFrames / 60.0);
     noteCommand();
+}
+
+void Seat::press(P2 at) {
+    session_.press(at.x, at.y);
+    noteCommand();
+}
+
+void Seat::move(P2 to) {
+    session_.move(to.x, to.y);
+    noteCommand();
+}
+
+void Seat::release() {
+    session_.release();
+    noteCommand();
+}
+
+namespace {
+struct Glass {
+    double bottom, top, left, right;
+};
+Glass glassOf(const Sight& s) {
+    const double half = s.screenToWorld.y > 0 ? s.screenToWorld.y : 5;
+    const double halfW = s.screenToWorld.x > 0 ? s.screenToWorld.x : 2.8;
+    return {s.camera.y - half + 0.3, s.camera.y + half - 1.6, -halfW + 0.2, halfW - 0.2};
+}
+}  // namespace
+
+P2 pressPoint(const Sight& s, P2 pull) {
+    const Glass g = glassOf(s);
+    P2 press = s.ball;
+    P2 end = press - pull;
+    double lowest = std::min(press.y, end.y);
+    if (lowest < g.bottom) press.y += g.bottom - lowest;
+    double highest = std::max(press.y, end.y);
+    if (highest > g.top) press.y -= highest - g.top;
+    double left = std::min(press.x, end.x), right = std::max(press.x, end.x);
+    if (left < g.left) press.x += g.left - left;
+    if (right > g.right) press.x -= right - g.right;
+    return press;
+}
+
+P2 onGlass(const Sight& s, P2 p) {
+    const Glass g = glassOf(s);
+    return {std::clamp(p.x, g.left, g.right), std::clamp(p.y, g.bottom, g.top)};
 }
 
 bool Seat::click(const std::string& handler) {

@@ -50,6 +50,10 @@ class Seat {
     // `click HANDLER` (false when no such button is in reach), `ad reward`, `ad close`.
     void frames(int n);
     void drag(P2 from, P2 to, int moveFrames);
+    // `press X Y`, `move X Y`, `release`: a finger that stays down while the player looks.
+    void press(P2 at);
+    void move(P2 to);
+    void release();
     bool click(const std::string& handler);
     void adReward();
     void adClose();
@@ -88,6 +92,12 @@ class Seat {
     soak::PlayerChecks checks_;
     std::optional<soak::Fault> fault_;
 };
+
+// Where the finger goes down for a pull: on the ball, or higher (or aside) when the pull would
+// leave the screen.
+P2 pressPoint(const Sight& s, P2 pull);
+// The point nearest `p` that a finger can reach: the screen, less a margin at its edges.
+P2 onGlass(const Sight& s, P2 p);
 
 // One word for a POSIX shell, on one line: as it is when it is plain, else in single quotes,
 // or as $'...' when it holds control characters (a line break would end a comment).

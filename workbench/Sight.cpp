@@ -63,6 +63,8 @@ Rules readRules(const json& data) {
     readFields(root.child("Physics"), kPhysicsFields, physics);
     ApplicationSection app{"", engineTime.fixedDeltaTime()};
     readFields(root.child("Application"), kApplicationFields, app);
+    TrajectorySection preview;
+    readFields(root.child("Trajectory"), kTrajectoryFields, preview);
 
     Rules r;
     r.throwing = gm.throwModel();
@@ -85,6 +87,7 @@ Rules readRules(const json& data) {
     }
     r.gravity = {physics.gravity.x, physics.gravity.y};
     r.physicsStep = app.fixedTimeStep;
+    r.dotsSpacing = preview.dotsSpacing;
     return r;
 }
 
@@ -135,6 +138,10 @@ Sight readSight(const json& s) {
     v.camera = point(sub(s, "camera"));
     if (const json& w = sub(s, "walls"); w.is_object()) v.wallX = pair(sub(w, "right")).x;
     v.screenToWorld = pair(sub(s, "screenToWorldSize"));
+    if (const json& d = sub(s, "dots"); d.is_array()) {
+        v.dots.reserve(d.size());
+        for (const json& p : d) v.dots.push_back(pair(p));
+    }
     if (const json& ui = sub(s, "ui"); ui.is_object()) {
         v.pauseMenu = flag(ui, "isPauseMenuShowed");
         v.lossMenu = flag(ui, "isLossMenuShowed");

@@ -29,6 +29,7 @@ struct Rules {
     std::vector<double> obstacleBounce;  // of each kind of obstacle, in the kinds' order
     P2 gravity{0, -9.81};
     double physicsStep = 1.0 / 120, frameTime = 1.0 / 60;
+    double dotsSpacing = 0.05;  // the preview's flight time between two dots
 };
 
 // Reads them from the merged designer data through the scene's own tables (its defaults for
@@ -61,6 +62,7 @@ struct Sight {
     P2 camera;
     double wallX = 0;  // the right wall; the left one mirrors it
     P2 screenToWorld;
+    std::vector<P2> dots;  // the trajectory preview as drawn, nearest first (folded at a wall)
     bool pauseMenu = false, lossMenu = false, exitDialog = false, settingMenu = false;
 
     // Resting in its station with the drag area open and the target shown: a throw can go.

@@ -51,8 +51,8 @@ Without options the game opens in a window (mouse: press, pull, release; Escape:
   --bot RUNS             the level designer's workbench: RUNS runs of each skill played by
                          the bot on every core, a summary, and with --report a report
                          (at most 200000 runs in all, RUNS times the skills)
-      --skill S[,S...]   strong, beginner or a number from 0 to 1, each once (default
-                         beginner,strong)
+      --skill S[,S...]   novice, beginner, strong or a number from 0 (novice) to 1
+                         (strong), each once (default beginner,strong)
       --data FILE        designer data to play (the rest are shipped)
       --seed N           run i plays seed N + i (default 1)
       --levels MAX       a run ends after scoring MAX levels (default 1000)
@@ -277,7 +277,7 @@ std::string parseCommandLine(int argc, char** argv, int from, CommandLine& cl) {
             cl.lastTask = static_cast<int>(*last);
         } else if (a == "--skill") {
             const char* s = value();
-            if (!s) return need("strong, beginner or a number from 0 to 1");
+            if (!s) return need("novice, beginner, strong or a number from 0 to 1");
             cl.skills = s;
         } else if (a == "--levels") {
             if (!(why = whole(1, 1000000, "a number of levels", v)).empty()) return why;

@@ -12,6 +12,7 @@
 #include "scene/headless/ReplayCli.h"
 #include "workbench/Bot.h"
 #include "workbench/BotCli.h"
+#include "workbench/Novice.h"
 
 namespace {
 
@@ -52,13 +53,13 @@ TEST(Bot, AStrongRunClimbsThroughEveryShippedStep) {
 }
 
 TEST(Bot, ASoakOfPlayersNeverStrandsAnyone) {
-    // Beginners and in-between players from the first level and from every step, each run
+    // Novices, beginners and in-between players from the first level and from every step, each run
     // to its end: restarts, continues and advertisements included.
     int throws = 0, runs = 0, continues = 0;
     std::set<std::string> steps;
     const int starts[] = {0, 0, 12, 35, 70, 120, 200};
     for (int i = 0; i < 35; ++i) {
-        RunOptions o = options(i % 2 ? "0.5" : "beginner", 100 + i);
+        RunOptions o = options(i % 3 == 0 ? "beginner" : i % 3 == 1 ? "0.5" : "novice", 100 + i);
         o.seat.startScore = starts[i % 7];
         o.maxThrows = 30;
         RunRecord r = ringshot::bot::playRun(o);
@@ -75,26 +76,30 @@ TEST(Bot, ASoakOfPlayersNeverStrandsAnyone) {
 }
 
 TEST(Bot, WhatItDidReplaysToTheSameGame) {
-    RunOptions o = options("0.5", 11);
-    o.keepScript = true;
-    o.maxThrows = 8;
-    o.seat.startScore = 35;
-    RunRecord r = ringshot::bot::playRun(o);
-    ASSERT_GT(r.throws, 0);
+    // A player in between and one who aims by the dots: presses, moves and releases replay
+    // as well as drags do.
+    for (const char* skill : {"0.5", "novice"}) {
+        RunOptions o = options(skill, 11);
+        o.keepScript = true;
+        o.maxThrows = 8;
+        o.seat.startScore = 35;
+        RunRecord r = ringshot::bot::playRun(o);
+        ASSERT_GT(r.throws, 0) << skill;
 
-    ringshot::HeadlessOptions cli;
-    cli.seed = 11;
-    cli.startScore = 35;
-    cli.replayFile = tempDir("replay") + "/run.txt";
-    std::ofstream(cli.replayFile) << r.script;
-    auto replay = scenario::run("state\n", cli);
-    ASSERT_EQ(replay.status, 0) << replay.err;
-    auto s = replay.last();
-    EXPECT_EQ(s["frame"], r.frames);
-    EXPECT_EQ(s["bestScore"], r.score);  // the run's score when it ended
-    EXPECT_GT(r.score, 35);
-    // Everything the state shows, to the last bit of every float.
-    EXPECT_EQ(s, r.endState);
+        ringshot::HeadlessOptions cli;
+        cli.seed = 11;
+        cli.startScore = 35;
+        cli.replayFile = tempDir("replay") + "/run-" + skill + ".txt";
+        std::ofstream(cli.replayFile) << r.script;
+        auto replay = scenario::run("state\n", cli);
+        ASSERT_EQ(replay.status, 0) << replay.err;
+        auto s = replay.last();
+        EXPECT_EQ(s["frame"], r.frames) << skill;
+        EXPECT_EQ(s["bestScore"], r.score) << skill;  // the run's score when it ended
+        EXPECT_GT(r.score, 35) << skill;
+        // Everything the state shows, to the last bit of every float.
+        EXPECT_EQ(s, r.endState) << skill;
+    }
 }
 
 // Its replay too (--replays), with the start score, the throws and the loss menu's buttons.
@@ -148,4 +153,132 @@ TEST(Bot, AStartScoreStartsAtTheLevelItLeadsTo) {
     EXPECT_EQ(r.levelList.front().step, "Barriers");
     EXPECT_EQ(r.levelList.front().score, 57);
     EXPECT_TRUE(r.levelList.front().scored);
+}
+
+TEST(Bot, SkillsAreNamesOrANumberFromNoviceToStrong) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double level;
+        const char* name;
+    } cases[] = {
+        {"novice", true, 0, "novice"}, {"0", true, 0, "novice"},
+        {"strong", true, 1, "strong"}, {"1", true, 1, "strong"},
+        {"0.25", true, 0.25, "0.25"},  {"beginner", true, ringshot::bot::kBeginner, "beginner"},
+        {"-0.5", false, 0, ""},        {"1.5", false, 0, ""},
+        {"expert", false, 0, ""},      {"", false, 0, ""},
+        {" 0.5", false, 0, ""},        {"Novice", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        ringshot::bot::Skill k;
+        ASSERT_EQ(ringshot::bot::parseSkill(c.text, k), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_EQ(k.level, c.level) << c.text;
+        EXPECT_EQ(k.name, c.name) << c.text;
+        EXPECT_EQ(k.beginner(), std::string(c.name) == "beginner") << c.text;
+    }
+}
+
+namespace {
+
+// Dots as the game draws them: a flight from `from` at `v` (gravity straight down), folded
+// back once at the wall it crosses.
+std::vector<ringshot::bot::P2> drawnDots(ringshot::bot::P2 from, ringshot::bot::P2 v, int n,
+                                         double wall, double spacing = 0.05) {
+    std::vector<ringshot::bot::P2> dots;
+    for (int k = 1; k <= n; ++k) {
+        const double t = k * spacing;
+        double x = from.x + v.x * t, y = from.y + v.y * t - 0.5 * 9.81 * t * t;
+        if (x > wall) x -= 2 * (x - wall);
+        if (x < -wall) x -= 2 * (x + wall);
+        dots.push_back({x, y});
+    }
+    return dots;
+}
+
+}  // namespace
+
+TEST(Bot, TheNoviceReadsTheDotsAsDrawnAndGuessesPastTheirEnd) {
+    using ringshot::bot::P2;
+    ringshot::bot::Rules rules;
+    ringshot::bot::DotsAim aim(rules);
+    ringshot::bot::Sight s;
+    s.ball = {0, 0};
+    s.station = {0, 0};
+    s.wallX = 2.5;
+    const P2 v{4, 9};
+    auto at = [&](double t) { return P2{v.x * t, v.y * t - 0.5 * 9.81 * t * t}; };
+
+    // Fourteen dots reach the goal: it is read where the drawn dots pass.
+    s.dots = drawnDots(s.ball, v, 14, s.wallX);
+    const P2 seenGoal = at(0.4) + P2{0, 0.3};
+    auto r = aim.read(s, seenGoal, 0.5);
+    ASSERT_TRUE(r.seen);
+    EXPECT_FALSE(r.past);
+    EXPECT_NEAR(r.at, 8.5, 1);
+    EXPECT_LT(ringshot::bot::length(r.closest - at(r.at * 0.05)), 0.02);
+    EXPECT_TRUE(r.enters);
+
+    // Past the wall the dots fold back, and so does the reading.
+    const P2 pastWall{2 * s.wallX - at(0.7).x, at(0.7).y};
+    r = aim.read(s, pastWall, 0.5);
+    EXPECT_EQ(r.folds, 1);
+    EXPECT_LT(ringshot::bot::length(r.closest - pastWall), 0.02);
+
+    // Four dots do not reach it: carried on with all their bend the guess is the flight; with
+    // half of it, it runs high, as a player's guess does.
+    s.dots = drawnDots(s.ball, {3, 6}, 4, s.wallX);
+    const P2 far = P2{3 * 0.7, 6 * 0.7 - 0.5 * 9.81 * 0.49};
+    r = aim.read(s, far, 1);
+    EXPECT_TRUE(r.past);
+    EXPECT_LT(ringshot::bot::length(r.closest - far), 0.02);
+    r = aim.read(s, far, 0.5);
+    EXPECT_GT(r.closest.y, far.y + 0.2);
+    EXPECT_GT(ringshot::bot::length(r.closest - far), 0.2);
+
+    // Through a barrier on the way: seen as blocked.
+    s.dots = drawnDots(s.ball, v, 14, s.wallX);
+    s.obstacles.push_back({at(0.2), 0.8, 0.2, 0, false, 0});
+    EXPECT_TRUE(aim.read(s, seenGoal, 0.5).blocked);
+}
+
+TEST(Bot, ANoviceMissesWhatThePreviewDoesNotShowMoreOftenThanABeginner) {
+    // High rings, slowly turning: a flight that takes longer than the preview shows. With one
+    // dot there is no bend to see, and the novice aims too low; the beginner, who does not
+    // read the dots, throws as well as ever.
+    const std::string dir = tempDir("preview");
+    const nlohmann::json steps = nlohmann::json::array({{{"name", "Far"},
+                                                         {"startFrom", 1},
+                                                         {"has2Guard", true},
+                                                         {"rotateSpeeds", {20, -20}},
+                                                         {"minHeightOfPositionTarget", 0.8},
+                                                         {"maxHeightOfPositionTarget", 1}}});
+    auto dataWith = [&](int dots) {
+        const std::string file = dir + "/dots-" + std::to_string(dots) + ".json";
+        std::ofstream(file) << nlohmann::json{{"LevelDesigner", {{"steps", steps}}},
+                                              {"Trajectory", {{"dotsNumber", dots}}}}
+                                   .dump();
+        return file;
+    };
+    auto success = [&](const char* skill, const std::string& data) {
+        int tries = 0, scored = 0;
+        for (uint64_t seed = 1; seed <= 20; ++seed) {
+            RunOptions o = options(skill, seed);
+            o.seat.dataFile = data;
+            o.maxThrows = 10;
+            RunRecord r = ringshot::bot::playRun(o);
+            EXPECT_EQ(r.problem, "") << skill << " seed " << seed;
+            for (const auto& l : r.levelList)
+                if (l.step == "Far") {
+                    tries += l.tries;
+                    scored += l.scored;
+                }
+        }
+        return tries ? double(scored) / tries : 0.0;
+    };
+    const std::string one = dataWith(1), shipped = dataWith(14);
+    const double noviceOne = success("novice", one), noviceAll = success("novice", shipped);
+    const double beginnerOne = success("beginner", one);
+    EXPECT_LT(noviceOne, noviceAll - 0.05) << noviceOne << " " << noviceAll;
+    EXPECT_GT(beginnerOne, noviceOne + 0.15) << beginnerOne << " " << noviceOne;
 }

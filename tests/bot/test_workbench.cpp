@@ -222,7 +222,8 @@ TEST(Workbench, RefusesWorkItCannotHoldOrCount) {
         {{"--bot", "10000000", "--skill", "0.1,0.2"}, "at most 200000"},
         {{"--bot", "100001", "--skill", "beginner,strong"}, "at most 200000"},
         {{"--bot", "3", "--skill", "beginner,beginner"}, "repeats beginner"},
-        {{"--bot", "3", "--skill", "0,beginner"}, "repeats beginner"},
+        {{"--bot", "3", "--skill", "0,novice"}, "repeats novice"},
+        {{"--bot", "3", "--skill", "novice,0.5,beginner,0"}, "repeats novice"},
         {{"--bot", "3", "--skill", "strong,0.5,1"}, "repeats strong"},
         {{"--bot", "3", "--report", ""}, "--report needs a folder"},
     };
@@ -232,6 +233,10 @@ TEST(Workbench, RefusesWorkItCannotHoldOrCount) {
     }
     BotOptions fine;
     EXPECT_EQ(parse({"--bot", "100000", "--skill", "beginner,strong"}, fine), "");
+    // The beginner stands where 0.3 does in the figures, but is another player.
+    BotOptions three;
+    EXPECT_EQ(parse({"--bot", "3", "--skill", "beginner,0.3,novice"}, three), "");
+    EXPECT_EQ(three.skills.size(), 3u);
 
     // The program says so and stops at once, rather than running out of memory.
     std::string dir = freshDir("refused");

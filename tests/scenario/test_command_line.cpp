@@ -612,7 +612,7 @@ TEST(CommandLine, EveryNumberOfTheCommandLineIsReadStrictly) {
     const char* score =
         "ringshot: --start-score needs a score, a whole number from 0 to 1000000000";
     const char* after = "ringshot: --after needs SECONDS, a decimal number from 0 to 35791394";
-    const char* skill = "is not strong, beginner or a number from 0 to 1";
+    const char* skill = "is not novice, beginner, strong or a number from 0 to 1";
     const char* botSeed = "ringshot: --seed needs a whole number from 0 to 18446744073709551615";
     const Case cases[] = {
         {"--headless --start-score 57", nullptr},
