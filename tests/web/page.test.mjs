@@ -855,7 +855,9 @@ test('Watch plays the run that just ended in the game\'s place, and a touch leav
   const storedSettings = () => game.page.evaluate(() => localStorage.getItem('ringshot.settings'));
   const storedBefore = await storedSettings();
   await game.tap('WatchBtnClick');
-  await game.until('(s) => s.watch && s.watch.frame > 150');
+  // Early in the playback: on a slow machine the run was recorded in fewer, longer frames,
+  // and the bar's speed button goes once the playback ends.
+  await game.until('(s) => s.watch && s.watch.frame > 20');
   const before = live(await game.state());
   await game.page.screenshot({ path: path.join(shots, 'watch-bar.png') });
   // The live game waits while the playback goes on.
